@@ -1,0 +1,29 @@
+#include "dicom/buffer_tag_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+CBufferTagReader::CBufferTagReader(const std::uint8_t* data, std::size_t size, bool explicit_vr,
+                                   std::int64_t base_offset)
+    : data_(data), size_(size), explicit_vr_(explicit_vr), offset_(base_offset)
+{
+}
+
+std::size_t CBufferTagReader::Read(void* dst, std::size_t n)
+{
+    const std::size_t count = std::min(n, size_ - position_);
+    if (count) std::memcpy(dst, data_ + position_, count);
+    position_ += count;
+    return count;
+}
+
+CResult CBufferTagReader::ReadNextTag(CTag** tag)
+{
+    *tag = &current_tag;
+    current_tag.Reset();
+    if (position_ >= size_) return CResult();
+    CResult result = ReadElement(*this, IsExplicitVR(), offset_);
+    // A header cut by the end of the buffer ends its records for good.
+    if (current_tag.GetKind() == NoTag) position_ = size_;
+    return result;
+}

@@ -1,0 +1,12 @@
+#include "dicom/dicom_file.h"
+
+CResult CDicomFile::Load(const char* path)
+{
+    CResult result = file_reader.Open(path);
+    if (result.IsSuccess()) {
+        CPerserBase& parser = perser;
+        result = parser.Parse();
+        file_reader.Close();
+    }
+    return result;
+}

@@ -1,0 +1,148 @@
+#include "dicom/element.h"
+
+#include <cstring>
+
+#include "dicom/messages.h"
+
+CElement::CElement(NodeKind kind) : kind(kind), value(1, 0)
+{
+}
+
+CElement::~CElement()
+{
+    // Items go first to last, as repeated removal of item 0 would.
+    for (auto& item : items) item.reset();
+    items.clear();
+    if (kind == HeadNode) {
+        // Iterative, so a long list cannot exhaust the stack.
+        CElement* node = next;
+        while (node) {
+            CElement* following = node->next;
+            delete node;
+            node = following;
+        }
+    }
+}
+
+std::unique_ptr<CElement> CElement::NewList()
+{
+    auto head = std::make_unique<CElement>(HeadNode);
+    auto* end = new CElement(EndNode);
+    head->next = end;
+    end->prev = head.get();
+    head->end_hint = end;
+    return head;
+}
+
+CElement* CElement::zGetSequence(int index) const
+{
+    if (index < 0 || index >= GetSequenceCount()) return nullptr;
+    return items[static_cast<std::size_t>(index)].get();
+}
+
+void CElement::SetValue(const void* data, int length)
+{
+    const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
+    ByteBuffer bytes(n);
+    if (data && n) std::memcpy(bytes.data(), data, n);
+    SetValue(std::move(bytes), length);
+}
+
+void CElement::SetValue(ByteBuffer&& data, int length)
+{
+    value = std::move(data);
+    value.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    value.push_back(0);
+    this->length = length;
+}
+
+CResult CElement::InsertSequence(int index)
+{
+    if (index < 0 || index > GetSequenceCount())
+        return CResult::Failure(CResult::kFailure, vesk::text::kBadItemIndex);
+    items.insert(items.begin() + index, NewList());
+    return CResult();
+}
+
+CResult CElement::RemoveSequence(int index)
+{
+    if (index < 0 || index >= GetSequenceCount())
+        return CResult::Failure(CResult::kFailure, vesk::text::kBadItemIndex);
+    items.erase(items.begin() + index);
+    return CResult();
+}
+
+CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, const void* data,
+                                std::int32_t length, std::int32_t vr)
+{
+    const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
+    ByteBuffer bytes(n);
+    if (data && n) std::memcpy(bytes.data(), data, n);
+    return CreateElement(group, element, std::move(bytes), length, vr);
+}
+
+CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, ByteBuffer&& data,
+                                std::int32_t length, std::int32_t vr, CElement** node)
+{
+    if (kind != HeadNode) return CResult::Failure(CResult::kFailure, vesk::text::kNotHeadNode);
+    CElement* n = FindOrInsertElement(next, group, element);
+    if (!n) return CResult::Failure(CResult::kFailure, vesk::text::kNoEndNode);
+    n->SetValue(std::move(data), length);
+    n->vr = vr;
+    if (node) *node = n;
+    return CResult();
+}
+
+CElement* CElement::FindEnd()
+{
+    if (!end_hint || end_hint->kind != EndNode) {
+        end_hint = nullptr;
+        for (CElement* p = next; p; p = p->next) {
+            if (p->kind == EndNode) {
+                end_hint = p;
+                break;
+            }
+        }
+    }
+    return end_hint;
+}
+
+CElement* CElement::FindOrInsertElement(CElement* start, std::uint16_t group, std::uint16_t element)
+{
+    // Fast path for a head node: when the last element's group is not above
+    // the new one, the tag either is among the trailing nodes of its group or
+    // goes right before the end node. This is the place the walk from the
+    // front would find, reached from the back.
+    CElement* end = kind == HeadNode && start == next ? FindEnd() : nullptr;
+    if (end && end->prev && (end->prev->kind != ElementNode || end->prev->group <= group)) {
+        CElement* p = end->prev;
+        while (p->kind == ElementNode && p->group == group) {
+            if (p->element == element) return p;
+            p = p->prev;
+        }
+        start = end;
+    }
+    for (CElement* p = start; p; p = p->next) {
+        if (p->kind == ElementNode && p->group == group && p->element == element) return p;
+        if (p->kind == EndNode || (p->kind == ElementNode && p->group > group)) {
+            auto* created = new CElement(ElementNode);
+            created->group = group;
+            created->element = element;
+            created->prev = p->prev;
+            created->next = p;
+            if (p->prev) p->prev->next = created;
+            p->prev = created;
+            return created;
+        }
+    }
+    return nullptr;
+}
+
+CElement* CElement::SearchElement(std::uint16_t group, std::uint16_t element)
+{
+    for (CElement* p = this; p; p = p->next) {
+        if (p->kind == EndNode) return nullptr;
+        if (p->kind == ElementNode && p->group == group && p->element == element) return p;
+    }
+    return nullptr;
+}

@@ -1,0 +1,46 @@
+// Reads a DICOM file record by record through a buffered C stream.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "dicom/tag_reader.h"
+
+enum ReadStage : std::int32_t {
+    Start = 0,
+    PrefixNext = 1,
+    Elements = 2,
+};
+
+class CFileTagReader : public CTagReader, private CByteSource {
+public:
+    CFileTagReader() = default;
+    ~CFileTagReader() override;
+    CFileTagReader(const CFileTagReader&) = delete;
+    CFileTagReader& operator=(const CFileTagReader&) = delete;
+
+    // Opens a regular file for reading only and rewinds the reader's state.
+    CResult Open(const char* path);
+    CResult Close();
+    CResult ReadNextTag(CTag** tag) override;
+    bool IsExplicitVR() const override { return explicit_vr != 0 && !InImplicitContent(); }
+
+protected:
+    // Only for tests of the reader's own guard against a corrupted stage.
+    void SetStage(std::int32_t value) { stage = value; }
+
+private:
+    std::size_t Read(void* dst, std::size_t n) override;
+    std::int64_t Remaining() const override { return file_size - offset; }
+
+    CResult ReadStart();
+    CResult ReadPrefix();
+    CResult ReadElements();
+
+    std::int32_t stage = Start;
+    std::FILE* file = nullptr;
+    // Always the stream's position: every read advances it, every seek sets it.
+    std::int64_t offset = 0;
+    std::int32_t explicit_vr = 1;
+    std::int64_t file_size = 0;
+};

@@ -1,0 +1,56 @@
+// The tree builder: turns the records of a bound tag reader into an element
+// tree.
+#pragma once
+
+#include <memory>
+
+#include "dicom/element.h"
+#include "dicom/result.h"
+#include "dicom/tag_reader.h"
+
+class CPerserBase {
+public:
+    CPerserBase() = default;
+    virtual ~CPerserBase() = default;
+    virtual CResult Parse() = 0;
+
+    void Bind(CTagReader* reader) { this->reader = reader; }
+    CTagReader* GetReader() const { return reader; }
+
+protected:
+    CTagReader* reader = nullptr;
+};
+
+class CPerser : public CPerserBase {
+public:
+    // Sequences nest at most this deep; deeper ones fail the parse.
+    static constexpr int kMaxNesting = 256;
+
+    CPerser();
+    ~CPerser() override = default;
+
+    // Rebuilds the tree from the bound reader. On failure the tree built so
+    // far stays.
+    CResult Parse() override;
+    CElement* GetRoot() const { return root.get(); }
+
+private:
+    enum class ListEnd { ItemDelimiter, SequenceDelimiter };
+
+    // Reads records into the list headed by `list`, up to an item delimiter
+    // or the end of the data; the item list of encapsulated data also ends
+    // with the sequence delimiter, which it keeps as a node. `level` is the
+    // nesting level of the list: 0 for the root.
+    CResult ParseElements(CElement* list, CTagReader* reader, int length, int level,
+                          ListEnd end = ListEnd::ItemDelimiter);
+    // Reads the items of `sequence`, a sequence at nesting level `level`.
+    CResult ParseSequence(CElement* sequence, CTagReader* reader, int level);
+    // The items of a sequence whose content arrived as its value bytes.
+    CResult ParseSequenceValue(CElement* sequence, CTagReader* reader, int level,
+                               std::int64_t value_offset);
+
+    std::unique_ptr<CElement> root;
+};
+
+// Reports a record whose value was cut short, on standard output.
+void ReportBrokenTag(const CTag* tag);

@@ -1,0 +1,85 @@
+// The raw record that a tag reader hands out, and the VR codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dicom/byte_buffer.h"
+
+enum TagKind : std::int32_t {
+    Preamble = 0,
+    Prefix = 1,
+    Element = 2,
+    Broken = 3,
+    NoTag = 4,
+};
+
+enum VRCode : std::int32_t {
+    UN = 0, AE, AS, AT, CS, DA, DS, DT, FL, FD, IS, LO, LT, OB, OW, PN, SH, SL,
+    SQ, SS, ST, TM, UI, UL, US, UT,
+    Unrecognized = 26,
+};
+
+// Text to code: the two bytes at vr compared exactly; no match gives
+// Unrecognized.
+std::int32_t VRFromText(const char* vr);
+// Code to text: codes 1 to 25 give their text, everything else "UN".
+std::string VRToText(int code);
+// The item tag and the two delimitation tags, which carry no VR.
+inline bool IsItemOrDelimiter(std::uint16_t group, std::uint16_t element)
+{
+    return group == 0xFFFE && (element == 0xE000 || element == 0xE00D || element == 0xE0DD);
+}
+// Explicit-VR headers of these VRs carry a 32-bit length.
+bool HasLongLength(std::int32_t vr);
+
+class CTag {
+public:
+    CTag() = default;
+
+    void Reset();
+
+    // Copies max(n, 0) bytes and stores n as the length (-1: undefined).
+    void SetValue(const void* bytes, int n);
+    // Takes bytes.size() bytes as they are; length is n, which for a
+    // non-negative n must equal bytes.size().
+    void SetValue(ByteBuffer&& bytes, int n);
+    // Hands the value bytes over to a new owner; the record keeps its length.
+    ByteBuffer TakeValue() { return std::move(value_); }
+
+    void SetKind(std::int32_t kind) { kind_ = kind; }
+    void SetGroup(std::uint16_t group) { group_ = group; }
+    void SetElement(std::uint16_t element) { element_ = element; }
+    void SetVR(std::int32_t vr) { vr_ = vr; }
+    void SetDeclaredLength(std::int32_t length) { declared_length_ = length; }
+    void SetHeaderOffset(std::int64_t offset) { header_offset_ = offset; }
+    void SetValueOffset(std::int64_t offset) { value_offset_ = offset; }
+
+    std::int32_t GetKind() const { return kind_; }
+    std::uint16_t GetGroup() const { return group_; }
+    std::uint16_t GetElement() const { return element_; }
+    std::int32_t GetVR() const { return vr_; }
+    std::int32_t GetLength() const { return length_; }
+    std::int32_t GetDeclaredLength() const { return declared_length_; }
+    std::int64_t GetHeaderOffset() const { return header_offset_; }
+    std::int64_t GetValueOffset() const { return value_offset_; }
+    // Never null; only the first max(GetLength(), 0) bytes are meaningful.
+    const std::uint8_t* GetValue() const;
+
+    bool Is(std::uint16_t group, std::uint16_t element) const
+    {
+        return group_ == group && element_ == element;
+    }
+
+private:
+    std::int32_t kind_ = NoTag;
+    std::uint16_t group_ = 0;
+    std::uint16_t element_ = 0;
+    std::int32_t vr_ = UN;
+    std::int32_t length_ = 0;
+    std::int32_t declared_length_ = 0;
+    ByteBuffer value_;
+    std::int64_t header_offset_ = 0;
+    std::int64_t value_offset_ = 0;
+};

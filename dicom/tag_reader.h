@@ -1,0 +1,67 @@
+// The abstract source of raw records that the tree builder pulls from, and
+// the one header and value decoder that every concrete reader shares.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dicom/result.h"
+#include "dicom/tag.h"
+
+// Where a reader's bytes come from: a file stream or a value buffer.
+class CByteSource {
+public:
+    virtual ~CByteSource() = default;
+    // Reads up to n bytes; returns how many arrived.
+    virtual std::size_t Read(void* dst, std::size_t n) = 0;
+    // Bytes that can still arrive at most; bounds every value allocation.
+    virtual std::int64_t Remaining() const = 0;
+};
+
+class CTagReader {
+public:
+    virtual std::int32_t VRFromText(const char* vr);
+    virtual ~CTagReader() = default;
+    // Stores &current_tag through `tag`, then refills it with the next record.
+    virtual CResult ReadNextTag(CTag** tag) = 0;
+
+    // Whether elements outside group 0002 are now read with explicit VR.
+    virtual bool IsExplicitVR() const = 0;
+    // The content of a UN element of undefined length is implicit VR little
+    // endian whatever the data set's encoding; the builder brackets it with
+    // these calls, which nest.
+    void BeginImplicit() { ++implicit_nesting_; }
+    void EndImplicit() { --implicit_nesting_; }
+
+protected:
+    bool InImplicitContent() const { return implicit_nesting_ > 0; }
+
+    // Decodes the rest of an explicit-VR header; reads the 32-bit length of
+    // the long form from `stream`. Fails with code 4 and no message when the
+    // stream ends inside the header.
+    CResult ReadExplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,
+                               CByteSource& stream, std::int64_t& offset, std::int32_t& vr,
+                               std::int32_t& length);
+    CResult ReadImplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,
+                               std::int32_t& vr, std::int32_t& length);
+    // Reads one element, item or delimiter record from `stream` into
+    // current_tag: Element, Broken when the value ends early, or NoTag when
+    // the data ends before a complete header. Always a success.
+    CResult ReadElement(CByteSource& stream, bool explicit_vr, std::int64_t& offset);
+
+    CTag current_tag;
+
+private:
+    int implicit_nesting_ = 0;
+};
+
+// Little-endian numbers as stored.
+inline std::uint16_t ReadU16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+inline std::uint32_t ReadU32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}

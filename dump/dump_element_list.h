@@ -1,0 +1,9 @@
+// Prints an element tree, one line per element node, items depth first.
+#pragma once
+
+#include <cstdio>
+
+#include "dicom/element.h"
+
+// Walks the list that starts at `node` and every item below it.
+void DumpElementList(const CElement* node, std::FILE* out = stdout);

@@ -1,0 +1,159 @@
+// Builds DICOM byte streams in memory: preamble, explicit and implicit
+// elements, items and delimiters, of defined or undefined length. It serves
+// the test fixtures and the sample generator; nothing in the programs writes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vesk {
+
+class DicomWriter {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    static constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
+
+    explicit DicomWriter(bool explicit_vr = true) : explicit_vr_(explicit_vr) {}
+
+    // Encoding of the elements written from now on; group 0002 is always
+    // written explicit, as readers expect.
+    DicomWriter& SetExplicit(bool explicit_vr)
+    {
+        explicit_vr_ = explicit_vr;
+        return *this;
+    }
+
+    // 128 bytes of `fill` and "DICM".
+    DicomWriter& Preamble(std::uint8_t fill = 0)
+    {
+        bytes_.insert(bytes_.end(), 128, fill);
+        return Raw("DICM");
+    }
+
+    // A complete element with its value.
+    DicomWriter& Add(std::uint16_t group, std::uint16_t element, const char* vr, const Bytes& value)
+    {
+        Header(group, element, vr, static_cast<std::uint32_t>(value.size()));
+        bytes_.insert(bytes_.end(), value.begin(), value.end());
+        return *this;
+    }
+    DicomWriter& Add(std::uint16_t group, std::uint16_t element, const char* vr, const std::string& text)
+    {
+        return Add(group, element, vr, Bytes(text.begin(), text.end()));
+    }
+    DicomWriter& AddU16(std::uint16_t group, std::uint16_t element, std::uint16_t value)
+    {
+        return Add(group, element, "US", Bytes{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)});
+    }
+
+    // A header with an explicit length, whatever follows; for length fields
+    // that do not match the data, and for undefined lengths.
+    DicomWriter& Header(std::uint16_t group, std::uint16_t element, const char* vr, std::uint32_t length)
+    {
+        U16(group);
+        U16(element);
+        if (IsItemTag(group, element)) {
+            U32(length);
+        } else if (group == 0x0002 || explicit_vr_) {
+            Raw(std::string(vr, 2));
+            if (IsLongForm(vr)) {
+                U16(0);
+                U32(length);
+            } else {
+                U16(static_cast<std::uint16_t>(length == kUndefined ? 0xFFFF : length));
+            }
+        } else {
+            U32(length);
+        }
+        return *this;
+    }
+
+    // Undefined-length containers, closed by the matching delimiter.
+    DicomWriter& BeginSequence(std::uint16_t group, std::uint16_t element, const char* vr = "SQ")
+    {
+        return Header(group, element, vr, kUndefined);
+    }
+    DicomWriter& BeginItem() { return Header(0xFFFE, 0xE000, "", kUndefined); }
+    DicomWriter& EndItem() { return Header(0xFFFE, 0xE00D, "", 0); }
+    DicomWriter& EndSequence() { return Header(0xFFFE, 0xE0DD, "", 0); }
+    // An item of defined length with the given bytes (a fragment, say).
+    DicomWriter& Item(const Bytes& value) { return Add(0xFFFE, 0xE000, "", value); }
+
+    // Defined-length containers: the length is filled in by Close().
+    DicomWriter& OpenSequence(std::uint16_t group, std::uint16_t element, const char* vr = "SQ")
+    {
+        Header(group, element, vr, 0);
+        open_.push_back(bytes_.size());
+        return *this;
+    }
+    DicomWriter& OpenItem()
+    {
+        Header(0xFFFE, 0xE000, "", 0);
+        open_.push_back(bytes_.size());
+        return *this;
+    }
+    DicomWriter& Close()
+    {
+        if (open_.empty()) throw std::logic_error("Close without Open");
+        const std::size_t start = open_.back();
+        open_.pop_back();
+        const std::uint32_t length = static_cast<std::uint32_t>(bytes_.size() - start);
+        // The length field is the last part of the header; a 16-bit one for
+        // the short explicit form is never used by sequences or items.
+        for (int i = 0; i < 4; ++i) bytes_[start - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+        return *this;
+    }
+
+    DicomWriter& Raw(const std::string& text)
+    {
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        return *this;
+    }
+    DicomWriter& Raw(const Bytes& bytes)
+    {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    DicomWriter& U16(std::uint16_t v)
+    {
+        bytes_.push_back(static_cast<std::uint8_t>(v));
+        bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
+        return *this;
+    }
+    DicomWriter& U32(std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+
+    const Bytes& bytes() const { return bytes_; }
+
+    // Writes the bytes to `path`; throws when that fails.
+    void WriteFile(const std::string& path) const
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) throw std::runtime_error("cannot create " + path);
+        const bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
+        if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
+    }
+
+private:
+    static bool IsItemTag(std::uint16_t group, std::uint16_t element)
+    {
+        return group == 0xFFFE && (element == 0xE000 || element == 0xE00D || element == 0xE0DD);
+    }
+    static bool IsLongForm(const char* vr)
+    {
+        const std::string v(vr, 2);
+        return v == "OB" || v == "OW" || v == "SQ" || v == "UN" || v == "UT";
+    }
+
+    bool explicit_vr_;
+    Bytes bytes_;
+    std::vector<std::size_t> open_;
+};
+
+}  // namespace vesk
