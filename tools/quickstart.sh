@@ -1,0 +1,39 @@
+#!/bin/bash
+# Sets up a Debian 12 machine for this project, builds it, and then either
+# dumps the bundled sample (run) or runs the whole test suite (test).
+# Works as root or as a user with sudo; installs only what is missing.
+set -euo pipefail
+
+mode=${1:-run}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$root/build
+
+build_packages=(cmake g++ make)
+test_packages=(libgtest-dev python3 python3-pydicom dcmtk)
+
+case $mode in
+  run) packages=("${build_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  "${as_root[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+testing=OFF
+[ "$mode" = test ] && testing=ON
+cmake -S "$root" -B "$build" -DBUILD_TESTING=$testing >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+case $mode in
+  run) "$build/dump/vesk_dump" "$root/samples/phantom.dcm" ;;
+  test) cd "$build" && ctest --output-on-failure -j "$(nproc)" ;;
+esac
