@@ -1,0 +1,155 @@
+#include "image/dib_bits_converter.h"
+
+#include <cstring>
+
+#include "dicom/messages.h"
+
+std::int64_t CDIBitsConverter::PixelBytes(int columns, int rows, int allocate_bits, int samples_per_pixel)
+{
+    const std::int64_t bytes = static_cast<std::int64_t>(allocate_bits / 8) * columns * rows * samples_per_pixel;
+    return bytes > 0 ? bytes : 0;
+}
+
+std::int64_t CDIBitsConverter::DIBSize(int columns, int rows)
+{
+    const std::int64_t stride = (static_cast<std::int64_t>(columns) * 3 + 3) / 4 * 4;
+    return stride * rows;
+}
+
+void CDIBitsConverter::SetImage(const void* source, int columns, int rows, int allocate_bits,
+                                int bits_stored, int samples_per_pixel, bool is_signed)
+{
+    // Copy first: if the allocation fails, the object stays as it was.
+    const auto size = static_cast<std::size_t>(PixelBytes(columns, rows, allocate_bits, samples_per_pixel));
+    ByteBuffer copy(size);
+    if (size) std::memcpy(copy.data(), source, size);
+    pixels = std::move(copy);
+    this->columns = columns;
+    this->rows = rows;
+    this->allocate_bits = allocate_bits;
+    this->bits_stored = bits_stored;
+    this->samples_per_pixel = samples_per_pixel;
+    this->is_signed = is_signed;
+}
+
+void CDIBitsConverter::SetWindow(int window_center, int window_width, bool nega)
+{
+    this->window_center = window_center;
+    this->window_width = window_width;
+    this->nega = nega;
+}
+
+std::uint8_t CDIBitsConverter::WindowValue(std::int64_t value) const
+{
+    if (!nega) {
+        if (value < window_low) return 0;
+        if (value > window_high) return 255;
+    } else {
+        if (value > window_high) return 0;
+        if (value < window_low) return 255;
+    }
+    // A width of 0 or less leaves one entry, 0, whatever `nega` says.
+    if (window_width <= 0) return 0;
+    const auto q = static_cast<std::uint8_t>((value - window_low) * 255 / window_width);
+    return nega ? static_cast<std::uint8_t>(255 - q) : q;
+}
+
+void CDIBitsConverter::UpdateTable()
+{
+    if (table_capacity != 0 && table_center == window_center && table_width == window_width &&
+        table_nega == nega)
+        return;
+    table_center = window_center;
+    table_width = window_width;
+    table_nega = nega;
+    if (window_width <= 0) {
+        window_low = window_high = 0;
+    } else {
+        const std::int64_t half = window_width / 2;
+        window_low = static_cast<std::int64_t>(window_center) - half;
+        window_high = static_cast<std::int64_t>(window_center) + half;
+    }
+    constexpr std::int32_t entries = kHighestSample - kLowestSample + 1;
+    if (table_capacity < entries) {
+        table.assign(entries, 0);
+        table_capacity = entries;
+    }
+    for (std::int32_t i = 0; i < entries; ++i) table[static_cast<std::size_t>(i)] = WindowValue(i + kLowestSample);
+    ++table_builds;
+}
+
+std::uint8_t CDIBitsConverter::MapSample(std::int32_t value)
+{
+    UpdateTable();
+    if (value < kLowestSample || value > kHighestSample) return WindowValue(value);
+    return table[static_cast<std::size_t>(value - kLowestSample)];
+}
+
+namespace {
+
+// One loop per layout, so that no sample pays for a branch on the layout.
+// `lut` is indexed by sample value.
+template <typename Fetch>
+void ConvertGrey(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::int64_t dst_stride,
+                 int columns, int rows, const std::uint8_t* lut, Fetch fetch)
+{
+    for (int i = 0; i < rows; ++i) {
+        const std::uint8_t* s = src + static_cast<std::size_t>(i) * src_stride;
+        std::uint8_t* d = dst + (rows - 1 - i) * dst_stride;
+        for (int j = 0; j < columns; ++j) {
+            const std::uint8_t m = lut[fetch(s, j)];
+            d[3 * j] = m;
+            d[3 * j + 1] = m;
+            d[3 * j + 2] = m;
+        }
+    }
+}
+
+}  // namespace
+
+CResult CDIBitsConverter::ConvertToDIB(void* destination)
+{
+    if (allocate_bits != 8 && allocate_bits != 16)
+        return CResult::Failure(CResult::kFailure, vesk::text::kUnsupportedBits);
+    if (samples_per_pixel != 1 && samples_per_pixel != 3)
+        return CResult::Failure(CResult::kFailure, vesk::text::kUnsupportedSamples);
+    if (allocate_bits == 16 && samples_per_pixel == 3)
+        return CResult::Failure(CResult::kFailure, vesk::text::kUnsupportedRgb16);
+    if (columns <= 0 || rows <= 0) return CResult();
+
+    // Every sample value of these layouts lies inside the table, so this one
+    // check serves every sample that MapSample would map.
+    UpdateTable();
+    const std::uint8_t* lut = table.data() - kLowestSample;
+    auto* dst = static_cast<std::uint8_t*>(destination);
+    const std::int64_t stride = DIBSize(columns, 1);
+    const std::uint8_t* src = pixels.data();
+    const auto width = static_cast<std::size_t>(columns);
+
+    if (samples_per_pixel == 3) {
+        for (int i = 0; i < rows; ++i) {
+            const std::uint8_t* s = src + static_cast<std::size_t>(i) * width * 3;
+            std::uint8_t* d = dst + (rows - 1 - i) * stride;
+            for (int j = 0; j < columns; ++j) {
+                d[3 * j] = lut[s[3 * j + 2]];
+                d[3 * j + 1] = lut[s[3 * j + 1]];
+                d[3 * j + 2] = lut[s[3 * j]];
+            }
+        }
+    } else if (allocate_bits == 8 && is_signed) {
+        ConvertGrey(src, width, dst, stride, columns, rows, lut,
+                    [](const std::uint8_t* s, int j) { return static_cast<std::int8_t>(s[j]); });
+    } else if (allocate_bits == 8) {
+        ConvertGrey(src, width, dst, stride, columns, rows, lut,
+                    [](const std::uint8_t* s, int j) { return s[j]; });
+    } else if (is_signed) {
+        ConvertGrey(src, width * 2, dst, stride, columns, rows, lut, [](const std::uint8_t* s, int j) {
+            return static_cast<std::int16_t>(s[2 * j] | s[2 * j + 1] << 8);
+        });
+    } else {
+        ConvertGrey(src, width * 2, dst, stride, columns, rows, lut, [](const std::uint8_t* s, int j) {
+            return static_cast<std::uint16_t>(s[2 * j] | s[2 * j + 1] << 8);
+        });
+    }
+    return CResult();
+}

@@ -1,0 +1,81 @@
+// The viewer's display image: a private copy of the pixel data, its geometry
+// and sign, the window settings, and the conversion to the rows of a 24-bit
+// bottom-up bitmap.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dicom/byte_buffer.h"
+#include "dicom/result.h"
+
+class CDIBitsConverter {
+public:
+    CDIBitsConverter() = default;
+
+    // Copies (allocate_bits / 8) x columns x rows x samples_per_pixel bytes
+    // from `source`, which must hold them.
+    void SetImage(const void* source, int columns, int rows, int allocate_bits, int bits_stored,
+                  int samples_per_pixel, bool is_signed);
+    void SetWindow(int window_center, int window_width, bool nega);
+
+    // Bytes of the bitmap ConvertToDIB writes: rows padded to 4 bytes.
+    int GetDIBSize() const { return static_cast<int>(DIBSize(columns, rows)); }
+    // Fills `destination` (at least GetDIBSize() bytes) with blue-green-red
+    // rows, bottom row first; padding bytes are left as they are. Layouts
+    // other than 8 or 16-bit grey and 8-bit colour by pixel are refused.
+    CResult ConvertToDIB(void* destination);
+
+    int GetColumns() const { return columns; }
+    int GetRows() const { return rows; }
+    int GetBitsStored() const { return bits_stored; }
+    int GetWindowCenter() const { return window_center; }
+    int GetWindowWidth() const { return window_width; }
+    bool IsNega() const { return nega; }
+    bool IsSigned() const { return is_signed; }
+
+    // Sizes in 64 bits, so that callers can refuse what an int cannot hold.
+    static std::int64_t PixelBytes(int columns, int rows, int allocate_bits, int samples_per_pixel);
+    static std::int64_t DIBSize(int columns, int rows);
+
+    // The byte that a sample value maps to under the current window: 0 to
+    // 255 along the window's ramp, inverted when `nega` is set.
+    std::uint8_t MapSample(std::int32_t value);
+
+    // How often the window table was built; it is built lazily, once per
+    // change of the window.
+    int GetTableBuilds() const { return table_builds; }
+
+private:
+    // Every sample value a supported layout can hold: -32768 to 65535.
+    static constexpr std::int32_t kLowestSample = -32768;
+    static constexpr std::int32_t kHighestSample = 65535;
+
+    void UpdateTable();
+    // The window's result for any value, in exact 64-bit arithmetic.
+    std::uint8_t WindowValue(std::int64_t value) const;
+
+    ByteBuffer pixels;
+    int columns = 0;
+    int rows = 0;
+    int allocate_bits = 0;
+    int bits_stored = 0;
+    int window_center = 0;
+    int window_width = 0;
+    int samples_per_pixel = 0;
+    bool nega = false;
+    bool is_signed = false;
+
+    // The window's result for every sample value, indexed by value minus
+    // kLowestSample. Holding the range test in the table leaves one lookup
+    // per sample, and bounds the table by the sample range whatever the
+    // width.
+    std::vector<std::uint8_t> table = std::vector<std::uint8_t>(1, 0);
+    std::int64_t window_low = 0;
+    std::int64_t window_high = 0;
+    std::int32_t table_capacity = 0;
+    std::int32_t table_center = 0;
+    std::int32_t table_width = 0;
+    bool table_nega = false;
+    int table_builds = 0;
+};

@@ -1,0 +1,112 @@
+#include "viewer/image_loading.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "dicom/dicom_file.h"
+#include "dicom/messages.h"
+#include "platform/message_box.h"
+#include "viewer/window_text.h"
+
+namespace {
+
+CDicomFile file_parser;
+CDIBitsConverter display_image;
+bool image_loaded = false;
+
+constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+
+// The first 16-bit word of a value; the caller makes sure it has two bytes.
+int FirstWord(const CElement* e)
+{
+    return e->GetValue()[0] | e->GetValue()[1] << 8;
+}
+
+bool HasWord(const CElement* e)
+{
+    return e && e->GetLength() >= 2;
+}
+
+const char* Text(const CElement* e)
+{
+    return reinterpret_cast<const char*>(e->GetValue());
+}
+
+}  // namespace
+
+CDIBitsConverter* GetLoadedImage()
+{
+    return image_loaded ? &display_image : nullptr;
+}
+
+void LoadImageFile(const char* path)
+{
+    image_loaded = false;
+    CResult result = file_parser.Load(path);
+    if (result.IsError()) {
+        AfxMessageBox(result.GetFirstMessage().c_str());
+        return;
+    }
+    CElement* root = file_parser.GetRoot();
+    if (!root) {
+        AfxMessageBox(vesk::text::kNoData);
+        return;
+    }
+
+    const CElement* pixel_data = root->SearchElement(0x7FE0, 0x0010);
+    const CElement* columns = root->SearchElement(0x0028, 0x0011);
+    const CElement* rows = root->SearchElement(0x0028, 0x0010);
+    const CElement* bits_allocated = root->SearchElement(0x0028, 0x0100);
+    const CElement* bits_stored = root->SearchElement(0x0028, 0x0101);
+    const CElement* samples_per_pixel = root->SearchElement(0x0028, 0x0002);
+    const CElement* pixel_representation = root->SearchElement(0x0028, 0x0103);
+    const CElement* rescale_intercept = root->SearchElement(0x0028, 0x1052);
+    const CElement* rescale_slope = root->SearchElement(0x0028, 0x1053);
+    const CElement* window_center = root->SearchElement(0x0028, 0x1050);
+    const CElement* window_width = root->SearchElement(0x0028, 0x1051);
+    const CElement* photometric = root->SearchElement(0x0028, 0x0004);
+
+    // A number element too short to hold its word counts as missing.
+    if (!pixel_data || !HasWord(columns) || !HasWord(rows) || !HasWord(bits_allocated) ||
+        !HasWord(bits_stored) || !HasWord(samples_per_pixel) || !HasWord(pixel_representation)) {
+        AfxMessageBox(vesk::text::kMissingTags);
+        return;
+    }
+    // Undefined length: encapsulated (compressed) fragments, not pixels.
+    if (pixel_data->GetLength() == -1) {
+        AfxMessageBox(vesk::text::kCompressedPixels);
+        return;
+    }
+    const int width = FirstWord(columns);
+    const int height = FirstWord(rows);
+    const int allocate = FirstWord(bits_allocated);
+    const int samples = FirstWord(samples_per_pixel);
+    const std::int64_t pixel_bytes = CDIBitsConverter::PixelBytes(width, height, allocate, samples);
+    if (pixel_bytes > kIntMax || CDIBitsConverter::DIBSize(width, height) > kIntMax) {
+        AfxMessageBox(vesk::text::kImageTooLarge);
+        return;
+    }
+    // A longer value holds further frames; the first one is shown.
+    if (pixel_data->GetLength() < pixel_bytes) {
+        AfxMessageBox(vesk::text::kPixelsTooShort);
+        return;
+    }
+
+    const bool is_signed = FirstWord(pixel_representation) == 1 || rescale_intercept || rescale_slope;
+    try {
+        display_image.SetImage(pixel_data->GetValue(), width, height, allocate, FirstWord(bits_stored), samples,
+                               is_signed);
+    } catch (const std::bad_alloc&) {
+        AfxMessageBox(vesk::text::kImageTooLarge);
+        return;
+    }
+
+    double center = 128.0;
+    double span = 256.0;
+    if (window_width) span = ParseLeadingDecimal(Text(window_width));
+    if (window_center) center = ParseLeadingDecimal(Text(window_center));
+    const bool nega = photometric && std::strstr(Text(photometric), "MONOCHROME1") != nullptr;
+    display_image.SetWindow(TruncateToInt32(center), TruncateToInt32(span), nega);
+    image_loaded = true;
+}

@@ -1,0 +1,11 @@
+// Loading the image of a file into the program's one display image.
+#pragma once
+
+#include "image/dib_bits_converter.h"
+
+// Parses the file and fills the display image from the top level of its data
+// set. Every problem is shown in a message box and leaves no image loaded.
+void LoadImageFile(const char* path);
+
+// The display image when the last load succeeded, otherwise none.
+CDIBitsConverter* GetLoadedImage();
