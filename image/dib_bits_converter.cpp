@@ -87,8 +87,23 @@ std::uint8_t CDIBitsConverter::MapSample(std::int32_t value)
 
 namespace {
 
+// A little-endian 16-bit sample, read with one load where the host's order
+// is the same.
+inline std::uint16_t LoadWord(const std::uint8_t* p)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint16_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+#else
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+#endif
+}
+
 // One loop per layout, so that no sample pays for a branch on the layout.
-// `lut` is indexed by sample value.
+// `lut` is indexed by sample value. Each grey pixel is stored as one 4-byte
+// word whose fourth byte the next pixel overwrites; the row's last pixel is
+// stored byte by byte so that the padding stays untouched.
 template <typename Fetch>
 void ConvertGrey(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::int64_t dst_stride,
                  int columns, int rows, const std::uint8_t* lut, Fetch fetch)
@@ -96,12 +111,26 @@ void ConvertGrey(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* 
     for (int i = 0; i < rows; ++i) {
         const std::uint8_t* s = src + static_cast<std::size_t>(i) * src_stride;
         std::uint8_t* d = dst + (rows - 1 - i) * dst_stride;
-        for (int j = 0; j < columns; ++j) {
-            const std::uint8_t m = lut[fetch(s, j)];
-            d[3 * j] = m;
-            d[3 * j + 1] = m;
-            d[3 * j + 2] = m;
+        const int last = columns - 1;
+        int j = 0;
+        for (; j + 4 <= last; j += 4) {
+            const std::uint32_t w0 = lut[fetch(s, j)] * 0x01010101u;
+            const std::uint32_t w1 = lut[fetch(s, j + 1)] * 0x01010101u;
+            const std::uint32_t w2 = lut[fetch(s, j + 2)] * 0x01010101u;
+            const std::uint32_t w3 = lut[fetch(s, j + 3)] * 0x01010101u;
+            std::memcpy(d + 3 * j, &w0, 4);
+            std::memcpy(d + 3 * j + 3, &w1, 4);
+            std::memcpy(d + 3 * j + 6, &w2, 4);
+            std::memcpy(d + 3 * j + 9, &w3, 4);
         }
+        for (; j < last; ++j) {
+            const std::uint32_t word = lut[fetch(s, j)] * 0x01010101u;
+            std::memcpy(d + 3 * j, &word, sizeof word);
+        }
+        const std::uint8_t m = lut[fetch(s, last)];
+        d[3 * last] = m;
+        d[3 * last + 1] = m;
+        d[3 * last + 2] = m;
     }
 }
 
@@ -143,13 +172,11 @@ CResult CDIBitsConverter::ConvertToDIB(void* destination)
         ConvertGrey(src, width, dst, stride, columns, rows, lut,
                     [](const std::uint8_t* s, int j) { return s[j]; });
     } else if (is_signed) {
-        ConvertGrey(src, width * 2, dst, stride, columns, rows, lut, [](const std::uint8_t* s, int j) {
-            return static_cast<std::int16_t>(s[2 * j] | s[2 * j + 1] << 8);
-        });
+        ConvertGrey(src, width * 2, dst, stride, columns, rows, lut,
+                    [](const std::uint8_t* s, int j) { return static_cast<std::int16_t>(LoadWord(s + 2 * j)); });
     } else {
-        ConvertGrey(src, width * 2, dst, stride, columns, rows, lut, [](const std::uint8_t* s, int j) {
-            return static_cast<std::uint16_t>(s[2 * j] | s[2 * j + 1] << 8);
-        });
+        ConvertGrey(src, width * 2, dst, stride, columns, rows, lut,
+                    [](const std::uint8_t* s, int j) { return LoadWord(s + 2 * j); });
     }
     return CResult();
 }

@@ -1,1 +1,302 @@
+// The data dictionary: lookups, and the consistency of its 650-row table.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dicom/dictionary.h"
+#include "dicom/tag.h"
+
+namespace {
+
+struct Expected {
+    std::int32_t group;
+    std::int32_t element;
+    std::int32_t vr;
+    const char* name;
+};
+
+std::string Hex4(std::uint32_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
+    return text;
+}
+
+std::string NameOfRow(const DictionaryEntry& row)
+{
+    return std::string(row.name, strnlen(row.name, sizeof row.name));
+}
+
+// The first row of the constant table whose numbers, widened without sign,
+// equal the arguments.
+const DictionaryEntry* ScanTable(std::int32_t group, std::int32_t element)
+{
+    for (const DictionaryEntry& row : dictionary_table) {
+        if (static_cast<std::int64_t>(row.group) == group && static_cast<std::int64_t>(row.element) == element)
+            return &row;
+    }
+    return nullptr;
+}
+
+void ExpectLookup(const Expected& e)
+{
+    std::string name = "previous content that is longer than any name in the table";
+    const std::int32_t vr = GetDictionary().Lookup(e.group, e.element, name);
+    EXPECT_EQ(vr, e.vr) << "(" << Hex4(e.group) << "," << Hex4(e.element) << ")";
+    EXPECT_EQ(name, e.name) << "(" << Hex4(e.group) << "," << Hex4(e.element) << ")";
+}
+
+TEST(DictionaryTest, KnownTags)
+{
+    const Expected cases[] = {
+        {0x7FE0, 0x0010, OB, "Pixel Data"},
+        {0x0002, 0x0010, UI, "Transfer Syntax UID"},
+        {0x0028, 0x0010, US, "Rows"},
+        {0xFFFE, 0xE000, UN, "Item"},
+        {0xFFFE, 0xE00D, UN, "Item Delimitation Item"},
+        {0xFFFE, 0xE0DD, UN, "Sequence Delimitation Item"},
+        {0x0018, 0x1030, LO, "Protocol Name"},
+        {0x0018, 0x1130, DS, "Table Height"},
+        {0x0018, 0x1150, IS, "Exposure Time"},
+        {0x0018, 0x1151, IS, "X-ray Tube Current"},
+        {0x0018, 0x1251, SH, "Transmitting Coil"},
+        {0x0018, 0x6028, FD, "Reference Pixel Physical Value X"},
+        {0x0032, 0x1030, LO, "Reason  for Study"},
+        {0x6000, 0x3000, OW, "Overlay Data"},
+        {0x0000, 0x0000, UL, "Group 0000 Length"},
+    };
+    for (const Expected& e : cases) ExpectLookup(e);
+}
+
+TEST(DictionaryTest, MissesGiveUnknownTag)
+{
+    const Expected cases[] = {
+        {0x0009, 0x0010, UN, "Unknown Tag"},  // private group
+        {0x0040, 0x0001, UN, "Unknown Tag"},  // group not in the table
+        {0x0040, 0x0000, UN, "Unknown Tag"},
+        {0x6002, 0x3000, UN, "Unknown Tag"},  // later instance of a repeating group
+        {0x5002, 0x3000, UN, "Unknown Tag"},
+        {0x0008, 0x0011, UN, "Unknown Tag"},  // known group, unknown element
+        {0xFFFE, 0x0000, UN, "Unknown Tag"},  // the one group without a length row
+        {0xFFFF, 0xFFFF, UN, "Unknown Tag"},
+        {0x0010, 0x0008, UN, "Unknown Tag"},  // numbers of (0008,0010) swapped
+        // Arguments outside 0..65535 whose low 16 bits name a row.
+        {0x10008, 0x0010, UN, "Unknown Tag"},
+        {0x0008, 0x10010, UN, "Unknown Tag"},
+        {0x7FE0 + 0x10000, 0x0010 + 0x10000, UN, "Unknown Tag"},
+        {-2, 0xE000, UN, "Unknown Tag"},                         // low bits FFFE
+        {0xFFFE, static_cast<std::int32_t>(0xFFFFE000u), UN, "Unknown Tag"},  // low bits E000
+        {-1, -1, UN, "Unknown Tag"},
+        {static_cast<std::int32_t>(0x80000008u), 0x0010, UN, "Unknown Tag"},
+    };
+    for (const Expected& e : cases) ExpectLookup(e);
+}
+
+TEST(DictionaryTest, NameIsReplacedNotAppended)
+{
+    std::string name = "Study Instance UID and more";
+    EXPECT_EQ(GetDictionary().Lookup(0x0028, 0x0010, name), US);
+    EXPECT_EQ(name, "Rows");
+    EXPECT_EQ(GetDictionary().Lookup(0x0009, 0x0010, name), UN);
+    EXPECT_EQ(name, "Unknown Tag");
+    EXPECT_EQ(GetDictionary().Lookup(0x0018, 0x1318, name), DS);
+    EXPECT_EQ(name, "dB/dt");
+}
+
+// Lookup answers as a plain scan of the constant table does, for every row
+// and for tags around them.
+TEST(DictionaryTest, LookupAgreesWithScanOfTable)
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> probes;
+    for (const DictionaryEntry& row : dictionary_table) {
+        const std::int32_t g = row.group, e = row.element;
+        probes.insert(probes.end(), {{g, e}, {g, e + 1}, {g, e - 1}, {g + 1, e}, {g - 1, e},
+                                     {g + 0x10000, e}, {g, e + 0x10000}, {g - 0x10000, e},
+                                     {g, e - 0x10000}, {e, g}});
+    }
+    int hits = 0;
+    for (const auto& [group, element] : probes) {
+        const DictionaryEntry* row = ScanTable(group, element);
+        std::string name = "x";
+        const std::int32_t vr = GetDictionary().Lookup(group, element, name);
+        if (row) {
+            ++hits;
+            EXPECT_EQ(vr, static_cast<std::int32_t>(row->vr)) << group << "," << element;
+            EXPECT_EQ(name, NameOfRow(*row)) << group << "," << element;
+        } else {
+            EXPECT_EQ(vr, 0) << group << "," << element;
+            EXPECT_EQ(name, "Unknown Tag") << group << "," << element;
+        }
+    }
+    EXPECT_GE(hits, kDictionarySize);
+}
+
+TEST(DictionaryTest, EntriesAreTheTableInOrder)
+{
+    const std::vector<DictionaryEntry>& entries = GetDictionary().GetEntries();
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kDictionarySize));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&entries[i], &dictionary_table[i], sizeof(DictionaryEntry)), 0) << "row " << i;
+    }
+    EXPECT_EQ(&GetDictionary(), &GetDictionary());
+}
+
+// ---------------------------------------------------------------------------
+// The constant table itself. These checks look for transcription faults:
+// dropped, duplicated or misplaced rows, wrong VR codes, damaged names.
+
+TEST(DictionaryTableTest, RowLayoutAndCount)
+{
+    EXPECT_EQ(kDictionarySize, 650);
+    EXPECT_EQ(sizeof(dictionary_table) / sizeof(dictionary_table[0]), 650u);
+    EXPECT_EQ(sizeof(DictionaryEntry), 264u);
+    EXPECT_EQ(sizeof(DictionaryEntry::name), 256u);
+}
+
+TEST(DictionaryTableTest, TagsAscendAndAreUnique)
+{
+    for (int i = 1; i < kDictionarySize; ++i) {
+        const DictionaryEntry& a = dictionary_table[i - 1];
+        const DictionaryEntry& b = dictionary_table[i];
+        EXPECT_TRUE(a.group < b.group || (a.group == b.group && a.element < b.element))
+            << "row " << i << ": (" << Hex4(a.group) << "," << Hex4(a.element) << ") then ("
+            << Hex4(b.group) << "," << Hex4(b.element) << ")";
+    }
+}
+
+TEST(DictionaryTableTest, RowsPerGroup)
+{
+    const std::map<std::uint16_t, int> expected = {
+        {0x0000, 34}, {0x0002, 10}, {0x0004, 17}, {0x0008, 81}, {0x0010, 34}, {0x0018, 184},
+        {0x0020, 50}, {0x0028, 51}, {0x0032, 26}, {0x0038, 22}, {0x0088, 3},  {0x2000, 8},
+        {0x2010, 16}, {0x2020, 8},  {0x2030, 3},  {0x2040, 9},  {0x2100, 7},  {0x2110, 4},
+        {0x4000, 3},  {0x4008, 28}, {0x5000, 23}, {0x6000, 24}, {0x7FE0, 2},  {0xFFFE, 3},
+    };
+    std::map<std::uint16_t, int> counted;
+    for (const DictionaryEntry& row : dictionary_table) ++counted[row.group];
+    EXPECT_EQ(counted, expected);
+}
+
+TEST(DictionaryTableTest, NamesAreShortPrintableAndZeroFilled)
+{
+    for (const DictionaryEntry& row : dictionary_table) {
+        const std::string where = "(" + Hex4(row.group) + "," + Hex4(row.element) + ")";
+        const std::size_t length = strnlen(row.name, sizeof row.name);
+        EXPECT_GE(length, 1u) << where;
+        EXPECT_LE(length, 53u) << where;
+        for (std::size_t i = 0; i < length; ++i) {
+            const unsigned char c = static_cast<unsigned char>(row.name[i]);
+            EXPECT_TRUE(c >= 0x20 && c < 0x7F) << where << " byte " << i;
+        }
+        EXPECT_NE(row.name[0], ' ') << where;
+        EXPECT_NE(row.name[length - 1], ' ') << where;
+        for (std::size_t i = length; i < sizeof row.name; ++i) {
+            if (row.name[i] != 0) {
+                ADD_FAILURE() << where << " byte " << i << " after the terminator is not zero";
+                break;
+            }
+        }
+    }
+}
+
+TEST(DictionaryTableTest, VRCodesInUse)
+{
+    std::set<std::uint32_t> used;
+    for (const DictionaryEntry& row : dictionary_table) {
+        used.insert(row.vr);
+        // UN only for the item and delimitation tags, and they are all UN.
+        EXPECT_EQ(row.vr == UN, row.group == 0xFFFE) << Hex4(row.group) << "," << Hex4(row.element);
+    }
+    std::set<std::uint32_t> expected;
+    for (std::uint32_t code = 0; code <= 25; ++code) {
+        if (code != DT && code != FL && code != UT) expected.insert(code);
+    }
+    EXPECT_EQ(used, expected);
+}
+
+TEST(DictionaryTableTest, EveryGroupButFFFEOpensWithItsLengthRow)
+{
+    std::set<std::uint16_t> groups;
+    for (const DictionaryEntry& row : dictionary_table) groups.insert(row.group);
+    for (std::uint16_t group : groups) {
+        const DictionaryEntry* row = ScanTable(group, 0x0000);
+        if (group == 0xFFFE) {
+            EXPECT_EQ(row, nullptr);
+            continue;
+        }
+        ASSERT_NE(row, nullptr) << Hex4(group);
+        EXPECT_EQ(row->vr, static_cast<std::uint32_t>(UL)) << Hex4(group);
+        const std::string expected = "Group " + Hex4(group) + (group == 0x4000 ? " Length (RET)" : " Length");
+        EXPECT_EQ(NameOfRow(*row), expected);
+    }
+    // Element 0000 is always a group length, and no other row claims to be one.
+    for (const DictionaryEntry& row : dictionary_table) {
+        const std::string name = NameOfRow(row);
+        const bool says_length = name.rfind("Group ", 0) == 0 && name.find(" Length") != std::string::npos;
+        const bool length_to_end = row.element == 0x0001 && (row.group == 0x0000 || row.group == 0x0008);
+        EXPECT_EQ(says_length, row.element == 0x0000 || length_to_end) << name;
+    }
+}
+
+// Rows whose spelling, blanks or VR is unusual, as the names have always been
+// spelt; a "correction" of any of them is a fault.
+TEST(DictionaryTableTest, SpotRows)
+{
+    const Expected rows[] = {
+        {0x0000, 0x0001, UL, "Group 0000 Length to End (RET)"},
+        {0x0008, 0x0001, UL, "Group 0008 Length to End (RET)"},
+        {0x4000, 0x0000, UL, "Group 4000 Length (RET)"},
+        {0x0000, 0x0120, US, "Message Id being Responded to"},
+        {0x0000, 0x0901, AT, "Offending Element"},
+        {0x0002, 0x0001, OB, "File Meta Information Version"},
+        {0x0004, 0x1200, UL, "Root Directory Entity's First Directory Record Offset"},
+        {0x0004, 0x1212, US, "File-set Consistence Flag"},
+        {0x0008, 0x0058, AE, "Failed SOP Instance UID List"},
+        {0x0008, 0x103E, LO, "Series Description"},
+        {0x0008, 0x212A, IS, "Number of Views in Stage"},
+        {0x0010, 0x1010, AS, "Patient's Age"},
+        {0x0018, 0x0086, IS, "Echo Numbers(s)"},
+        {0x0018, 0x1020, LO, "Software Versions(s)"},
+        {0x0018, 0x1149, IS, "Field of View Dimensions(s)"},
+        {0x0018, 0x1180, SH, "Collimator/grid Name"},
+        {0x0018, 0x1318, DS, "dB/dt"},
+        {0x0018, 0x6020, SL, "Reference Pixel X0"},
+        {0x0018, 0x6036, FD, "Sterring Angle"},
+        {0x0018, 0x6044, US, "Pixel Component Organization"},
+        {0x0018, 0x6046, UL, "Pixel Component Organization"},
+        {0x0018, 0x6054, FD, "Table of Y Break Points"},
+        {0x0020, 0x3100, SH, "Source Image ID (RET)s"},
+        {0x0020, 0x5002, SH, "Original Image Identification Nomenclature (RET)"},
+        {0x0028, 0x3004, LO, "Madality LUT Type"},
+        {0x0032, 0x1030, LO, "Reason  for Study"},
+        {0x0038, 0x0010, LO, "Admissin ID"},
+        {0x0038, 0x001A, DA, "Scheduled Admissin Date"},
+        {0x0038, 0x001B, TM, "Scheduled Adission Time"},
+        {0x0088, 0x0140, UI, "Storage Media File-set UID"},
+        {0x2040, 0x0011, US, "Refenced Overlay Plane Groups"},
+        {0x2040, 0x0090, CS, "overlay Mode"},
+        {0x2110, 0x0030, ST, "Printer Name"},
+        {0x4000, 0x0010, SH, "Arbitray (RET)"},
+        {0x4008, 0x0108, DA, "Interpretation Transcription Time"},
+        {0x4008, 0x0109, TM, "Interpretation Transcription Time"},
+        {0x4008, 0x4000, SH, "Group 4008 Comments"},
+        {0x5000, 0x200C, OB, "Audio Sample Data"},
+        {0x6000, 0x0050, SS, "Origin"},
+        {0x6000, 0x1100, US, "Overlay Descriptor - Gray"},
+    };
+    for (const Expected& e : rows) {
+        const DictionaryEntry* row = ScanTable(e.group, e.element);
+        ASSERT_NE(row, nullptr) << "(" << Hex4(e.group) << "," << Hex4(e.element) << ")";
+        EXPECT_EQ(static_cast<std::int32_t>(row->vr), e.vr) << e.name;
+        EXPECT_EQ(NameOfRow(*row), e.name);
+        ExpectLookup(e);
+    }
+}
+
+}  // namespace

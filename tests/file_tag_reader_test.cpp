@@ -1,1 +1,560 @@
+// CFileTagReader: the records it hands out for a file, and its open/close
+// life cycle. Every file is built in memory and written to a scratch folder.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dicom/file_tag_reader.h"
+#include "dicom/messages.h"
+#include "dicom/tag.h"
+#include "tests/temp_dir.h"
+#include "tools/dicom_writer.h"
+
+namespace {
+
+using vesk::DicomWriter;
+using vesk::test::TempDir;
+using Bytes = DicomWriter::Bytes;
+
+constexpr std::uint32_t kUndefined = DicomWriter::kUndefined;
+
+// One record as the reader handed it out.
+struct Record {
+    std::int32_t kind;
+    std::uint16_t group;
+    std::uint16_t element;
+    std::int32_t vr;
+    std::int32_t length;
+    std::string bytes;
+    std::int32_t declared = 0;
+
+    bool operator==(const Record& o) const
+    {
+        return kind == o.kind && group == o.group && element == o.element && vr == o.vr &&
+               length == o.length && bytes == o.bytes && declared == o.declared;
+    }
+};
+
+void PrintTo(const Record& r, std::ostream* os)
+{
+    static const char* const kKinds[] = {"Preamble", "Prefix", "Element", "Broken", "NoTag"};
+    const bool known = r.kind >= 0 && r.kind <= 4;
+    *os << (known ? kKinds[r.kind] : "?") << ' ';
+    char tag[40];
+    std::snprintf(tag, sizeof tag, "(%04X,%04X) vr %d len %d", r.group, r.element, r.vr, r.length);
+    *os << tag << " declared " << r.declared << " bytes \"";
+    for (unsigned char c : r.bytes) {
+        if (c >= 0x20 && c < 0x7F) {
+            *os << c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            *os << hex;
+        }
+    }
+    *os << '"';
+}
+
+Record Snapshot(const CTag& t)
+{
+    const std::int32_t n = t.GetLength() > 0 ? t.GetLength() : 0;
+    return {t.GetKind(), t.GetGroup(), t.GetElement(), t.GetVR(), t.GetLength(),
+            std::string(reinterpret_cast<const char*>(t.GetValue()), static_cast<std::size_t>(n)),
+            t.GetDeclaredLength()};
+}
+
+Record El(std::uint16_t group, std::uint16_t element, std::int32_t vr, std::int32_t length,
+          std::string bytes = "")
+{
+    return {Element, group, element, vr, length, std::move(bytes)};
+}
+Record BrokenRec(std::uint16_t group, std::uint16_t element, std::int32_t vr, std::string bytes,
+                 std::int32_t declared)
+{
+    const auto n = static_cast<std::int32_t>(bytes.size());
+    return {Broken, group, element, vr, n, std::move(bytes), declared};
+}
+const Record kEnd{NoTag, 0, 0, 0, 0, ""};
+
+Record PreambleRec(char fill) { return {Preamble, 0, 0, 0, 128, std::string(128, fill)}; }
+const Record kPrefix{Prefix, 0, 0, 0, 4, "DICM"};
+
+// Reads records until the first NoTag (kept as the last entry); every read
+// must succeed.
+std::vector<Record> ReadAll(CFileTagReader& reader)
+{
+    std::vector<Record> records;
+    for (int i = 0; i < 1000; ++i) {
+        CTag* t = nullptr;
+        const CResult r = reader.ReadNextTag(&t);
+        EXPECT_TRUE(r.IsSuccess()) << r.GetFirstMessage();
+        if (!t) {
+            ADD_FAILURE() << "no record handed out";
+            break;
+        }
+        records.push_back(Snapshot(*t));
+        if (t->GetKind() == NoTag || r.IsError()) break;
+    }
+    return records;
+}
+
+std::vector<Record> ReadFile(const std::string& path)
+{
+    CFileTagReader reader;
+    const CResult r = reader.Open(path.c_str());
+    EXPECT_TRUE(r.IsSuccess()) << r.GetFirstMessage();
+    return ReadAll(reader);
+}
+
+std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// A file with preamble and prefix, then explicit VR little endian.
+DicomWriter ExplicitFile()
+{
+    DicomWriter w(true);
+    w.Preamble();
+    return w;
+}
+
+// --- The stream of records -------------------------------------------------
+
+TEST(ReaderStream, StandardFileGivesPreamblePrefixElementsInFileOrder)
+{
+    DicomWriter w(true);
+    w.Preamble(0x07)
+        .Add(0x0002, 0x0001, "OB", Bytes{0x00, 0x01})
+        .Add(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.1\0", 20))
+        .Add(0x0010, 0x0010, "PN", "Doe^")
+        .Add(0x0008, 0x0016, "UI", "12")
+        .AddU16(0x0028, 0x0010, 512);
+    TempDir dir;
+    CFileTagReader reader;
+    ASSERT_TRUE(reader.Open(dir.Write("a.dcm", w).c_str()).IsSuccess());
+    const std::vector<Record> expected = {
+        PreambleRec('\x07'),
+        kPrefix,
+        El(0x0002, 0x0001, OB, 2, std::string("\x00\x01", 2)),
+        El(0x0002, 0x0010, UI, 20, std::string("1.2.840.10008.1.2.1\0", 20)),
+        El(0x0010, 0x0010, PN, 4, "Doe^"),
+        El(0x0008, 0x0016, UI, 2, "12"),
+        El(0x0028, 0x0010, US, 2, std::string("\x00\x02", 2)),
+        kEnd,
+    };
+    EXPECT_EQ(ReadAll(reader), expected);
+    // The end of the data stays the end until the file is closed.
+    CTag* t = nullptr;
+    EXPECT_TRUE(reader.ReadNextTag(&t).IsSuccess());
+    EXPECT_EQ(t->GetKind(), NoTag);
+}
+
+// The element after the transfer syntax shows which encoding the reader took
+// for the data set; the group 0002 element after it is always explicit.
+struct SyntaxCase {
+    const char* name;
+    std::string syntax;
+    bool implicit;
+};
+
+class ReaderSyntax : public testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(ReaderSyntax, TransferSyntaxChoosesTheDataSetEncoding)
+{
+    const SyntaxCase& c = GetParam();
+    DicomWriter w(true);
+    w.Preamble()
+        .Add(0x0002, 0x0010, "UI", c.syntax)
+        .Add(0x0002, 0x0012, "UI", "1.5")
+        .SetExplicit(!c.implicit)
+        .AddU16(0x0028, 0x0010, 512)
+        .Add(0x0010, 0x0010, "PN", "Doe^");
+    TempDir dir;
+    const std::vector<Record> expected = {
+        PreambleRec('\0'),
+        kPrefix,
+        El(0x0002, 0x0010, UI, static_cast<std::int32_t>(c.syntax.size()), c.syntax),
+        El(0x0002, 0x0012, UI, 3, "1.5"),
+        El(0x0028, 0x0010, US, 2, std::string("\x00\x02", 2)),
+        El(0x0010, 0x0010, PN, 4, "Doe^"),
+        kEnd,
+    };
+    EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, ReaderSyntax,
+    testing::Values(
+        SyntaxCase{"ImplicitPaddedWithNul", std::string("1.2.840.10008.1.2\0", 18), true},
+        SyntaxCase{"ImplicitUnpadded", "1.2.840.10008.1.2", true},
+        SyntaxCase{"ImplicitThenJunkAfterNul", std::string("1.2.840.10008.1.2\0xy", 20), true},
+        SyntaxCase{"ImplicitPaddedWithBlankStaysExplicit", "1.2.840.10008.1.2 ", false},
+        SyntaxCase{"ExplicitLittleEndian", std::string("1.2.840.10008.1.2.1\0", 20), false},
+        SyntaxCase{"ExplicitBigEndian", std::string("1.2.840.10008.1.2.2\0", 20), false},
+        SyntaxCase{"LongerUidWithSamePrefix", "1.2.840.10008.1.20", false}),
+    [](const testing::TestParamInfo<SyntaxCase>& info) { return std::string(info.param.name); });
+
+TEST(ReaderStream, CutOffImplicitTransferSyntaxStillSwitches)
+{
+    // The file ends inside the value; the bytes read are the whole UID.
+    DicomWriter w(true);
+    w.Preamble().Header(0x0002, 0x0010, "UI", 20).Raw("1.2.840.10008.1.2");
+    TempDir dir;
+    CFileTagReader reader;
+    ASSERT_TRUE(reader.Open(dir.Write("a.dcm", w).c_str()).IsSuccess());
+    EXPECT_EQ(ReadAll(reader), (std::vector<Record>{
+                                   PreambleRec('\0'), kPrefix,
+                                   BrokenRec(0x0002, 0x0010, UI, "1.2.840.10008.1.2", 20), kEnd}));
+    EXPECT_FALSE(reader.IsExplicitVR());
+}
+
+TEST(ReaderStream, BigEndianHeaderIsReadLittleEndian)
+{
+    DicomWriter w(true);
+    w.Preamble()
+        .Add(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.2\0", 20))
+        // (0028,0010) US, length 2, as a big-endian writer stores it.
+        .Raw(Bytes{0x00, 0x28, 0x00, 0x10, 'U', 'S', 0x00, 0x02, 0x01, 0x00});
+    TempDir dir;
+    const std::vector<Record> records = ReadFile(dir.Write("a.dcm", w));
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[3], BrokenRec(0x2800, 0x1000, US, std::string("\x01\x00", 2), 0x0200));
+}
+
+TEST(ReaderStream, FileWithoutPrefixIsImplicitFromOffsetZero)
+{
+    // Longer than 132 bytes, so the prefix test reads a full 132 bytes. The
+    // meta element names explicit VR; the data set is still read implicit.
+    DicomWriter w(false);
+    const std::string name(200, 'N');
+    w.Add(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.1\0", 20))
+        .Add(0x0008, 0x0016, "UI", "12")
+        .Add(0x0010, 0x0010, "PN", name);
+    TempDir dir;
+    EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)),
+              (std::vector<Record>{El(0x0002, 0x0010, UI, 20, std::string("1.2.840.10008.1.2.1\0", 20)),
+                                   El(0x0008, 0x0016, UI, 2, "12"), El(0x0010, 0x0010, PN, 200, name),
+                                   kEnd}));
+}
+
+struct ShortFileCase {
+    const char* name;
+    Bytes content;
+    std::vector<Record> expected;
+};
+
+class ReaderShortFile : public testing::TestWithParam<ShortFileCase> {};
+
+TEST_P(ReaderShortFile, IsReadAsImplicitElementsFromOffsetZero)
+{
+    TempDir dir;
+    std::string path = (dir.path() / "a.dcm").string();
+    if (GetParam().content.empty()) {
+        // DicomWriter::WriteFile hands fwrite a null pointer for no bytes.
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    } else {
+        DicomWriter w;
+        w.Raw(GetParam().content);
+        path = dir.Write("a.dcm", w);
+    }
+    EXPECT_EQ(ReadFile(path), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, ReaderShortFile,
+    testing::Values(
+        ShortFileCase{"Empty", {}, {kEnd}},
+        ShortFileCase{"FiveBytes", {0x08, 0x00, 0x16, 0x00, 0x02}, {kEnd}},
+        ShortFileCase{"OneImplicitElement",
+                      {0x08, 0x00, 0x16, 0x00, 0x02, 0x00, 0x00, 0x00, '1', '2'},
+                      {El(0x0008, 0x0016, UI, 2, "12"), kEnd}},
+        // "DIC" at offset 128 of a 131-byte file is no prefix: sixteen
+        // zero headers, (0000,0000) UL of length 0, and a cut header.
+        ShortFileCase{"PrefixCutShort",
+                      [] {
+                          Bytes b(128, 0);
+                          b.insert(b.end(), {'D', 'I', 'C'});
+                          return b;
+                      }(),
+                      [] {
+                          std::vector<Record> r(16, El(0x0000, 0x0000, UL, 0));
+                          r.push_back(kEnd);
+                          return r;
+                      }()}),
+    [](const testing::TestParamInfo<ShortFileCase>& info) { return std::string(info.param.name); });
+
+// --- Headers and values ----------------------------------------------------
+
+// Each case writes some records and then a sentinel element, which shows that
+// the reader went on at the right place.
+struct HeaderCase {
+    const char* name;
+    bool explicit_vr;
+    std::function<void(DicomWriter&)> write;
+    std::vector<Record> expected;  // before the sentinel
+};
+
+class ReaderHeader : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(ReaderHeader, DecodesTheHeaderAndGoesOnAfterTheValue)
+{
+    const HeaderCase& c = GetParam();
+    DicomWriter w(c.explicit_vr);
+    if (c.explicit_vr) w.Preamble();
+    c.write(w);
+    w.Add(0x0010, 0x0020, "LO", "ID");
+    std::vector<Record> expected;
+    if (c.explicit_vr) expected = {PreambleRec('\0'), kPrefix};
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    expected.push_back(El(0x0010, 0x0020, LO, 2, "ID"));
+    expected.push_back(kEnd);
+    TempDir dir;
+    EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, ReaderHeader,
+    testing::Values(
+        HeaderCase{"ShortLengthFFFFIsUndefined", true,
+                   [](DicomWriter& w) { w.Header(0x0008, 0x0070, "LO", 0xFFFF); },
+                   {El(0x0008, 0x0070, LO, -1)}},
+        HeaderCase{"UnknownVRTextUsesShortLength", true,
+                   [](DicomWriter& w) { w.Add(0x0009, 0x0010, "OF", "abcd"); },
+                   {El(0x0009, 0x0010, Unrecognized, 4, "abcd")}},
+        HeaderCase{"UTUsesLongLength", true,
+                   [](DicomWriter& w) { w.Add(0x0008, 0x0081, "UT", "text"); },
+                   {El(0x0008, 0x0081, UT, 4, "text")}},
+        HeaderCase{"UNUsesLongLength", true,
+                   [](DicomWriter& w) { w.Add(0x0009, 0x1010, "UN", "ab"); },
+                   {El(0x0009, 0x1010, UN, 2, "ab")}},
+        HeaderCase{"OWOfLengthZero", true,
+                   [](DicomWriter& w) { w.Add(0x7FE0, 0x0010, "OW", ""); },
+                   {El(0x7FE0, 0x0010, OW, 0)}},
+        HeaderCase{"LongLengthWithTopBitCarriesNoBytes", true,
+                   [](DicomWriter& w) { w.Header(0x0008, 0x1140, "SQ", 0xFFFFFFFE); },
+                   {El(0x0008, 0x1140, SQ, -2)}},
+        HeaderCase{"ItemTagsHaveNoVR", true,
+                   [](DicomWriter& w) { w.Item(Bytes{'a', 'b'}).EndItem().EndSequence(); },
+                   {El(0xFFFE, 0xE000, UN, 2, "ab"), El(0xFFFE, 0xE00D, UN, 0),
+                    El(0xFFFE, 0xE0DD, UN, 0)}},
+        HeaderCase{"ImplicitVRFromDictionary", false,
+                   [](DicomWriter& w) { w.Add(0x0008, 0x0060, "", "CT"); },
+                   {El(0x0008, 0x0060, CS, 2, "CT")}},
+        HeaderCase{"ImplicitUnknownTagIsUN", false,
+                   [](DicomWriter& w) { w.Add(0x0009, 0x1010, "", "ab"); },
+                   {El(0x0009, 0x1010, UN, 2, "ab")}},
+        HeaderCase{"ImplicitUndefinedLength", false,
+                   [](DicomWriter& w) { w.Header(0x0008, 0x0070, "", kUndefined); },
+                   {El(0x0008, 0x0070, LO, -1)}},
+        HeaderCase{"ImplicitLengthWithTopBitCarriesNoBytes", false,
+                   [](DicomWriter& w) { w.Header(0x0008, 0x0070, "", 0x80000000); },
+                   {El(0x0008, 0x0070, LO, static_cast<std::int32_t>(0x80000000))}}),
+    [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+
+TEST(ReaderStream, SequenceOfDefinedLengthIsOneRecordWithItsContent)
+{
+    DicomWriter content(true);
+    content.OpenItem().Add(0x0008, 0x1150, "UI", "11").Close();
+    DicomWriter w = ExplicitFile();
+    w.Add(0x0008, 0x1140, "SQ", content.bytes()).Add(0x0010, 0x0010, "PN", "Doe^");
+    TempDir dir;
+    EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)),
+              (std::vector<Record>{PreambleRec('\0'), kPrefix,
+                                   El(0x0008, 0x1140, SQ, 18, Str(content.bytes())),
+                                   El(0x0010, 0x0010, PN, 4, "Doe^"), kEnd}));
+}
+
+TEST(ReaderStream, SequenceOfUndefinedLengthGivesItsRecordsInFileOrder)
+{
+    for (const bool explicit_vr : {true, false}) {
+        SCOPED_TRACE(explicit_vr ? "explicit" : "implicit");
+        DicomWriter w(explicit_vr);
+        if (explicit_vr) w.Preamble();
+        w.BeginSequence(0x0008, 0x1140)
+            .BeginItem()
+            .Add(0x0008, 0x1150, "UI", "11")
+            .EndItem()
+            .Item(Bytes{'x', 'y'})
+            .EndSequence()
+            .Add(0x0010, 0x0010, "PN", "Doe^");
+        std::vector<Record> expected;
+        if (explicit_vr) expected = {PreambleRec('\0'), kPrefix};
+        for (const Record& r :
+             {El(0x0008, 0x1140, SQ, -1), El(0xFFFE, 0xE000, UN, -1), El(0x0008, 0x1150, UI, 2, "11"),
+              El(0xFFFE, 0xE00D, UN, 0), El(0xFFFE, 0xE000, UN, 2, "xy"), El(0xFFFE, 0xE0DD, UN, 0),
+              El(0x0010, 0x0010, PN, 4, "Doe^"), kEnd})
+            expected.push_back(r);
+        TempDir dir;
+        EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)), expected);
+    }
+}
+
+// --- The end of the file inside a record ------------------------------------
+
+struct CutCase {
+    const char* name;
+    bool explicit_vr;
+    std::function<void(DicomWriter&)> write;
+    std::vector<Record> expected;  // after the preamble and prefix, if any
+};
+
+class ReaderCut : public testing::TestWithParam<CutCase> {};
+
+TEST_P(ReaderCut, EndOfFileInsideARecord)
+{
+    const CutCase& c = GetParam();
+    DicomWriter w(c.explicit_vr);
+    if (c.explicit_vr) w.Preamble();
+    w.Add(0x0008, 0x0016, "UI", "12");
+    c.write(w);
+    std::vector<Record> expected;
+    if (c.explicit_vr) expected = {PreambleRec('\0'), kPrefix};
+    expected.push_back(El(0x0008, 0x0016, UI, 2, "12"));
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    TempDir dir;
+    CFileTagReader reader;
+    ASSERT_TRUE(reader.Open(dir.Write("a.dcm", w).c_str()).IsSuccess());
+    EXPECT_EQ(ReadAll(reader), expected);
+    CTag* t = nullptr;
+    EXPECT_TRUE(reader.ReadNextTag(&t).IsSuccess());
+    EXPECT_EQ(t->GetKind(), NoTag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, ReaderCut,
+    testing::Values(
+        CutCase{"ValueCutShort", true,
+                [](DicomWriter& w) { w.Header(0x0010, 0x0010, "PN", 10).Raw("abc"); },
+                {BrokenRec(0x0010, 0x0010, PN, "abc", 10), kEnd}},
+        CutCase{"NoValueBytesLeft", true, [](DicomWriter& w) { w.Header(0x0010, 0x0010, "PN", 4); },
+                {BrokenRec(0x0010, 0x0010, PN, "", 4), kEnd}},
+        CutCase{"ImplicitValueCutShort", false,
+                [](DicomWriter& w) { w.Header(0x0010, 0x0010, "", 10).Raw("abc"); },
+                {BrokenRec(0x0010, 0x0010, PN, "abc", 10), kEnd}},
+        // Far more declared than the file holds: the bytes left, nothing more.
+        CutCase{"HugeDeclaredLength", true,
+                [](DicomWriter& w) { w.Header(0x7FE0, 0x0010, "OB", 0x7FFFFFF0).Raw("0123456789ab"); },
+                {BrokenRec(0x7FE0, 0x0010, OB, "0123456789ab", 0x7FFFFFF0), kEnd}},
+        CutCase{"ImplicitHugeDeclaredLength", false,
+                [](DicomWriter& w) { w.Header(0x7FE0, 0x0010, "", 0x7FFFFFF0).Raw("0123"); },
+                {BrokenRec(0x7FE0, 0x0010, OB, "0123", 0x7FFFFFF0), kEnd}},
+        CutCase{"InsideEightByteHeader", true,
+                [](DicomWriter& w) { w.U16(0x0010).U16(0x0010).Raw("P"); }, {kEnd}},
+        // The tag was read; the 32-bit length of the long form was not.
+        CutCase{"InsideLongLength", true,
+                [](DicomWriter& w) { w.U16(0x7FE0).U16(0x0010).Raw("OB").U16(0).U16(0x0010); },
+                {Record{NoTag, 0x7FE0, 0x0010, 0, 0, ""}}}),
+    [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
+// --- Open, close and the reader's state -------------------------------------
+
+TEST(ReaderOpen, ReadWithoutOpenFileFails)
+{
+    CFileTagReader reader;
+    CTag* t = nullptr;
+    const CResult r = reader.ReadNextTag(&t);
+    EXPECT_EQ(r.GetCode(), 4);
+    EXPECT_EQ(r.GetFirstMessage(), vesk::text::kFileNotOpen);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetKind(), NoTag);
+}
+
+TEST(ReaderOpen, PathThatIsNotARegularFileFailsWithCode1)
+{
+    TempDir dir;
+    const std::string missing = (dir.path() / "missing.dcm").string();
+    const std::string folder = dir.path().string();
+    for (const std::string& path : {missing, folder}) {
+        SCOPED_TRACE(path);
+        CFileTagReader reader;
+        const CResult r = reader.Open(path.c_str());
+        EXPECT_EQ(r.GetCode(), 1);
+        EXPECT_EQ(r.GetFirstMessage(), vesk::text::kOpenFailed);
+        CTag* t = nullptr;
+        EXPECT_EQ(reader.ReadNextTag(&t).GetFirstMessage(), vesk::text::kFileNotOpen);
+    }
+}
+
+TEST(ReaderOpen, SecondOpenFailsAndTheFirstFileReadsOn)
+{
+    DicomWriter first = ExplicitFile();
+    first.Add(0x0010, 0x0010, "PN", "Doe^");
+    DicomWriter second = ExplicitFile();
+    second.Add(0x0010, 0x0020, "LO", "ID");
+    TempDir dir;
+    const std::string a = dir.Write("a.dcm", first);
+    const std::string b = dir.Write("b.dcm", second);
+    CFileTagReader reader;
+    ASSERT_TRUE(reader.Open(a.c_str()).IsSuccess());
+    CTag* t = nullptr;
+    ASSERT_TRUE(reader.ReadNextTag(&t).IsSuccess());
+    ASSERT_EQ(t->GetKind(), Preamble);
+
+    const CResult r = reader.Open(b.c_str());
+    EXPECT_EQ(r.GetCode(), 4);
+    EXPECT_EQ(r.GetFirstMessage(), vesk::text::kAlreadyOpen);
+    EXPECT_EQ(ReadAll(reader), (std::vector<Record>{kPrefix, El(0x0010, 0x0010, PN, 4, "Doe^"), kEnd}));
+}
+
+TEST(ReaderOpen, CloseEndsReadingAndReopenStartsAfresh)
+{
+    // The first file switches to implicit VR; the next open restores explicit.
+    DicomWriter implicit_file = ExplicitFile();
+    implicit_file.Add(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2\0", 18))
+        .SetExplicit(false)
+        .Add(0x0010, 0x0010, "PN", "Doe^");
+    DicomWriter explicit_file = ExplicitFile();
+    explicit_file.Add(0x0010, 0x0010, "PN", "Roe^");
+    TempDir dir;
+    const std::string a = dir.Write("a.dcm", implicit_file);
+    const std::string b = dir.Write("b.dcm", explicit_file);
+
+    CFileTagReader reader;
+    ASSERT_TRUE(reader.Open(a.c_str()).IsSuccess());
+    const std::vector<Record> records = ReadAll(reader);
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[3], El(0x0010, 0x0010, PN, 4, "Doe^"));
+    EXPECT_TRUE(reader.Close().IsSuccess());
+    CTag* t = nullptr;
+    EXPECT_EQ(reader.ReadNextTag(&t).GetFirstMessage(), vesk::text::kFileNotOpen);
+    EXPECT_TRUE(reader.Close().IsSuccess());
+
+    ASSERT_TRUE(reader.Open(b.c_str()).IsSuccess());
+    EXPECT_EQ(ReadAll(reader), (std::vector<Record>{PreambleRec('\0'), kPrefix,
+                                                    El(0x0010, 0x0010, PN, 4, "Roe^"), kEnd}));
+    reader.Close();
+    ASSERT_TRUE(reader.Open(a.c_str()).IsSuccess());
+    EXPECT_EQ(ReadAll(reader), records);
+}
+
+class StageReader : public CFileTagReader {
+public:
+    using CFileTagReader::SetStage;
+};
+
+TEST(ReaderOpen, StageOutsideItsThreeValuesFails)
+{
+    DicomWriter w = ExplicitFile();
+    w.Add(0x0010, 0x0010, "PN", "Doe^");
+    TempDir dir;
+    const std::string path = dir.Write("a.dcm", w);
+    for (const std::int32_t stage : {3, -1}) {
+        SCOPED_TRACE(stage);
+        StageReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str()).IsSuccess());
+        reader.SetStage(stage);
+        CTag* t = nullptr;
+        const CResult r = reader.ReadNextTag(&t);
+        EXPECT_EQ(r.GetCode(), 4);
+        EXPECT_EQ(r.GetFirstMessage(), vesk::text::kBadReaderState);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->GetKind(), NoTag);
+    }
+}
+
+}  // namespace

@@ -1,1 +1,100 @@
+// The Shift-JIS texts of the library: each decodes from code page 932 to the
+// Japanese text it stands for.
 #include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "dicom/messages.h"
+
+namespace {
+
+// Converts CP932 bytes to UTF-8; a conversion error is reported in `error`.
+std::string Cp932ToUtf8(const std::string& sjis, std::string& error)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        error = std::string("iconv_open: ") + std::strerror(errno);
+        return {};
+    }
+    std::string in = sjis;
+    std::string out(in.size() * 4 + 16, '\0');
+    char* in_ptr = in.data();
+    std::size_t in_left = in.size();
+    char* out_ptr = out.data();
+    std::size_t out_left = out.size();
+    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+        error = std::string("iconv: ") + std::strerror(errno) + " at byte " + std::to_string(in.size() - in_left);
+    }
+    iconv_close(cd);
+    out.resize(out.size() - out_left);
+    return out;
+}
+
+struct TextRow {
+    const char* name;
+    const char* sjis;
+    std::size_t size;  // of the array, terminator included
+    const char* utf8;
+};
+
+#define ROW(constant, utf8) TextRow{#constant, vesk::text::constant, sizeof(vesk::text::constant), utf8}
+
+const TextRow kTexts[] = {
+    ROW(kNoMessage, "エラーメッセージはセットされてません"),
+    ROW(kFileNotOpen, "ファイルを開いてません"),
+    ROW(kBadReaderState, "変な内部状態になってます"),
+    ROW(kOpenFailed, "ファイルのオープンに失敗しました"),
+    ROW(kAlreadyOpen, "既にファイルを開いています"),
+    ROW(kNotBound, "CPerserがBindされてない"),
+    ROW(kSearchElementFailed, "CElement::SearchElement()に失敗"),
+    ROW(kGetSequenceFailed, "CElement::zGetSequence()に失敗"),
+    ROW(kNoItemDelimiter, "シーケンスタグの開始デリミタが見つかりません"),
+    ROW(kNestingTooDeep, "シーケンスの入れ子が深すぎます"),
+    ROW(kBadItemIndex, "インデックス番号が不適当です"),
+    ROW(kNotHeadNode, "シーケンスの先頭要素ではありません"),
+    ROW(kNoEndNode, "重大なエラー。CElement::CreateElement()で、シーケンス終了要素が見つかりませんでした。"),
+    ROW(kBrokenTag, "[壊れたタグ]"),
+    ROW(kDumpUsage, "DICOMファイルを指定して"),
+    ROW(kUnsupportedBits, "CDIBitsConverterはallocate_bitsが8,16以外のデータはサポートしてません"),
+    ROW(kUnsupportedSamples, "CDIBitsConverterはsamples_per_pixelが1,3以外のデータはサポートしてません"),
+    ROW(kUnsupportedRgb16, "CDIBitsConverterはsamples_per_pixelが3でallocate_bitsが16のデータはサポートしてません"),
+    ROW(kNoData, "読み込みに成功したと思ったけど、データが取得できない？？？"),
+    ROW(kMissingTags, "表示に必要なタグが見つかりません"),
+};
+
+#undef ROW
+
+class MessageTextTest : public ::testing::TestWithParam<TextRow> {};
+
+TEST_P(MessageTextTest, DecodesFromCodePage932)
+{
+    const TextRow& row = GetParam();
+    // No NUL inside the array: the whole text reaches a NUL-terminated copy.
+    ASSERT_EQ(std::strlen(row.sjis) + 1, row.size);
+    std::string error;
+    const std::string decoded = Cp932ToUtf8(std::string(row.sjis, row.size - 1), error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(decoded, row.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTexts, MessageTextTest, ::testing::ValuesIn(kTexts),
+                         [](const ::testing::TestParamInfo<TextRow>& info) {
+                             return std::string(info.param.name + 1);  // without the leading k
+                         });
+
+// The converter itself: a Shift-JIS text is not left as it is, and a damaged
+// one is refused, so a pass above means the bytes really are code page 932.
+TEST(MessageTextConversionTest, ConverterDecodesAndRejects)
+{
+    std::string error;
+    EXPECT_EQ(Cp932ToUtf8("\x83\x5e\x83\x4f", error), "タグ");
+    EXPECT_EQ(error, "");
+    Cp932ToUtf8("\x83", error);
+    EXPECT_NE(error, "");
+}
+
+}  // namespace

@@ -161,7 +161,7 @@ TEST(ResultTest, CopiesAreIndependentOfTheirSource)
     EXPECT_EQ(TextsOf(*source), (std::vector<std::string>{kSjisNotHead, "later"}));
 
     source.reset();
-    for (const CResult* copy : {&constructed, &assigned}) {
+    for (const CResult* copy : std::vector<const CResult*>{&constructed, &assigned}) {
         EXPECT_EQ(copy->GetCode(), 4);
         EXPECT_EQ(TextsOf(*copy), std::vector<std::string>{kSjisNotHead});
         EXPECT_EQ(copy->GetFirstMessage(), kSjisNotHead);

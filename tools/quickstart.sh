@@ -9,7 +9,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build
 
 build_packages=(cmake g++ make)
-test_packages=(libgtest-dev python3 python3-pydicom dcmtk)
+test_packages=(libgtest-dev libbenchmark-dev python3 python3-pydicom dcmtk)
 
 case $mode in
   run) packages=("${build_packages[@]}") ;;
