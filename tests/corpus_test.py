@@ -45,8 +45,9 @@ DIFFERENT = {
     "test_files/ExplVR_BigEndNoMeta.dcm": _NO_PREFIX + " (and big endian)",
     "test_files/ExplVR_LitEndNoMeta.dcm": _NO_PREFIX,
     "test_files/image_dfl.dcm": "deflated (1.2.840.10008.1.2.1.99), not inflated",
-    "test_files/meta_missing_tsyntax.dcm": ("meta group without (0002,0010); the data set is implicit "
-                                            "VR and only that transfer syntax switches to implicit"),
+    "test_files/meta_missing_tsyntax.dcm": ("meta group without (0002,0010): the data set is implicit "
+                                            "VR but is read as explicit, since only the transfer "
+                                            "syntax 1.2.840.10008.1.2 switches to implicit"),
     "test_files/SC_rgb_jpeg.dcm": ("implicit-VR data set under an explicit transfer syntax: "
                                    "both readers misread it, differently for unknown VR texts"),
     "test_files/nested_priv_SQ.dcm": _GROUP_ORDER,
@@ -136,8 +137,11 @@ def check(vesk_dump, rel):
     if run.stderr:
         problems.append(f"wrote to stderr: {run.stderr[:200]!r}")
 
-    dump = subprocess.run(DCMDUMP + [path], stdin=subprocess.DEVNULL, capture_output=True,
-                          text=True, errors="replace", timeout=60)
+    try:
+        dump = subprocess.run(DCMDUMP + [path], stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, errors="replace", timeout=60)
+    except subprocess.TimeoutExpired:
+        return problems + ["dcmdump did not end within 60 s"], False
     theirs = dcmdump_listing(dump.stdout)
     if theirs is None:
         return problems + ["a dcmdump line without its length field"], False

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -170,17 +171,61 @@ TEST(DictionaryTableTest, TagsAscendAndAreUnique)
     }
 }
 
-TEST(DictionaryTableTest, RowsPerGroup)
+struct GroupSums {
+    int rows;
+    std::uint32_t elements;    // sum of the element numbers
+    std::uint32_t vrs;         // sum of the VR codes
+    std::uint32_t name_bytes;  // sum of all name bytes
+    bool operator==(const GroupSums& o) const
+    {
+        return rows == o.rows && elements == o.elements && vrs == o.vrs && name_bytes == o.name_bytes;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const GroupSums& s)
 {
-    const std::map<std::uint16_t, int> expected = {
-        {0x0000, 34}, {0x0002, 10}, {0x0004, 17}, {0x0008, 81}, {0x0010, 34}, {0x0018, 184},
-        {0x0020, 50}, {0x0028, 51}, {0x0032, 26}, {0x0038, 22}, {0x0088, 3},  {0x2000, 8},
-        {0x2010, 16}, {0x2020, 8},  {0x2030, 3},  {0x2040, 9},  {0x2100, 7},  {0x2110, 4},
-        {0x4000, 3},  {0x4008, 28}, {0x5000, 23}, {0x6000, 24}, {0x7FE0, 2},  {0xFFFE, 3},
+    return os << "{rows " << s.rows << ", elements 0x" << std::hex << s.elements << std::dec << ", vrs " << s.vrs
+              << ", name bytes " << s.name_bytes << "}";
+}
+
+// Per-group sums over the rows of the reference listing of the dictionary: a
+// dropped or added row, a wrong element number, VR or a changed character in
+// a name shows up in the sums of its group.
+TEST(DictionaryTableTest, GroupSums)
+{
+    const std::map<std::uint16_t, GroupSums> expected = {
+        {0x0000, {34, 0x1B735, 600, 65276}},   {0x0002, {10, 0x253, 176, 23466}},
+        {0x0004, {17, 0x1359A, 290, 44582}},   {0x0008, {81, 0x3E1BB, 1099, 150635}},
+        {0x0010, {34, 0x29522, 414, 62258}},   {0x0018, {184, 0x1A146E, 2055, 341624}},
+        {0x0020, {50, 0x32B4D, 632, 99357}},   {0x0028, {51, 0x26E32, 904, 99086}},
+        {0x0032, {26, 0x15499, 303, 52689}},   {0x0038, {22, 0x4E46, 278, 44423}},
+        {0x0088, {3, 0x270, 61, 5898}},        {0x2000, {8, 0x650, 84, 12950}},
+        {0x2010, {16, 0x17D0, 197, 30060}},    {0x2020, {8, 0x4F1, 129, 18184}},
+        {0x2030, {3, 0x30, 58, 4416}},         {0x2040, {9, 0x801, 103, 20259}},
+        {0x2100, {7, 0x650, 76, 11351}},       {0x2110, {4, 0x60, 51, 5812}},
+        {0x4000, {3, 0x4010, 51, 4892}},       {0x4008, {28, 0x5EEF, 400, 67581}},
+        {0x5000, {23, 0x13847, 457, 35517}},   {0x6000, {24, 0x13B4A, 452, 36195}},
+        {0x7FE0, {2, 0x10, 36, 2365}},         {0xFFFE, {3, 0x2A0EA, 0, 5051}},
     };
-    std::map<std::uint16_t, int> counted;
-    for (const DictionaryEntry& row : dictionary_table) ++counted[row.group];
-    EXPECT_EQ(counted, expected);
+    std::map<std::uint16_t, GroupSums> counted;
+    for (const DictionaryEntry& row : dictionary_table) {
+        GroupSums& sums = counted[row.group];
+        ++sums.rows;
+        sums.elements += row.element;
+        sums.vrs += row.vr;
+        for (const char* c = row.name; *c; ++c) sums.name_bytes += static_cast<unsigned char>(*c);
+    }
+    for (const auto& [group, sums] : expected) {
+        const auto found = counted.find(group);
+        if (found == counted.end()) {
+            ADD_FAILURE() << "group " << Hex4(group) << " has no rows";
+            continue;
+        }
+        EXPECT_EQ(found->second, sums) << "group " << Hex4(group);
+    }
+    for (const auto& [group, sums] : counted) {
+        EXPECT_TRUE(expected.count(group)) << "unexpected group " << Hex4(group) << " " << sums;
+    }
 }
 
 TEST(DictionaryTableTest, NamesAreShortPrintableAndZeroFilled)

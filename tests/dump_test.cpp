@@ -1,1 +1,384 @@
+// vesk_dump end to end: the built program on files written by DicomWriter,
+// its stdout bytes, its stderr and its exit status.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dicom/messages.h"
+#include "tests/temp_dir.h"
+#include "tools/dicom_writer.h"
+
+extern char** environ;
+
+namespace {
+
+using vesk::DicomWriter;
+using Bytes = DicomWriter::Bytes;
+
+struct DumpRun {
+    std::string out;
+    std::string err;
+    int status = -1;  // exit status; -1 when the program did not exit normally
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs vesk_dump with `args`, stdin from /dev/null, stdout and stderr into
+// files of `scratch`. A run that takes longer than 10 s is killed.
+DumpRun RunDump(const vesk::test::TempDir& scratch, const std::vector<std::string>& args)
+{
+    const std::string out = (scratch.path() / "stdout").string();
+    const std::string err = (scratch.path() / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    std::vector<std::string> argv_text{VESK_DUMP};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    DumpRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, VESK_DUMP, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << VESK_DUMP;
+        return run;
+    }
+    int wait_status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid, &wait_status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wait_status, 0);
+            ADD_FAILURE() << "vesk_dump did not end within 10 s";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
+    return run;
+}
+
+struct FileState {
+    std::string bytes;
+    timespec mtime{};
+};
+
+FileState StateOf(const std::string& path)
+{
+    FileState state{ReadAll(path), {}};
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    state.mtime = info.st_mtim;
+    return state;
+}
+
+// Runs vesk_dump on `path` (plus any further arguments) and checks that it
+// wrote nothing to stderr and left the file as it was.
+DumpRun DumpFile(const vesk::test::TempDir& scratch, const std::string& path,
+             const std::vector<std::string>& more_args = {})
+{
+    const FileState before = StateOf(path);
+    std::vector<std::string> args{path};
+    args.insert(args.end(), more_args.begin(), more_args.end());
+    DumpRun run = RunDump(scratch, args);
+    const FileState after = StateOf(path);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(after.bytes == before.bytes) << path << " was changed";
+    EXPECT_EQ(after.mtime.tv_sec, before.mtime.tv_sec);
+    EXPECT_EQ(after.mtime.tv_nsec, before.mtime.tv_nsec);
+    return run;
+}
+
+std::string Line(const char* text)
+{
+    return std::string(text) + "\n";
+}
+
+const std::string kExplicitLE("1.2.840.10008.1.2.1\0", 20);
+const char kExplicitLELine[] = "(0002,0010) [UI]       20 31 2e 32 2e 38 34 30 2e \n";
+
+// Preamble, "DICM" and a meta group of just the transfer syntax.
+DicomWriter WithMeta(const std::string& transfer_syntax = kExplicitLE)
+{
+    DicomWriter w;
+    w.Preamble().Add(0x0002, 0x0010, "UI", transfer_syntax);
+    return w;
+}
+
+// `depth` sequences of undefined length, each in an item of the one before.
+DicomWriter Nested(int depth)
+{
+    DicomWriter w = WithMeta();
+    for (int i = 0; i < depth; ++i) w.BeginSequence(0x0040, 0xa170).BeginItem();
+    for (int i = 0; i < depth; ++i) w.EndItem().EndSequence();
+    return w;
+}
+
+std::string Repeat(const std::string& line, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) s += line;
+    return s;
+}
+
+struct FileCase {
+    const char* name;
+    std::function<DicomWriter()> file;
+    std::string out;
+    int status;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DumpOfFile : public testing::TestWithParam<FileCase> {};
+
+TEST_P(DumpOfFile, PrintsExactlyTheExpectedLines)
+{
+    const FileCase& c = GetParam();
+    vesk::test::TempDir dir;
+    const std::string path = dir.Write("input.dcm", c.file());
+    const DumpRun run = DumpFile(dir, path);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DumpOfFile,
+    testing::Values(
+        FileCase{"EmptyFile", [] { return DicomWriter(); }, "", 0},
+        FileCase{"ValueLengths",
+                 [] {
+                     Bytes text(100, 'x');
+                     for (int i = 0; i < 8; ++i) text[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0xf8 + i);
+                     return WithMeta()
+                         .Add(0x0008, 0x0016, "UI", std::string("1.2\0", 4))
+                         .Add(0x0008, 0x103e, "LO", "abc")
+                         .Add(0x0010, 0x0010, "PN", "")
+                         .Add(0x0010, 0x4000, "LT", text)
+                         .Header(0x0018, 0x0015, "CS", DicomWriter::kUndefined)
+                         .Add(0x7fe0, 0x0010, "OW", Bytes{0x34, 0x12});
+                 },
+                 std::string(kExplicitLELine) +
+                     "(0008,0016) [UI]        4 31 2e 32 00 \n"
+                     "(0008,103e) [LO]        3 61 62 63 \n"
+                     "(0010,0010) [PN]        0 \n"
+                     "(0010,4000) [LT]      100 f8 f9 fa fb fc fd fe ff \n"
+                     "(0018,0015) [CS]       -1 \n"
+                     "(7fe0,0010) [OW]        2 34 12 \n",
+                 0},
+        FileCase{"VRTexts",
+                 [] {
+                     return WithMeta()
+                         .Add(0x0008, 0x0054, "AE", "VESK")
+                         .Add(0x0009, 0x0010, "OF", Bytes{0x01, 0x02})  // not a VR text of the table
+                         .Add(0x0009, 0x1001, "UN", Bytes{0x7f})
+                         .Add(0x0029, 0x0010, "UT", "ut");
+                 },
+                 std::string(kExplicitLELine) +
+                     "(0008,0054) [AE]        4 56 45 53 4b \n"
+                     "(0009,0010) [UN]        2 01 02 \n"
+                     "(0009,1001) [UN]        1 7f \n"
+                     "(0029,0010) [UT]        2 75 74 \n",
+                 0},
+        FileCase{"ListOrderByGroupThenCreationLaterValueWins",
+                 [] {
+                     return WithMeta()
+                         .Add(0x0010, 0x0010, "PN", "A")
+                         .Add(0x0008, 0x0020, "DA", "1")
+                         .Add(0x0008, 0x0010, "SH", "2")
+                         .Add(0x0010, 0x0010, "PN", "BC");
+                 },
+                 std::string(kExplicitLELine) +
+                     "(0008,0020) [DA]        1 31 \n"
+                     "(0008,0010) [SH]        1 32 \n"
+                     "(0010,0010) [PN]        2 42 43 \n",
+                 0},
+        FileCase{"SequenceTwoItemsNestedAndEmptyItem",
+                 [] {
+                     return WithMeta()
+                         .BeginSequence(0x0008, 0x1140)
+                         .BeginItem()
+                         .Add(0x0008, 0x1150, "UI", std::string("1.2\0", 4))
+                         .BeginSequence(0x0040, 0xa170)
+                         .BeginItem()
+                         .Add(0x0008, 0x0100, "SH", "X1")
+                         .EndItem()
+                         .EndSequence()
+                         .EndItem()
+                         .BeginItem()
+                         .Add(0x0008, 0x1155, "UI", std::string("1.3\0", 4))
+                         .EndItem()
+                         .BeginItem()
+                         .EndItem()
+                         .EndSequence()
+                         .Add(0x0010, 0x0010, "PN", "AB");
+                 },
+                 std::string(kExplicitLELine) +
+                     "(0008,1140) [SQ]       -1 \n"
+                     "(0008,1150) [UI]        4 31 2e 32 00 \n"
+                     "(0040,a170) [SQ]       -1 \n"
+                     "(0008,0100) [SH]        2 58 31 \n"
+                     "(0008,1155) [UI]        4 31 2e 33 00 \n"
+                     "(0010,0010) [PN]        2 41 42 \n",
+                 0},
+        FileCase{"SequenceOfDefinedLength",
+                 [] {
+                     // Items of 8 + 12 and of 8 bytes: 28 in all.
+                     return WithMeta()
+                         .OpenSequence(0x0008, 0x1140)
+                         .OpenItem()
+                         .Add(0x0008, 0x1150, "UI", std::string("1.2\0", 4))
+                         .Close()
+                         .OpenItem()
+                         .Close()
+                         .Close()
+                         .Add(0x0010, 0x0010, "PN", "AB");
+                 },
+                 std::string(kExplicitLELine) +
+                     "(0008,1140) [SQ]       28 fe ff 00 e0 0c 00 00 00 \n"
+                     "(0008,1150) [UI]        4 31 2e 32 00 \n"
+                     "(0010,0010) [PN]        2 41 42 \n",
+                 0},
+        FileCase{"EncapsulatedPixelData",
+                 [] {
+                     return WithMeta(std::string("1.2.840.10008.1.2.4.50\0", 22))
+                         .AddU16(0x0028, 0x0010, 16)
+                         .BeginSequence(0x7fe0, 0x0010, "OB")
+                         .Item({})  // offset table
+                         .Item({0xff, 0xd8, 0xff, 0xe0, 1, 2, 3, 4, 5, 6})
+                         .Item({0xaa, 0xbb, 0xcc})
+                         .EndSequence()
+                         .Add(0xfffc, 0xfffc, "OB", Bytes{0, 0});
+                 },
+                 "(0002,0010) [UI]       22 31 2e 32 2e 38 34 30 2e \n"
+                 "(0028,0010) [US]        2 10 00 \n"
+                 "(7fe0,0010) [OB]       -1 \n"
+                 "(fffe,e000) [UN]        3 aa bb cc \n"
+                 "(fffe,e0dd) [UN]        0 \n"
+                 "(fffc,fffc) [OB]        2 00 00 \n",
+                 0},
+        FileCase{"NoPrefixIsImplicitVR",
+                 [] {
+                     return DicomWriter(false)
+                         .Add(0x0008, 0x0016, "UI", std::string("1.2\0", 4))
+                         .Add(0x0009, 0x1001, "UN", Bytes{0x01, 0x02})
+                         .Add(0x0010, 0x0010, "PN", "AB");
+                 },
+                 "(0008,0016) [UI]        4 31 2e 32 00 \n"
+                 "(0009,1001) [UN]        2 01 02 \n"
+                 "(0010,0010) [PN]        2 41 42 \n",
+                 0},
+        FileCase{"TruncatedValueReportedFirst",
+                 [] {
+                     return WithMeta()
+                         .Add(0x0010, 0x0010, "PN", "AB")
+                         .Header(0x0010, 0x0020, "LO", 10)
+                         .Raw("ABCD");
+                 },
+                 Line(vesk::text::kBrokenTag) +
+                     "(0010,0020) [11]       10(       4)  41 42 43 44 \n" + kExplicitLELine +
+                     "(0010,0010) [PN]        2 41 42 \n",
+                 0},
+        FileCase{"ParseFailurePrintsOnlyItsMessage",
+                 [] {
+                     return WithMeta()
+                         .Add(0x0008, 0x0016, "UI", std::string("1.2\0", 4))
+                         .BeginSequence(0x0008, 0x1140)
+                         .Add(0x0008, 0x1150, "UI", std::string("1.2\0", 4));
+                 },
+                 Line(vesk::text::kNoItemDelimiter), 1},
+        FileCase{"Nesting256Deep", [] { return Nested(256); },
+                 kExplicitLELine + Repeat("(0040,a170) [SQ]       -1 \n", 256), 0},
+        FileCase{"Nesting257DeepFails", [] { return Nested(257); }, Line(vesk::text::kNestingTooDeep), 1}),
+    [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST(DumpArgumentsTest, NoArgumentPrintsUsage)
+{
+    vesk::test::TempDir dir;
+    const DumpRun run = RunDump(dir, {});
+    EXPECT_EQ(run.out, Line(vesk::text::kDumpUsage));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(DumpArgumentsTest, OnlyTheFirstArgumentIsRead)
+{
+    vesk::test::TempDir dir;
+    const std::string path = dir.Write("a.dcm", WithMeta().Add(0x0010, 0x0010, "PN", "AB"));
+    const DumpRun run = DumpFile(dir, path, {(dir.path() / "missing.dcm").string(), "-h"});
+    EXPECT_EQ(run.out, std::string(kExplicitLELine) + "(0010,0010) [PN]        2 41 42 \n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(DumpArgumentsTest, PathThatCannotBeOpened)
+{
+    vesk::test::TempDir dir;
+    for (const std::string& path : {(dir.path() / "missing.dcm").string(), dir.path().string()}) {
+        SCOPED_TRACE(path);
+        const DumpRun run = RunDump(dir, {path});
+        EXPECT_EQ(run.out, Line(vesk::text::kOpenFailed));
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+    return lines;
+}
+
+TEST(DumpSampleTest, BundledPhantom)
+{
+    vesk::test::TempDir dir;
+    const DumpRun run = DumpFile(dir, VESK_SAMPLE);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = Lines(run.out);
+    // 6 meta elements, 5 of group 0008 and the sequence with 2 in its item,
+    // 2 of 0010, 1 of 0018, 1 of 0020, 12 of 0028 and the pixel data.
+    ASSERT_EQ(lines.size(), 31u) << run.out;
+    EXPECT_EQ(lines.front(), "(0002,0000) [UL]        4 94 00 00 00 \n");
+    // The item is 8 + 26 and 8 + 30 bytes long, 72 (0x48); with its header 80.
+    const std::vector<std::string> sequence{
+        "(0008,1140) [SQ]       80 fe ff 00 e0 48 00 00 00 \n",
+        "(0008,1150) [UI]       26 31 2e 32 2e 38 34 30 2e \n",
+        "(0008,1155) [UI]       30 31 2e 32 2e 38 32 36 2e \n",
+        "(0010,0010) [PN]       10 50 48 41 4e 54 4f 4d 5e \n",
+    };
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 11, lines.begin() + 15), sequence);
+    // 256 x 256 pixels of 2 bytes; the top-left corners are air, -1000 (0xfc18).
+    EXPECT_EQ(lines.back(), "(7fe0,0010) [OW]   131072 18 fc 18 fc 18 fc 18 fc \n");
+}
+
+}  // namespace

@@ -39,6 +39,15 @@ void operator delete(void* p) noexcept
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    void* p = std::malloc(size ? size : 1);
+    if (p) ++live_blocks;
+    return p;
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 namespace {
 
@@ -162,6 +171,8 @@ struct OrderCase {
     std::vector<TagId> created;  // in creation order; each gets its index as value
     std::vector<TagId> expected;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class ElementOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
@@ -300,6 +311,8 @@ struct ValueCase {
     std::vector<std::uint8_t> expected;  // value bytes with the trailing zero
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
 class ElementValueTest : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(ElementValueTest, ValueIsBytesThenZero)
@@ -323,7 +336,7 @@ TEST_P(ElementValueTest, ValueIsBytesThenZero)
         EXPECT_EQ(n->GetLength(), c.length);
         std::vector<std::uint8_t> value = ValueOf(n);
         if (c.null_data) {
-            // Content unspecified; only the terminator is.
+            // Only the terminator is defined here, not the content.
             ASSERT_EQ(value.size(), c.expected.size());
             EXPECT_EQ(value.back(), 0);
         } else {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dicom/file_tag_reader.h"
@@ -160,6 +161,8 @@ struct SyntaxCase {
     bool implicit;
 };
 
+void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << c.name; }
+
 class ReaderSyntax : public testing::TestWithParam<SyntaxCase> {};
 
 TEST_P(ReaderSyntax, TransferSyntaxChoosesTheDataSetEncoding)
@@ -246,6 +249,8 @@ struct ShortFileCase {
     std::vector<Record> expected;
 };
 
+void PrintTo(const ShortFileCase& c, std::ostream* os) { *os << c.name; }
+
 class ReaderShortFile : public testing::TestWithParam<ShortFileCase> {};
 
 TEST_P(ReaderShortFile, IsReadAsImplicitElementsFromOffsetZero)
@@ -298,6 +303,8 @@ struct HeaderCase {
     std::function<void(DicomWriter&)> write;
     std::vector<Record> expected;  // before the sentinel
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 class ReaderHeader : public testing::TestWithParam<HeaderCase> {};
 
@@ -394,6 +401,27 @@ TEST(ReaderStream, SequenceOfUndefinedLengthGivesItsRecordsInFileOrder)
     }
 }
 
+TEST(ReaderStream, RecordsCarryTheirFileOffsets)
+{
+    using List = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    auto offsets = [](const std::string& path) {
+        CFileTagReader reader;
+        EXPECT_TRUE(reader.Open(path.c_str()).IsSuccess());
+        List out;
+        for (CTag* t = nullptr; reader.ReadNextTag(&t).IsSuccess() && t->GetKind() != NoTag;)
+            out.emplace_back(t->GetHeaderOffset(), t->GetValueOffset());
+        return out;
+    };
+    DicomWriter with_prefix = ExplicitFile();
+    with_prefix.Add(0x0008, 0x0016, "UI", "12").Add(0x7FE0, 0x0010, "OB", "ab");
+    DicomWriter bare(false);
+    bare.Add(0x0008, 0x0016, "UI", "12").Add(0x0010, 0x0010, "PN", "Doe^");
+    TempDir dir;
+    // Preamble, prefix, short-form and long-form elements.
+    EXPECT_EQ(offsets(dir.Write("a.dcm", with_prefix)), (List{{0, 0}, {132, 0}, {132, 140}, {142, 154}}));
+    EXPECT_EQ(offsets(dir.Write("b.dcm", bare)), (List{{0, 8}, {10, 18}}));
+}
+
 // --- The end of the file inside a record ------------------------------------
 
 struct CutCase {
@@ -402,6 +430,8 @@ struct CutCase {
     std::function<void(DicomWriter&)> write;
     std::vector<Record> expected;  // after the preamble and prefix, if any
 };
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class ReaderCut : public testing::TestWithParam<CutCase> {};
 

@@ -1,1 +1,413 @@
+// LoadImageFile and GetLoadedImage: the image attributes taken from a file,
+// the window and flags, every refusal with its one message box, and a run
+// over Debian's pydicom test data.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dicom/messages.h"
+#include "platform/message_box.h"
+#include "tests/temp_dir.h"
+#include "tools/dicom_writer.h"
+#include "viewer/image_loading.h"
+
+namespace {
+
+using Bytes = vesk::DicomWriter::Bytes;
+
+constexpr std::uint8_t kMarker = 0xA5;
+
+constexpr std::uint32_t Tag(std::uint16_t group, std::uint16_t element)
+{
+    return static_cast<std::uint32_t>(group) << 16 | element;
+}
+
+constexpr std::uint32_t kSamplesPerPixel = Tag(0x0028, 0x0002);
+constexpr std::uint32_t kPhotometric = Tag(0x0028, 0x0004);
+constexpr std::uint32_t kRows = Tag(0x0028, 0x0010);
+constexpr std::uint32_t kColumns = Tag(0x0028, 0x0011);
+constexpr std::uint32_t kBitsAllocated = Tag(0x0028, 0x0100);
+constexpr std::uint32_t kBitsStored = Tag(0x0028, 0x0101);
+constexpr std::uint32_t kPixelRepresentation = Tag(0x0028, 0x0103);
+constexpr std::uint32_t kWindowCenter = Tag(0x0028, 0x1050);
+constexpr std::uint32_t kWindowWidth = Tag(0x0028, 0x1051);
+constexpr std::uint32_t kRescaleIntercept = Tag(0x0028, 0x1052);
+constexpr std::uint32_t kRescaleSlope = Tag(0x0028, 0x1053);
+constexpr std::uint32_t kPixelData = Tag(0x7FE0, 0x0010);
+
+const std::uint32_t kNumberTags[] = {kColumns, kRows, kBitsAllocated, kBitsStored, kSamplesPerPixel,
+                                     kPixelRepresentation};
+
+struct Value {
+    std::string vr;
+    Bytes bytes;
+    // Undefined length: the bytes become one fragment after an empty offset
+    // table, closed by a sequence delimiter.
+    bool encapsulated = false;
+};
+// A data set by tag, written in tag order.
+using DataSet = std::map<std::uint32_t, Value>;
+
+Value Word(std::uint16_t v)
+{
+    return {"US", {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}};
+}
+
+Value Text(const char* vr, const std::string& text)
+{
+    return {vr, Bytes(text.begin(), text.end())};
+}
+
+// 2x2, 8 bits, one unsigned sample per pixel.
+DataSet GreyImage()
+{
+    return {
+        {kSamplesPerPixel, Word(1)},
+        {kRows, Word(2)},
+        {kColumns, Word(2)},
+        {kBitsAllocated, Word(8)},
+        {kBitsStored, Word(8)},
+        {kPixelRepresentation, Word(0)},
+        {kPixelData, {"OB", {0, 100, 200, 255}}},
+    };
+}
+
+vesk::DicomWriter Encode(const DataSet& data, bool explicit_vr)
+{
+    vesk::DicomWriter w;
+    w.Preamble().Add(0x0002, 0x0010, "UI", std::string(explicit_vr ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2") + '\0');
+    w.SetExplicit(explicit_vr);
+    for (const auto& [tag, value] : data) {
+        const auto group = static_cast<std::uint16_t>(tag >> 16);
+        const auto element = static_cast<std::uint16_t>(tag);
+        if (value.encapsulated) {
+            w.Header(group, element, value.vr.c_str(), vesk::DicomWriter::kUndefined).Item({}).Item(value.bytes).EndSequence();
+        } else {
+            w.Add(group, element, value.vr.c_str(), value.bytes);
+        }
+    }
+    return w;
+}
+
+class ImageLoadingTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxHandler([this](const char* text) { shown.emplace_back(text); });
+    }
+    void TearDown() override { SetMessageBoxHandler({}); }
+
+    void Load(const DataSet& data, bool explicit_vr = true)
+    {
+        shown.clear();
+        LoadImageFile(dir.Write("image.dcm", Encode(data, explicit_vr)).c_str());
+    }
+
+    // The image's bitmap, after a successful conversion.
+    Bytes Convert(CDIBitsConverter* image)
+    {
+        Bytes dib(static_cast<std::size_t>(image->GetDIBSize()), kMarker);
+        EXPECT_TRUE(image->ConvertToDIB(dib.data()).IsSuccess());
+        return dib;
+    }
+
+    vesk::test::TempDir dir;
+    std::vector<std::string> shown;
+};
+
+using Messages = std::vector<std::string>;
+
+TEST_F(ImageLoadingTest, GreyImageWithDefaultWindow)
+{
+    for (const bool explicit_vr : {true, false}) {
+        SCOPED_TRACE(explicit_vr ? "explicit VR" : "implicit VR");
+        Load(GreyImage(), explicit_vr);
+        EXPECT_EQ(shown, Messages{});
+        CDIBitsConverter* image = GetLoadedImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetColumns(), 2);
+        EXPECT_EQ(image->GetRows(), 2);
+        EXPECT_EQ(image->GetBitsStored(), 8);
+        EXPECT_EQ(image->GetWindowCenter(), 128);
+        EXPECT_EQ(image->GetWindowWidth(), 256);
+        EXPECT_FALSE(image->IsNega());
+        EXPECT_FALSE(image->IsSigned());
+        // 128/256 maps v to v * 255 / 256: 0, 99, 199, 254; bottom row first.
+        const std::uint8_t M = kMarker;
+        EXPECT_EQ(Convert(image), (Bytes{199, 199, 199, 254, 254, 254, M, M, 0, 0, 0, 99, 99, 99, M, M}));
+    }
+}
+
+// Only the first two bytes count, little endian, whatever the VR or length.
+TEST_F(ImageLoadingTest, NumbersAreTheFirstLittleEndianWord)
+{
+    DataSet data = GreyImage();
+    data[kColumns] = {"US", {0x02, 0x01, 0x09, 0x00}};  // 258, then a second value
+    data[kRows] = {"SS", {0x01, 0x00}};
+    data[kBitsStored] = {"UL", {0x0C, 0x00, 0x01, 0x00}};  // 12, not 65548
+    data[kBitsAllocated] = {"OB", {0x08, 0x00, 0x10, 0x00}};
+    data[kPixelData] = {"OB", Bytes(258, 7)};
+    Load(data);
+    EXPECT_EQ(shown, Messages{});
+    CDIBitsConverter* image = GetLoadedImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetColumns(), 258);
+    EXPECT_EQ(image->GetRows(), 1);
+    EXPECT_EQ(image->GetBitsStored(), 12);
+    EXPECT_EQ(image->GetDIBSize(), 776);  // 774 bytes padded to 776
+}
+
+TEST_F(ImageLoadingTest, LongerPixelValueShowsTheFirstFrame)
+{
+    DataSet data = GreyImage();
+    data[kPixelData] = {"OB", {0, 100, 200, 255, 50, 50, 50, 50}};
+    data[kWindowCenter] = Text("DS", "127");
+    data[kWindowWidth] = Text("DS", "255");  // 0..254 map to themselves
+    Load(data);
+    EXPECT_EQ(shown, Messages{});
+    CDIBitsConverter* image = GetLoadedImage();
+    ASSERT_NE(image, nullptr);
+    const std::uint8_t M = kMarker;
+    EXPECT_EQ(Convert(image), (Bytes{200, 200, 200, 255, 255, 255, M, M, 0, 0, 0, 100, 100, 100, M, M}));
+}
+
+// The sign and the inversion reach the conversion: signed words -1 and 1
+// under centre 0, width 2 (low -1, high 1), inverted.
+TEST_F(ImageLoadingTest, SignedInvertedSixteenBitImage)
+{
+    DataSet data = GreyImage();
+    data[kColumns] = Word(2);
+    data[kRows] = Word(1);
+    data[kBitsAllocated] = Word(16);
+    data[kBitsStored] = Word(16);
+    data[kPixelRepresentation] = Word(1);
+    data[kPhotometric] = Text("CS", "MONOCHROME1 ");
+    data[kWindowCenter] = Text("DS", "0");
+    data[kWindowWidth] = Text("DS", "2");
+    data[kPixelData] = {"OW", {0xFF, 0xFF, 0x01, 0x00}};
+    Load(data);
+    EXPECT_EQ(shown, Messages{});
+    CDIBitsConverter* image = GetLoadedImage();
+    ASSERT_NE(image, nullptr);
+    const std::uint8_t M = kMarker;
+    // Unsigned, 65535 would lie above the window and give 0.
+    EXPECT_EQ(Convert(image), (Bytes{255, 255, 255, 0, 0, 0, M, M}));
+}
+
+TEST_F(ImageLoadingTest, WindowInversionAndSign)
+{
+    struct Case {
+        const char* name;
+        DataSet changes;
+        int center, width;
+        bool nega, is_signed;
+    };
+    const Case cases[] = {
+        {"two values each", {{kWindowCenter, Text("DS", "40\\80")}, {kWindowWidth, Text("DS", "400\\800")}},
+         40, 400, false, false},
+        {"centre truncated", {{kWindowCenter, Text("DS", "127.9")}}, 127, 256, false, false},
+        {"negative half", {{kWindowCenter, Text("DS", "-0.5")}}, 0, 256, false, false},
+        {"negative centre", {{kWindowCenter, Text("DS", "-100.7 ")}, {kWindowWidth, Text("DS", " +12.5e1")}},
+         -100, 125, false, false},
+        {"empty width", {{kWindowWidth, Text("DS", "")}}, 128, 0, false, false},
+        {"empty centre", {{kWindowCenter, Text("DS", "")}}, 0, 256, false, false},
+        {"beyond 32 bits", {{kWindowCenter, Text("DS", "1e400")}, {kWindowWidth, Text("DS", "-1e400")}},
+         INT_MAX, INT_MIN, false, false},
+        {"no numbers", {{kWindowCenter, Text("DS", "nan")}, {kWindowWidth, Text("DS", "-")}}, 0, 0, false, false},
+        {"hex and inf", {{kWindowCenter, Text("DS", "0x10")}, {kWindowWidth, Text("DS", "inf")}}, 0, 0, false,
+         false},
+        {"MONOCHROME1", {{kPhotometric, Text("CS", "MONOCHROME1 ")}}, 128, 256, true, false},
+        {"MONOCHROME1 inside the text", {{kPhotometric, Text("CS", "XMONOCHROME12")}}, 128, 256, true, false},
+        {"MONOCHROME2", {{kPhotometric, Text("CS", "MONOCHROME2 ")}}, 128, 256, false, false},
+        {"RGB", {{kPhotometric, Text("CS", "RGB ")}}, 128, 256, false, false},
+        {"pixel representation 1", {{kPixelRepresentation, Word(1)}}, 128, 256, false, true},
+        {"pixel representation 2", {{kPixelRepresentation, Word(2)}}, 128, 256, false, false},
+        {"pixel representation 257", {{kPixelRepresentation, Word(257)}}, 128, 256, false, false},
+        {"rescale slope", {{kRescaleSlope, Text("DS", "1 ")}}, 128, 256, false, true},
+        {"empty rescale intercept", {{kRescaleIntercept, Text("DS", "")}}, 128, 256, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataSet data = GreyImage();
+        for (const auto& [tag, value] : c.changes) data[tag] = value;
+        Load(data);
+        EXPECT_EQ(shown, Messages{});
+        CDIBitsConverter* image = GetLoadedImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetWindowCenter(), c.center);
+        EXPECT_EQ(image->GetWindowWidth(), c.width);
+        EXPECT_EQ(image->IsNega(), c.nega);
+        EXPECT_EQ(image->IsSigned(), c.is_signed);
+    }
+}
+
+struct RefusedCase {
+    std::string name;
+    std::function<void(DataSet&)> change;
+    const char* message;
+};
+
+std::vector<RefusedCase> RefusedCases()
+{
+    using vesk::text::kCompressedPixels;
+    using vesk::text::kImageTooLarge;
+    using vesk::text::kMissingTags;
+    using vesk::text::kPixelsTooShort;
+    auto dims = [](std::uint16_t columns, std::uint16_t rows, std::uint16_t bits, std::uint16_t samples,
+                   std::size_t pixel_bytes) {
+        return [=](DataSet& d) {
+            d[kColumns] = Word(columns);
+            d[kRows] = Word(rows);
+            d[kBitsAllocated] = Word(bits);
+            d[kSamplesPerPixel] = Word(samples);
+            d[kPixelData].bytes.assign(pixel_bytes, 1);
+        };
+    };
+    auto compressed = [](DataSet& d) { d[kPixelData].encapsulated = true; };
+
+    std::vector<RefusedCase> cases;
+    for (const std::uint32_t tag : kNumberTags) {
+        char name[16];
+        std::snprintf(name, sizeof name, "(%04X,%04X)", tag >> 16, tag & 0xFFFF);
+        cases.push_back({std::string("no ") + name, [tag](DataSet& d) { d.erase(tag); }, kMissingTags});
+        for (const std::size_t length : {0, 1}) {
+            cases.push_back({name + std::string(" of ") + std::to_string(length) + " bytes",
+                             [tag, length](DataSet& d) { d[tag].bytes.resize(length); }, kMissingTags});
+        }
+    }
+    cases.push_back({"no pixel data", [](DataSet& d) { d.erase(kPixelData); }, kMissingTags});
+    cases.push_back({"rows only inside a sequence item",
+                     [](DataSet& d) {
+                         d.erase(kRows);
+                         vesk::DicomWriter item;
+                         item.Add(0x0028, 0x0010, "US", Bytes{2, 0});
+                         d[Tag(0x0008, 0x1140)] = {"SQ", vesk::DicomWriter().Item(item.bytes()).bytes()};
+                     },
+                     kMissingTags});
+
+    // Compressed pixels come after the required elements and before the size checks.
+    cases.push_back({"encapsulated pixel data", compressed, kCompressedPixels});
+    cases.push_back({"encapsulated, no columns",
+                     [=](DataSet& d) {
+                         compressed(d);
+                         d.erase(kColumns);
+                     },
+                     kMissingTags});
+    cases.push_back({"encapsulated and too large",
+                     [=](DataSet& d) {
+                         dims(65535, 65535, 16, 3, 2)(d);
+                         compressed(d);
+                     },
+                     kCompressedPixels});
+
+    // Too large is decided before too short, so two pixel bytes suffice.
+    // 65535 x 65535 bytes is 4294836225, beyond INT_MAX.
+    cases.push_back({"65535 x 65535", dims(65535, 65535, 8, 1, 2), kImageTooLarge});
+    // 1073725440 pixel bytes fit; rows of 196608 bytes x 16384 do not.
+    cases.push_back({"bitmap too large", dims(65535, 16384, 8, 1, 2), kImageTooLarge});
+    // The bitmap of 196608 x 8192 fits; 6 x 65535 x 8192 pixel bytes do not.
+    cases.push_back({"pixel copy too large", dims(65535, 8192, 16, 3, 2), kImageTooLarge});
+    cases.push_back({"too large, no bits stored",
+                     [=](DataSet& d) {
+                         dims(65535, 65535, 8, 1, 2)(d);
+                         d.erase(kBitsStored);
+                     },
+                     kMissingTags});
+    // 655350000 pixel bytes and a bitmap of 1966080000 fit: the value is short.
+    cases.push_back({"large and short", dims(65535, 10000, 8, 1, 2), kPixelsTooShort});
+    cases.push_back({"grey8 one byte short", dims(2, 2, 8, 1, 3), kPixelsTooShort});
+    cases.push_back({"grey16 one byte short", dims(2, 2, 16, 1, 7), kPixelsTooShort});
+    cases.push_back({"rgb8 one byte short", dims(2, 2, 8, 3, 11), kPixelsTooShort});
+    cases.push_back({"empty pixel data", dims(2, 2, 8, 1, 0), kPixelsTooShort});
+    return cases;
+}
+
+// Each refusal follows a good load: one message box, no image, and the
+// display image keeps what the good load gave it.
+TEST_F(ImageLoadingTest, RefusedLoadsShowOneMessageAndLeaveNoImage)
+{
+    for (const RefusedCase& c : RefusedCases()) {
+        SCOPED_TRACE(c.name);
+        Load(GreyImage());
+        CDIBitsConverter* previous = GetLoadedImage();
+        ASSERT_NE(previous, nullptr);
+        ASSERT_EQ(shown, Messages{});
+
+        DataSet data = GreyImage();
+        c.change(data);
+        Load(data);
+        EXPECT_EQ(shown, Messages{c.message});
+        EXPECT_EQ(GetLoadedImage(), nullptr);
+        EXPECT_EQ(previous->GetColumns(), 2);
+        EXPECT_EQ(previous->GetRows(), 2);
+    }
+}
+
+TEST_F(ImageLoadingTest, UnopenableFileAfterAGoodLoad)
+{
+    Load(GreyImage());
+    ASSERT_NE(GetLoadedImage(), nullptr);
+    shown.clear();
+    LoadImageFile((dir.path() / "missing.dcm").string().c_str());
+    EXPECT_EQ(shown, Messages{vesk::text::kOpenFailed});
+    EXPECT_EQ(GetLoadedImage(), nullptr);
+}
+
+bool IsCorpusFile(const std::filesystem::path& path, const std::filesystem::path& root)
+{
+    static const std::vector<std::string> not_dicom = {".py", ".pyc", ".json", ".txt", ".md", ".dump", ".gz"};
+    const std::string extension = path.extension().string();
+    if (std::find(not_dicom.begin(), not_dicom.end(), extension) != not_dicom.end()) return false;
+    if (path.filename() == "README") return false;
+    if (extension == ".dcm") return true;
+    const std::string relative = path.lexically_relative(root).generic_string();
+    return relative.rfind("test_files/dicomdirtests/", 0) == 0;
+}
+
+// Whatever the file, the load either gives an image that converts or that
+// the conversion refuses by name, or shows exactly one message.
+TEST_F(ImageLoadingTest, PydicomTestData)
+{
+    const std::filesystem::path root = "/usr/lib/python3/dist-packages/pydicom/data";
+    ASSERT_TRUE(std::filesystem::is_directory(root)) << root << " is missing: install python3-pydicom";
+    const Messages refusals = {vesk::text::kUnsupportedBits, vesk::text::kUnsupportedSamples,
+                               vesk::text::kUnsupportedRgb16};
+    int files = 0;
+    int converted = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || !IsCorpusFile(entry.path(), root)) continue;
+        SCOPED_TRACE(entry.path().string());
+        ++files;
+        shown.clear();
+        LoadImageFile(entry.path().string().c_str());
+        CDIBitsConverter* image = GetLoadedImage();
+        if (!image) {
+            EXPECT_EQ(shown.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(shown, Messages{});
+        std::vector<std::uint8_t> dib(static_cast<std::size_t>(image->GetDIBSize()));
+        const CResult result = image->ConvertToDIB(dib.data());
+        if (result.IsSuccess()) {
+            EXPECT_TRUE(result.GetMessages().empty());
+            ++converted;
+        } else {
+            ASSERT_EQ(result.GetMessages().size(), 1u);
+            const std::string text = result.GetFirstMessage();
+            EXPECT_NE(std::find(refusals.begin(), refusals.end(), text), refusals.end()) << text;
+        }
+    }
+    // 94 .dcm files and the DICOMDIR trees; many are plain images.
+    EXPECT_GT(files, 150);
+    EXPECT_GT(converted, 20);
+}
+
+}  // namespace

@@ -41,6 +41,8 @@ struct TextRow {
     const char* utf8;
 };
 
+void PrintTo(const TextRow& row, std::ostream* os) { *os << row.name; }
+
 #define ROW(constant, utf8) TextRow{#constant, vesk::text::constant, sizeof(vesk::text::constant), utf8}
 
 const TextRow kTexts[] = {
@@ -64,6 +66,9 @@ const TextRow kTexts[] = {
     ROW(kUnsupportedRgb16, "CDIBitsConverterはsamples_per_pixelが3でallocate_bitsが16のデータはサポートしてません"),
     ROW(kNoData, "読み込みに成功したと思ったけど、データが取得できない？？？"),
     ROW(kMissingTags, "表示に必要なタグが見つかりません"),
+    ROW(kCompressedPixels, "圧縮された画素データは表示できません"),
+    ROW(kPixelsTooShort, "画素データが画像の大きさに足りません"),
+    ROW(kImageTooLarge, "画像が大きすぎます"),
 };
 
 #undef ROW

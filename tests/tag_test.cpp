@@ -68,6 +68,8 @@ struct SetValueCase {
     std::vector<std::uint8_t> expected;
 };
 
+void PrintTo(const SetValueCase& c, std::ostream* os) { *os << "n = " << c.n; }
+
 class TagSetValueTest : public ::testing::TestWithParam<SetValueCase> {};
 
 // The record holds exactly max(n, 0) bytes, with no terminator added, and
@@ -126,6 +128,8 @@ struct VRRow {
     const char* text;
     bool long_length;
 };
+
+void PrintTo(const VRRow& row, std::ostream* os) { *os << row.text; }
 
 class VRTableTest : public ::testing::TestWithParam<VRRow> {};
 
