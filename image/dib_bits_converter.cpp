@@ -136,7 +136,7 @@ void ConvertGrey(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* 
 
 }  // namespace
 
-CResult CDIBitsConverter::ConvertToDIB(void* destination)
+CResult CDIBitsConverter::CheckLayout() const
 {
     if (allocate_bits != 8 && allocate_bits != 16)
         return CResult::Failure(CResult::kFailure, vesk::text::kUnsupportedBits);
@@ -144,7 +144,13 @@ CResult CDIBitsConverter::ConvertToDIB(void* destination)
         return CResult::Failure(CResult::kFailure, vesk::text::kUnsupportedSamples);
     if (allocate_bits == 16 && samples_per_pixel == 3)
         return CResult::Failure(CResult::kFailure, vesk::text::kUnsupportedRgb16);
-    if (columns <= 0 || rows <= 0) return CResult();
+    return CResult();
+}
+
+CResult CDIBitsConverter::ConvertToDIB(void* destination)
+{
+    CResult result = CheckLayout();
+    if (result.IsError() || columns <= 0 || rows <= 0) return result;
 
     // Every sample value of these layouts lies inside the table, so this one
     // check serves every sample that MapSample would map.

@@ -25,6 +25,8 @@ public:
     // rows, bottom row first; padding bytes are left as they are. Layouts
     // other than 8 or 16-bit grey and 8-bit colour by pixel are refused.
     CResult ConvertToDIB(void* destination);
+    // The refusal ConvertToDIB would give for the held layout, or success.
+    CResult CheckLayout() const;
 
     int GetColumns() const { return columns; }
     int GetRows() const { return rows; }

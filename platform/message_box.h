@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "platform/win_types.h"
+
 // Shows the Shift-JIS text and waits for OK; returns the button pressed.
 int AfxMessageBox(const char* text);
 
@@ -11,5 +13,3 @@ int AfxMessageBox(const char* text);
 // restores the default.
 using MessageBoxHandler = std::function<void(const char* text)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
-
-inline constexpr int IDOK = 1;

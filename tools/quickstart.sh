@@ -1,6 +1,7 @@
 #!/bin/bash
 # Sets up a Debian 12 machine for this project, builds it, and then either
-# dumps the bundled sample (run) or runs the whole test suite (test).
+# dumps the bundled sample and, with a display, opens it in the viewer (run),
+# or runs the whole test suite (test).
 # Works as root or as a user with sudo; installs only what is missing.
 set -euo pipefail
 
@@ -8,8 +9,9 @@ mode=${1:-run}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build
 
-build_packages=(cmake g++ make)
-test_packages=(libgtest-dev libbenchmark-dev python3 python3-pydicom dcmtk)
+build_packages=(cmake g++ make pkg-config libwxgtk3.2-dev libfontconfig-dev fonts-ipafont-gothic)
+test_packages=(libgtest-dev libbenchmark-dev python3 python3-pydicom python3-numpy dcmtk
+               xvfb openbox xdotool imagemagick x11-utils)
 
 case $mode in
   run) packages=("${build_packages[@]}") ;;
@@ -34,6 +36,9 @@ cmake -S "$root" -B "$build" -DBUILD_TESTING=$testing >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 case $mode in
-  run) "$build/dump/vesk_dump" "$root/samples/phantom.dcm" ;;
+  run)
+    "$build/dump/vesk_dump" "$root/samples/phantom.dcm"
+    if [ -n "${DISPLAY:-}" ]; then "$build/viewer/vesk_viewer" "$root/samples/phantom.dcm"; fi
+    ;;
   test) cd "$build" && ctest --output-on-failure -j "$(nproc)" ;;
 esac

@@ -1,0 +1,166 @@
+#include "platform/frame_wnd.h"
+
+#include <wx/accel.h>
+#include <wx/frame.h>
+#include <wx/gdicmn.h>
+#include <wx/menu.h>
+
+#include <vector>
+
+#include "platform/command_ids.h"
+#include "platform/icon.h"
+#include "platform/resources.h"
+#include "platform/status_bar.h"
+#include "platform/text.h"
+#include "platform/win_app.h"
+
+namespace {
+
+int ToolkitKey(WORD key)
+{
+    switch (key) {
+    case VK_BACK: return WXK_BACK;
+    case VK_INSERT: return WXK_INSERT;
+    case VK_DELETE: return WXK_DELETE;
+    default:
+        if (key >= VK_F6 - 5 && key <= VK_F6 + 18) return WXK_F1 + (key - (VK_F6 - 5));
+        return key;  // letters and digits are their own codes
+    }
+}
+
+// The prompt of a command: its string up to the line feed.
+wxString Prompt(UINT command)
+{
+    const char* text = FindString(command);
+    if (!text) return wxString();
+    const wxString whole = FromCp932(text);
+    return whole.BeforeFirst('\n');
+}
+
+wxMenuBar* BuildMenu(const MenuResource& menu)
+{
+    auto* bar = new wxMenuBar;
+    for (const auto& popup : menu.popups) {
+        auto* items = new wxMenu;
+        for (const auto& item : popup.items) {
+            if (item.command == 0) {
+                items->AppendSeparator();
+            } else {
+                const wxItemKind kind = item.command == ID_VIEW_STATUS_BAR ? wxITEM_CHECK : wxITEM_NORMAL;
+                items->Append(ToolkitCommandId(item.command), FromCp932(item.text), Prompt(item.command), kind);
+            }
+        }
+        bar->Append(items, FromCp932(popup.text));
+    }
+    return bar;
+}
+
+wxAcceleratorTable BuildAccelerators(const AcceleratorResource& table)
+{
+    std::vector<wxAcceleratorEntry> entries;
+    for (const auto& e : table.entries) {
+        int flags = wxACCEL_NORMAL;
+        if (e.flags & FCONTROL) flags |= wxACCEL_CTRL;
+        if (e.flags & FSHIFT) flags |= wxACCEL_SHIFT;
+        if (e.flags & FALT) flags |= wxACCEL_ALT;
+        entries.emplace_back(flags, ToolkitKey(e.key), ToolkitCommandId(e.command));
+    }
+    return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
+}
+
+}  // namespace
+
+CFrameWnd::CFrameWnd() = default;
+CFrameWnd::~CFrameWnd() = default;
+
+bool CFrameWnd::PreCreateWindow(CREATESTRUCT&)
+{
+    return true;
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT)
+{
+    return 0;
+}
+
+bool CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd*, void*)
+{
+    CREATESTRUCT cs;
+    cs.style = style;
+    cs.lpszName = FindString(id);
+    if (!PreCreateWindow(cs)) return false;
+
+    long flags = wxDEFAULT_FRAME_STYLE;
+    if (!(cs.style & WS_THICKFRAME)) flags &= ~wxRESIZE_BORDER;
+    if (!(cs.style & WS_MAXIMIZEBOX)) flags &= ~wxMAXIMIZE_BOX;
+    if (!(cs.style & WS_MINIMIZEBOX)) flags &= ~wxMINIMIZE_BOX;
+    // A new main window takes three quarters of the screen, as the desktop's
+    // default placement gives it.
+    const wxSize screen = wxGetDisplaySize();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, FromCp932(cs.lpszName), wxDefaultPosition,
+                              wxSize(screen.x * 3 / 4, screen.y * 3 / 4), flags);
+    Attach(frame);
+    frame->SetIcons(IconBundle(id));
+    if (const MenuResource* menu = FindMenu(id)) frame->SetMenuBar(BuildMenu(*menu));
+    if (const AcceleratorResource* accelerators = FindAccelerators(id))
+        frame->SetAcceleratorTable(BuildAccelerators(*accelerators));
+
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+        if (const UINT command = CommandFromToolkit(event.GetId())) OnCmdMsg(command, nullptr);
+    });
+    frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        const UINT command = CommandFromToolkit(event.GetId());
+        if (!command) return;
+        CCmdUI ui(command);
+        const bool handled = OnCmdMsg(command, &ui);
+        event.Enable(handled && ui.enabled);
+        if (command == ID_VIEW_STATUS_BAR) event.Check(ui.check != 0);
+    });
+    frame->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        if (status_bar_) status_bar_->UpdateIndicators();
+        event.Skip();
+    });
+    frame->Bind(wxEVT_CLOSE_WINDOW, [frame](wxCloseEvent&) { frame->Destroy(); });
+
+    if (OnCreate(&cs) == -1) {
+        // The caller still owns this object: the window goes without it.
+        Detach();
+        delete frame;  // at once, while this object still exists
+        return false;
+    }
+    RecalcLayout();
+    return true;
+}
+
+void CFrameWnd::PostNcDestroy()
+{
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
+    delete this;
+}
+
+bool CFrameWnd::OnCmdMsg(UINT id, CCmdUI* ui)
+{
+    if (OnCommand(id, ui)) return true;
+    if (id == ID_VIEW_STATUS_BAR && status_bar_) {
+        OnStatusBarToggle(ui);
+        return true;
+    }
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(id, ui);
+}
+
+void CFrameWnd::OnStatusBarToggle(CCmdUI* ui)
+{
+    const bool visible = status_bar_->IsWindowVisible();
+    if (ui) {
+        ui->SetCheck(visible ? 1 : 0);
+        return;
+    }
+    status_bar_->ShowWindow(visible ? SW_HIDE : SW_SHOW);
+    RecalcLayout();
+}
+
+void CFrameWnd::RecalcLayout()
+{
+    if (auto* frame = dynamic_cast<wxFrame*>(m_hWnd)) frame->SendSizeEvent();
+}

@@ -1,0 +1,38 @@
+// A main frame: menu, accelerators and title from resources, a status bar,
+// a view filling the client area, and the routing of commands.
+#pragma once
+
+#include "platform/wnd.h"
+
+class CStatusBar;
+
+class CFrameWnd : public CWnd {
+public:
+    CFrameWnd();
+    ~CFrameWnd() override;
+
+    // Creates the frame from resource `id`: its title string, menu and
+    // accelerator table. Fails when OnCreate does.
+    bool LoadFrame(UINT id, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
+                   void* context = nullptr);
+    bool PreCreateWindow(CREATESTRUCT& cs) override;
+    // Own command map, the status bar toggle, then the application.
+    bool OnCmdMsg(UINT id, CCmdUI* ui) override;
+
+    // The status bar created on this frame, if any.
+    CStatusBar* GetStatusBar() const { return status_bar_; }
+    void SetStatusBar(CStatusBar* bar) { status_bar_ = bar; }
+    // Lays out the view and the status bar again.
+    void RecalcLayout();
+
+protected:
+    // After the window exists and before it is shown; -1 fails the creation.
+    virtual int OnCreate(LPCREATESTRUCT cs);
+    // A frame lives as long as its window: it deletes itself afterwards.
+    void PostNcDestroy() override;
+
+private:
+    void OnStatusBarToggle(CCmdUI* ui);
+
+    CStatusBar* status_bar_ = nullptr;
+};

@@ -1,0 +1,26 @@
+// The frame's status bar: a stretching message pane and key-state panes.
+#pragma once
+
+#include <vector>
+
+#include "platform/cstring.h"
+#include "platform/wnd.h"
+
+class wxStatusBar;
+
+class CStatusBar : public CWnd {
+public:
+    // Creates the bar at the bottom of `parent`, a frame.
+    bool Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
+    // One pane per id: ID_SEPARATOR for the message pane, indicator ids for
+    // panes whose text (from the string table) shows while their key is on.
+    bool SetIndicators(const UINT* ids, int count);
+    void SetPaneText(int index, const char* text);
+    // The text shown in a pane, for the layer and its tests.
+    CString GetPaneText(int index) const;
+    // Refreshes the key-state panes.
+    void UpdateIndicators();
+
+private:
+    std::vector<UINT> indicators_;
+};

@@ -1,0 +1,168 @@
+#include "platform/wnd.h"
+
+#include <wx/settings.h>
+#include <wx/timer.h>
+#include <wx/window.h>
+
+#include <deque>
+#include <string>
+
+#include "platform/command_ids.h"
+#include "platform/window_class.h"
+
+namespace {
+
+std::deque<WindowClass>& Classes()
+{
+    static std::deque<WindowClass> classes;
+    return classes;
+}
+
+}  // namespace
+
+const char* AfxRegisterWndClass(UINT class_style, int cursor, int background, int icon)
+{
+    Classes().push_back({std::string("VeskWnd:") + std::to_string(Classes().size()), class_style, cursor,
+                         background, icon});
+    return Classes().back().name.c_str();
+}
+
+const WindowClass* FindWindowClass(const char* name)
+{
+    if (!name) return nullptr;
+    for (const auto& c : Classes()) {
+        if (c.name == name) return &c;
+    }
+    return nullptr;
+}
+
+long ToolkitBorder(DWORD style, DWORD ex_style)
+{
+    if (ex_style & WS_EX_CLIENTEDGE) return wxBORDER_SUNKEN;
+    if (style & WS_BORDER) return wxBORDER_SIMPLE;
+    return wxBORDER_NONE;
+}
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd()
+{
+    DestroyWindow();
+}
+
+bool CWnd::PreCreateWindow(CREATESTRUCT&)
+{
+    return true;
+}
+
+bool CWnd::Create(const char* class_name, const char* window_name, DWORD style, const RECT& rect,
+                  CWnd* parent, UINT id)
+{
+    CREATESTRUCT cs;
+    cs.style = style;
+    cs.lpszClass = class_name;
+    cs.lpszName = window_name;
+    cs.x = rect.left;
+    cs.y = rect.top;
+    cs.cx = rect.right - rect.left;
+    cs.cy = rect.bottom - rect.top;
+    if (!PreCreateWindow(cs) || !parent || !parent->m_hWnd) return false;
+
+    const WindowClass* window_class = FindWindowClass(cs.lpszClass);
+    long flags = ToolkitBorder(cs.style, cs.dwExStyle);
+    if (window_class && (window_class->style & (CS_HREDRAW | CS_VREDRAW))) flags |= wxFULL_REPAINT_ON_RESIZE;
+    auto* window = new wxWindow(parent->m_hWnd, ToolkitCommandId(id), wxPoint(cs.x, cs.y), wxSize(cs.cx, cs.cy), flags);
+    // Painting fills the background itself, so every paint is one drawing.
+    window->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (window_class && window_class->background == COLOR_WINDOW + 1)
+        window->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    if (window_class && window_class->cursor) window->SetCursor(wxCursor(wxCURSOR_ARROW));
+    Attach(window);
+    window->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
+    window->Show((cs.style & WS_VISIBLE) != 0);
+    return true;
+}
+
+void CWnd::Attach(wxWindow* window)
+{
+    m_hWnd = window;
+    window->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        OnSetFocus(nullptr);
+        event.Skip();
+    });
+    window->Bind(wxEVT_DESTROY, [this, window](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == window && m_hWnd == window) {
+            OnDestroy();
+            timers_.clear();
+            m_hWnd = nullptr;
+            PostNcDestroy();
+        }
+    });
+}
+
+void CWnd::Detach()
+{
+    timers_.clear();
+    m_hWnd = nullptr;
+}
+
+bool CWnd::DestroyWindow()
+{
+    if (!m_hWnd) return false;
+    wxWindow* window = m_hWnd;
+    timers_.clear();
+    window->Destroy();
+    m_hWnd = nullptr;
+    return true;
+}
+
+void CWnd::Invalidate(bool erase)
+{
+    if (!m_hWnd) return;
+    m_hWnd->Refresh(erase);
+}
+
+void CWnd::ShowWindow(int command)
+{
+    if (m_hWnd) m_hWnd->Show(command != SW_HIDE);
+}
+
+void CWnd::UpdateWindow()
+{
+    if (m_hWnd) m_hWnd->Update();
+}
+
+void CWnd::SetFocus()
+{
+    if (m_hWnd) m_hWnd->SetFocus();
+}
+
+bool CWnd::IsWindowVisible() const
+{
+    return m_hWnd && m_hWnd->IsShown();
+}
+
+void CWnd::GetWindowRect(CRect* rect) const
+{
+    const wxRect r = m_hWnd ? m_hWnd->GetScreenRect() : wxRect();
+    *rect = CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}
+
+void CWnd::GetClientRect(CRect* rect) const
+{
+    const wxSize s = m_hWnd ? m_hWnd->GetClientSize() : wxSize();
+    *rect = CRect(0, 0, s.x, s.y);
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse_ms)
+{
+    if (!m_hWnd) return 0;
+    auto& timer = timers_[id];
+    if (!timer) {
+        timer = std::make_unique<wxTimer>(m_hWnd, static_cast<int>(id));
+        m_hWnd->Bind(wxEVT_TIMER, [this, id](wxTimerEvent&) { OnTimer(id); }, static_cast<int>(id));
+    }
+    timer->Start(static_cast<int>(elapse_ms));
+    return id;
+}

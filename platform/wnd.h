@@ -1,0 +1,77 @@
+// A window: the child windows the program creates itself, and the base of
+// frames and dialogs. Messages arrive as the virtual handlers below.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "platform/cmd_target.h"
+#include "platform/win_types.h"
+
+class wxWindow;
+class wxTimer;
+
+struct CREATESTRUCT {
+    DWORD style = 0;
+    DWORD dwExStyle = 0;
+    const char* lpszClass = nullptr;
+    const char* lpszName = nullptr;
+    int x = 0, y = 0, cx = 0, cy = 0;
+};
+using LPCREATESTRUCT = CREATESTRUCT*;
+
+// Registers a window class with these properties and returns its name.
+// `background` is a system colour index plus one, or 0 for none; a cursor
+// of 0 means none, anything else the standard arrow.
+const char* AfxRegisterWndClass(UINT class_style, int cursor = 0, int background = 0, int icon = 0);
+inline constexpr int IDC_ARROW = 32512;
+
+class CWnd : public CCmdTarget {
+public:
+    CWnd();
+    ~CWnd() override;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    // A child window of `parent`.
+    virtual bool Create(const char* class_name, const char* window_name, DWORD style, const RECT& rect,
+                        CWnd* parent, UINT id);
+    virtual bool PreCreateWindow(CREATESTRUCT& cs);
+    bool DestroyWindow();
+
+    void Invalidate(bool erase = true);
+    void ShowWindow(int command);
+    void UpdateWindow();
+    void SetFocus();
+    bool IsWindowVisible() const;
+    void GetWindowRect(CRect* rect) const;
+    void GetClientRect(CRect* rect) const;
+    // Starts (or restarts) timer `id`; it arrives as OnTimer.
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse_ms);
+
+    // Makes this object stand for an existing control of a dialog.
+    void AttachControl(wxWindow* control) { Attach(control); }
+
+    // The toolkit window, for the layer.
+    wxWindow* GetHandle() const { return m_hWnd; }
+    bool HasWindow() const { return m_hWnd != nullptr; }
+
+protected:
+    virtual void OnPaint() {}
+    virtual void OnTimer(UINT_PTR) {}
+    virtual void OnSetFocus(CWnd*) {}
+    virtual void OnDestroy() {}
+    // After the window is gone; frames delete themselves here.
+    virtual void PostNcDestroy() {}
+    // What the platform does with a message nobody handles: nothing here.
+    void Default() {}
+
+    // Takes over a toolkit window and routes its messages to this object.
+    void Attach(wxWindow* window);
+    void Detach();
+
+    wxWindow* m_hWnd = nullptr;
+
+private:
+    std::map<UINT_PTR, std::unique_ptr<wxTimer>> timers_;
+};

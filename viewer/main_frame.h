@@ -1,0 +1,33 @@
+// The main window: menu, status bar, the view and the window/level panel.
+#pragma once
+
+#include "platform/frame_wnd.h"
+#include "platform/status_bar.h"
+#include "viewer/image_view.h"
+#include "viewer/window_level_dlg.h"
+
+class CMainFrame : public CFrameWnd {
+public:
+    CMainFrame();
+
+    // Repaints the view without erasing it first.
+    void InvalidateView();
+    // What File Open does once a path is chosen; also the command line's file.
+    void OpenFile(const char* path);
+
+    bool OnCmdMsg(UINT id, CCmdUI* ui) override;
+    bool PreCreateWindow(CREATESTRUCT& cs) override;
+
+protected:
+    bool OnCommand(UINT id, CCmdUI* ui) override;
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void OnSetFocus(CWnd* old) override;
+    void OnDestroy() override;
+
+private:
+    void OnFileOpen();
+
+    CStatusBar status_bar;
+    CImageView view;
+    CWindowLevelDlg window_level_dlg;
+};

@@ -1,0 +1,23 @@
+// Ids of the viewer's resources, commands and controls.
+#pragma once
+
+#include "platform/win_types.h"
+
+inline constexpr UINT IDR_MAINFRAME = 128;
+inline constexpr UINT IDD_ABOUTBOX = 100;
+inline constexpr UINT IDD_WINDOW_LEVEL = 130;
+
+inline constexpr UINT ID_FILE_OPEN = 32771;
+
+inline constexpr int IDC_CENTER_SLIDER = 1000;
+inline constexpr int IDC_WIDTH_SLIDER = 1001;
+inline constexpr int IDC_CENTER_TEXT = 1002;
+inline constexpr int IDC_WIDTH_TEXT = 1003;
+inline constexpr int IDC_CENTER_MIN = 1004;
+inline constexpr int IDC_CENTER_MAX = 1005;
+inline constexpr int IDC_WIDTH_MIN = 1006;
+inline constexpr int IDC_WIDTH_MAX = 1007;
+inline constexpr int IDC_NEGA = 1008;
+
+inline constexpr UINT_PTR kPanelTimer = 100;
+inline constexpr UINT kPanelTimerMs = 100;

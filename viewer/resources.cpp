@@ -1,0 +1,130 @@
+// The resources of vesk_viewer: menu and accelerators 128, the string
+// table, the About box (100), the window/level panel (130), icon 128 and the
+// version record. Japanese texts are Shift-JIS bytes; their UTF-8 form is
+// beside each for reading.
+#include "viewer/resources.h"
+
+#include "platform/resources.h"
+#include "viewer/resource_ids.h"
+#include "viewer/resource_icon.h"
+
+namespace {
+
+const ResourceSet kResources{
+    // Menus
+    {{IDR_MAINFRAME,
+      {
+          {"\xcc\xa7\xb2\xd9(&F)",  // ﾌｧｲﾙ(&F)
+           {
+               {"\x8aJ\x82\xad(&O)", 32771},  // 開く(&O)
+               {nullptr, 0},
+               {"\xb1\xcc\xdf\xd8\xb9\xb0\xbc\xae\xdd\x82\xcc\x8fI\x97\xb9(&X)", 57665},  // ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)
+           }},
+          {"\x95\xd2\x8fW(&E)",  // 編集(&E)
+           {
+               {"\x8c\xb3\x82\xc9\x96\xdf\x82\xb7(&U)\tCtrl+Z", 57643},  // 元に戻す(&U)\tCtrl+Z
+               {nullptr, 0},
+               {"\x90\xd8\x82\xe8\x8e\xe6\x82\xe8(&T)\tCtrl+X", 57635},  // 切り取り(&T)\tCtrl+X
+               {"\xba\xcb\xdf\xb0(&C)\tCtrl+C", 57634},  // ｺﾋﾟｰ(&C)\tCtrl+C
+               {"\x93\x5c\x82\xe8\x95t\x82\xaf(&P)\tCtrl+V", 57637},  // 貼り付け(&P)\tCtrl+V
+           }},
+          {"\x95\x5c\x8e\xa6(&V)",  // 表示(&V)
+           {
+               {"\xbd\xc3\xb0\xc0\xbd \xca\xde\xb0(&S)", 59393},  // ｽﾃｰﾀｽ ﾊﾞｰ(&S)
+           }},
+          {"\xcd\xd9\xcc\xdf(&H)",  // ﾍﾙﾌﾟ(&H)
+           {
+               {"vesk_viewer \x82\xcc\xca\xde\xb0\xbc\xde\xae\xdd\x8f\xee\x95\xf1(&A)...", 57664},  // vesk_viewer のﾊﾞｰｼﾞｮﾝ情報(&A)...
+           }},
+      }}},
+    // Accelerators: none of these commands has a handler.
+    {{IDR_MAINFRAME,
+      {
+          {FVIRTKEY | FCONTROL, 'C', 57634},
+          {FVIRTKEY | FCONTROL, VK_INSERT, 57634},
+          {FVIRTKEY | FCONTROL, 'V', 57637},
+          {FVIRTKEY | FSHIFT, VK_INSERT, 57637},
+          {FVIRTKEY | FCONTROL, 'X', 57635},
+          {FVIRTKEY | FSHIFT, VK_DELETE, 57635},
+          {FVIRTKEY | FCONTROL, 'Z', 57643},
+          {FVIRTKEY | FALT, VK_BACK, 57643},
+          {FVIRTKEY, VK_F6, 57680},
+          {FVIRTKEY | FSHIFT, VK_F6, 57681},
+      }}},
+    // String table: "prompt\ntool tip" for commands.
+    {
+        {128, "vesk_viewer"},
+        {57344, "vesk_viewer"},
+        {57345, "\xda\xc3\xde\xa8"},  // ﾚﾃﾞｨ
+        {57632, "\x91I\x91\xf0\x94\xcd\x88\xcd\x82\xf0\x8f\xc1\x8b\x8e\n\x8f\xc1\x8b\x8e"},  // 選択範囲を消去\n消去
+        {57633, "\x82\xb7\x82\xd7\x82\xc4\x8f\xc1\x8b\x8e\n\x82\xb7\x82\xd7\x82\xc4\x8f\xc1\x8b\x8e"},  // すべて消去\nすべて消去
+        {57634, "\x91I\x91\xf0\x94\xcd\x88\xcd\x82\xf0\xba\xcb\xdf\xb0\x82\xb5\x82\xc4\xb8\xd8\xaf\xcc\xdf\xce\xde\xb0\xc4\xde\x82\xc9\x95\xdb\x91\xb6\n\xba\xcb\xdf\xb0"},  // 選択範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに保存\nｺﾋﾟｰ
+        {57635, "\x91I\x91\xf0\x94\xcd\x88\xcd\x82\xf0\x90\xd8\x82\xe8\x8e\xe6\x82\xc1\x82\xc4\xb8\xd8\xaf\xcc\xdf\xce\xde\xb0\xc4\xde\x82\xc9\x95\xdb\x91\xb6\n\x90\xd8\x82\xe8\x8e\xe6\x82\xe8"},  // 選択範囲を切り取ってｸﾘｯﾌﾟﾎﾞｰﾄﾞに保存\n切り取り
+        {57636, "\x8ew\x92\xe8\x82\xb5\x82\xbd\x95\xb6\x8e\x9a\x97\xf1\x82\xcc\x8c\x9f\x8d\xf5\n\x8c\x9f\x8d\xf5"},  // 指定した文字列の検索\n検索
+        {57637, "\xb8\xd8\xaf\xcc\xdf\xce\xde\xb0\xc4\xde\x82\xcc\x93\xe0\x97" "e\x82\xf0\x93\x5c\x82\xe8\x95t\x82\xaf\n\x93\x5c\x82\xe8\x95t\x82\xaf"},  // ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を貼り付け\n貼り付け
+        {57640, "\x92\xbc\x91O\x82\xc9\x8ds\x82\xc1\x82\xbd\x93\xae\x8d\xec\x82\xf0\x8cJ\x82\xe8\x95\xd4\x82\xb7\n\x8cJ\x82\xe8\x95\xd4\x82\xb5"},  // 直前に行った動作を繰り返す\n繰り返し
+        {57641, "\x8ew\x92\xe8\x82\xb5\x82\xbd\x95\xb6\x8e\x9a\x97\xf1\x82\xf0\x91\xbc\x82\xcc\x95\xb6\x8e\x9a\x97\xf1\x82\xc5\x92u\x8a\xb7\n\x92u\x8a\xb7"},  // 指定した文字列を他の文字列で置換\n置換
+        {57642, "\xcc\xa7\xb2\xd9\x93\xe0\x82\xcc\x82\xb7\x82\xd7\x82\xc4\x82\xf0\x91I\x91\xf0\n\x82\xb7\x82\xd7\x82\xc4\x91I\x91\xf0"},  // ﾌｧｲﾙ内のすべてを選択\nすべて選択
+        {57643, "\x92\xbc\x91O\x82\xc9\x8ds\x82\xc1\x82\xbd\x93\xae\x8d\xec\x82\xf0\x8c\xb3\x82\xc9\x96\xdf\x82\xb7\n\x8c\xb3\x82\xc9\x96\xdf\x82\xb7"},  // 直前に行った動作を元に戻す\n元に戻す
+        {57644, "\x92\xbc\x91O\x82\xc9\x8ds\x82\xc1\x82\xbd\x93\xae\x8d\xec\x82\xf0\x8cJ\x82\xe8\x95\xd4\x82\xb7\n\x8cJ\x82\xe8\x95\xd4\x82\xb7"},  // 直前に行った動作を繰り返す\n繰り返す
+        {57653, "\x8d\xec\x8b\xc6\x92\x86\x82\xcc\xb3\xa8\xdd\xc4\xde\xb3\x82\xf0\x95\xaa\x8a\x84\n\x95\xaa\x8a\x84"},  // 作業中のｳｨﾝﾄﾞｳを分割\n分割
+        {57664, "\xcc\xdf\xdb\xb8\xde\xd7\xd1\x82\xcc\x8f\xee\x95\xf1\x81" "A\xca\xde\xb0\xbc\xde\xae\xdd\x82\xbb\x82\xb5\x82\xc4\x92\x98\x8d\xec\x8c\xa0\x82\xf0\x95\x5c\x8e\xa6\n\xca\xde\xb0\xbc\xde\xae\xdd\x8f\xee\x95\xf1"},  // ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示\nﾊﾞｰｼﾞｮﾝ情報
+        {57665, "\xb1\xcc\xdf\xd8\xb9\xb0\xbc\xae\xdd\x82\xf0\x8fI\x97\xb9\x82\xb5\x81" "A\xcc\xa7\xb2\xd9\x82\xcc\x95\xdb\x91\xb6\x82\xf0\x8ew\x8e\xa6\n\x8fI\x97\xb9"},  // ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示\n終了
+        {57680, "\x8e\x9f\x82\xcc\xb3\xa8\xdd\xc4\xde\xb3\x82\xc9\x90\xd8\x82\xe8\x91\xd6\x82\xa6\x82\xe9\n\x8e\x9f\x82\xcc\xcd\xdf\xb2\xdd"},  // 次のｳｨﾝﾄﾞｳに切り替える\n次のﾍﾟｲﾝ
+        {57681, "\x91O\x82\xcc\xb3\xa8\xdd\xc4\xde\xb3\x82\xc9\x90\xd8\x82\xe8\x91\xd6\x82\xa6\x82\xe9\n\x91O\x82\xcc\xcd\xdf\xb2\xdd"},  // 前のｳｨﾝﾄﾞｳに切り替える\n前のﾍﾟｲﾝ
+        {59136, "EXT"},
+        {59137, "CAP"},
+        {59138, "NUM"},
+        {59139, "SCRL"},
+        {59140, "\x8f\xe3\x8f\x91"},  // 上書
+        {59141, "\x8bL\x98^"},  // 記録
+        {59142, "\xb6\xc5"},  // ｶﾅ
+        {59393, "\xbd\xc3\xb0\xc0\xbd \xca\xde\xb0\x82\xcc \x95\x5c\x8e\xa6/\x94\xf1\x95\x5c\x8e\xa6\n\xbd\xc3\xb0\xc0\xbd \xca\xde\xb0\x82\xcc\x95\x5c\x8e\xa6\x90\xd8\x82\xe8\x91\xd6\x82\xa6"},  // ｽﾃｰﾀｽ ﾊﾞｰの 表示/非表示\nｽﾃｰﾀｽ ﾊﾞｰの表示切り替え
+    },
+    // Dialogs, in dialog units.
+    {
+        {IDD_ABOUTBOX, 0, 0, 235, 55, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+         "vesk_viewer\x82\xcc\xca\xde\xb0\xbc\xde\xae\xdd\x8f\xee\x95\xf1",  // vesk_viewerのﾊﾞｰｼﾞｮﾝ情報
+         "\x82l\x82r \x82o\x83S\x83V\x83" "b\x83N", 9,  // ＭＳ Ｐゴシック
+         {
+             {ControlKind::Icon, -1, "128", 11, 17, 20, 20, SS_ICON},
+             {ControlKind::Static, -1, "vesk_viewer Version 0.2", 40, 10, 119, 8, SS_LEFT | SS_NOPREFIX},
+             {ControlKind::Static, -1, "Copyright (C) 2026 vesk", 40, 25, 119, 8, SS_LEFT},
+             {ControlKind::PushButton, IDOK, "OK", 178, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         }},
+        {IDD_WINDOW_LEVEL, 0, 0, 211, 250,
+         WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT,
+         "\x83R\x83\x93\x83g\x83\x8d\x81[\x83\x8b",  // コントロール
+         "\x82l\x82r \x82o\x83S\x83V\x83" "b\x83N", 9,  // ＭＳ Ｐゴシック
+         {
+             {ControlKind::Trackbar, IDC_CENTER_SLIDER, "Slider1", 25, 25, 145, 23, TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP},
+             {ControlKind::Trackbar, IDC_WIDTH_SLIDER, "Slider1", 25, 70, 145, 23, TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP},
+             {ControlKind::Static, -1, "Window Center:", 20, 10, 50, 10, SS_LEFT | SS_CENTERIMAGE},
+             {ControlKind::Static, -1, "Window Width:", 20, 55, 50, 10, SS_LEFT | SS_CENTERIMAGE},
+             {ControlKind::Static, IDC_WIDTH_MIN, "0", 0, 75, 25, 10, SS_RIGHT | SS_CENTERIMAGE},
+             {ControlKind::Static, IDC_CENTER_MIN, "0", 0, 30, 25, 10, SS_RIGHT | SS_CENTERIMAGE},
+             {ControlKind::Static, IDC_CENTER_MAX, "65536", 175, 30, 25, 10, SS_LEFT | SS_CENTERIMAGE},
+             {ControlKind::Static, IDC_WIDTH_MAX, "65536", 175, 75, 25, 10, SS_LEFT | SS_CENTERIMAGE},
+             {ControlKind::Static, IDC_CENTER_TEXT, "", 75, 10, 35, 10, SS_LEFT | SS_CENTERIMAGE},
+             {ControlKind::Static, IDC_WIDTH_TEXT, "", 75, 55, 35, 10, SS_LEFT | SS_CENTERIMAGE},
+             {ControlKind::CheckBox, IDC_NEGA, "Nega", 20, 110, 170, 15, BS_AUTOCHECKBOX | WS_TABSTOP},
+         }},
+    },
+    // Icons
+    {{IDR_MAINFRAME, {kIcon32, kIcon16}}},
+    // Version record: Japanese, Unicode code page.
+    {{0, 2, 0, 0},
+     {0, 2, 0, 0},
+     "vesk_viewer",
+     "vesk_viewer MFC \xb1\xcc\xdf\xd8\xb9\xb0\xbc\xae\xdd",  // vesk_viewer MFC ｱﾌﾟﾘｹｰｼｮﾝ
+     "vesk_viewer \xb1\xcc\xdf\xd8\xb9\xb0\xbc\xae\xdd",  // vesk_viewer ｱﾌﾟﾘｹｰｼｮﾝ
+     0x0411,
+     1200},
+};
+
+}  // namespace
+
+const ResourceSet& ViewerResources()
+{
+    return kResources;
+}

@@ -1,0 +1,15 @@
+// The application object of vesk_viewer.
+#pragma once
+
+#include "platform/win_app.h"
+
+class CViewerApp : public CWinApp {
+public:
+    bool InitInstance() override;
+
+protected:
+    bool OnCommand(UINT id, CCmdUI* ui) override;
+
+private:
+    void OnAppAbout();
+};
