@@ -25,9 +25,9 @@ wxBitmap ToBitmap(const IconImage& icon)
     wxImage image(icon.size, icon.size);
     image.InitAlpha();
     for (int y = 0; y < icon.size; ++y) {
-        const char* row = y < static_cast<int>(icon.rows.size()) ? icon.rows[static_cast<std::size_t>(y)] : "";
+        const char* row = icon.rows[y];
         for (int x = 0; x < icon.size; ++x) {
-            const int index = row[0] ? PaletteIndex(row[x]) : -1;
+            const int index = PaletteIndex(row[x]);
             if (index < 0) {
                 image.SetAlpha(x, y, 0);
                 continue;

@@ -63,7 +63,7 @@ struct DialogResource {
 // the standard 16-colour palette.
 struct IconImage {
     int size;
-    std::vector<const char*> rows;
+    const char* const* rows;  // `size` rows of `size` characters
 };
 
 struct IconResource {
