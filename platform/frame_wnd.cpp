@@ -1,6 +1,7 @@
 #include "platform/frame_wnd.h"
 
 #include <wx/accel.h>
+#include <wx/clntdata.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 #include <wx/menu.h>
@@ -68,6 +69,21 @@ wxAcceleratorTable BuildAccelerators(const AcceleratorResource& table)
     return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
 }
 
+// Kept by the toolkit frame and deleted last in its destruction, after every
+// child window: only then may the frame object and its members go.
+class FrameLifetime : public wxClientData {
+public:
+    explicit FrameLifetime(CFrameWnd* owner) : owner_(owner) {}
+    ~FrameLifetime() override
+    {
+        if (owner_) owner_->PostNcDestroy();
+    }
+    void Release() { owner_ = nullptr; }
+
+private:
+    CFrameWnd* owner_;
+};
+
 }  // namespace
 
 CFrameWnd::CFrameWnd() = default;
@@ -100,6 +116,8 @@ bool CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd*, void*)
     auto* frame = new wxFrame(nullptr, wxID_ANY, FromCp932(cs.lpszName), wxDefaultPosition,
                               wxSize(screen.x * 3 / 4, screen.y * 3 / 4), flags);
     Attach(frame);
+    auto* lifetime = new FrameLifetime(this);
+    frame->SetClientObject(lifetime);
     frame->SetIcons(IconBundle(id));
     if (const MenuResource* menu = FindMenu(id)) frame->SetMenuBar(BuildMenu(*menu));
     if (const AcceleratorResource* accelerators = FindAccelerators(id))
@@ -124,6 +142,7 @@ bool CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd*, void*)
 
     if (OnCreate(&cs) == -1) {
         // The caller still owns this object: the window goes without it.
+        lifetime->Release();
         Detach();
         delete frame;  // at once, while this object still exists
         return false;

@@ -24,12 +24,14 @@ public:
     void SetStatusBar(CStatusBar* bar) { status_bar_ = bar; }
     // Lays out the view and the status bar again.
     void RecalcLayout();
+    // A frame lives as long as its window: it deletes itself once the window
+    // and all its children are gone.
+    virtual void PostNcDestroy();
 
 protected:
     // After the window exists and before it is shown; -1 fails the creation.
     virtual int OnCreate(LPCREATESTRUCT cs);
-    // A frame lives as long as its window: it deletes itself afterwards.
-    void PostNcDestroy() override;
+
 
 private:
     void OnStatusBarToggle(CCmdUI* ui);

@@ -28,6 +28,15 @@ bool KeyIsOn(UINT indicator)
 
 }  // namespace
 
+CStatusBar::~CStatusBar()
+{
+    // The frame deletes the bar it holds when it goes; it must not hold one
+    // that is deleted before it.
+    if (!m_hWnd) return;
+    if (auto* frame = dynamic_cast<wxFrame*>(m_hWnd->GetParent()); frame && frame->GetStatusBar() == m_hWnd)
+        frame->SetStatusBar(nullptr);
+}
+
 bool CStatusBar::Create(CWnd* parent, DWORD style, UINT id)
 {
     auto* frame = parent ? dynamic_cast<wxFrame*>(parent->GetHandle()) : nullptr;

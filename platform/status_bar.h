@@ -10,6 +10,8 @@ class wxStatusBar;
 
 class CStatusBar : public CWnd {
 public:
+    ~CStatusBar() override;
+
     // Creates the bar at the bottom of `parent`, a frame.
     bool Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
     // One pane per id: ID_SEPARATOR for the message pane, indicator ids for

@@ -12,6 +12,8 @@
 
 namespace {
 
+PaintObserver paint_observer = nullptr;
+
 std::deque<WindowClass>& Classes()
 {
     static std::deque<WindowClass> classes;
@@ -19,6 +21,11 @@ std::deque<WindowClass>& Classes()
 }
 
 }  // namespace
+
+void SetPaintObserver(PaintObserver observer)
+{
+    paint_observer = observer;
+}
 
 const char* AfxRegisterWndClass(UINT class_style, int cursor, int background, int icon)
 {
@@ -78,7 +85,10 @@ bool CWnd::Create(const char* class_name, const char* window_name, DWORD style, 
         window->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     if (window_class && window_class->cursor) window->SetCursor(wxCursor(wxCURSOR_ARROW));
     Attach(window);
-    window->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
+    window->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        OnPaint();
+        if (paint_observer) paint_observer(this);
+    });
     window->Show((cs.style & WS_VISIBLE) != 0);
     return true;
 }
@@ -96,7 +106,6 @@ void CWnd::Attach(wxWindow* window)
             OnDestroy();
             timers_.clear();
             m_hWnd = nullptr;
-            PostNcDestroy();
         }
     });
 }

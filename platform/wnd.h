@@ -26,6 +26,13 @@ using LPCREATESTRUCT = CREATESTRUCT*;
 const char* AfxRegisterWndClass(UINT class_style, int cursor = 0, int background = 0, int icon = 0);
 inline constexpr int IDC_ARROW = 32512;
 
+class CWnd;
+
+// Called after every paint of a window; for tests and benchmarks that wait
+// for a picture to be complete.
+using PaintObserver = void (*)(CWnd* window);
+void SetPaintObserver(PaintObserver observer);
+
 class CWnd : public CCmdTarget {
 public:
     CWnd();
@@ -61,8 +68,6 @@ protected:
     virtual void OnTimer(UINT_PTR) {}
     virtual void OnSetFocus(CWnd*) {}
     virtual void OnDestroy() {}
-    // After the window is gone; frames delete themselves here.
-    virtual void PostNcDestroy() {}
     // What the platform does with a message nobody handles: nothing here.
     void Default() {}
 
