@@ -1,0 +1,25 @@
+// Any input as the content of a value: read its records, then build a tree
+// from them, in the encoding that the first byte chooses.
+#include <cstdio>
+
+#include "dicom/buffer_tag_reader.h"
+#include "dicom/perser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
+    (void)quiet;
+    if (size == 0) return 0;
+    const bool explicit_vr = (data[0] & 1) != 0;
+    {
+        CBufferTagReader reader(data + 1, size - 1, explicit_vr, 0);
+        CTag* tag = nullptr;
+        while (reader.ReadNextTag(&tag).IsSuccess() && tag->GetKind() != NoTag) {
+        }
+    }
+    CBufferTagReader reader(data + 1, size - 1, explicit_vr, 0);
+    CPerser perser;
+    perser.Bind(&reader);
+    perser.Parse();
+    return 0;
+}

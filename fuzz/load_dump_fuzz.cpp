@@ -1,0 +1,19 @@
+// Any input: load it as a DICOM file, then walk the tree as vesk_dump does,
+// into a null sink.
+#include <cstdio>
+
+#include "dicom/dicom_file.h"
+#include "dump/dump_element_list.h"
+#include "fuzz/memory_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static std::FILE* sink = std::fopen("/dev/null", "w");
+    // Reports of broken values go to standard output; keep them out of the way.
+    static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
+    (void)quiet;
+    MemoryFile file(data, size);
+    CDicomFile dicom;
+    if (dicom.Load(file.path().c_str()).IsSuccess()) DumpElementList(dicom.GetRoot(), sink);
+    return 0;
+}

@@ -1,0 +1,21 @@
+// The fuzz input as a file that the library can open by path, held in
+// memory: nothing is written to disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class MemoryFile {
+public:
+    MemoryFile(const std::uint8_t* data, std::size_t size);
+    ~MemoryFile();
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    int fd_;
+    std::string path_;
+};

@@ -1,0 +1,48 @@
+#!/bin/bash
+# Builds the fuzz targets with clang and runs them, all at once, for the
+# given number of seconds each (60 by default):
+#   bash fuzz/run.sh [SECONDS] [TARGET...]
+# Targets: load_dump load_image buffer_reader. Seeds: the bundled sample and
+# the DICOM files of Debian's python3-pydicom. Findings go to
+# build-fuzz/findings/TARGET/; the run fails if there is any.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${1:-60}
+shift || true
+targets=("$@")
+((${#targets[@]})) || targets=(load_dump load_image buffer_reader)
+build=$root/build-fuzz
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVESK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" $(printf -- '--target fuzz_%s ' "${targets[@]}") >/dev/null
+
+seeds=$build/seeds
+rm -rf "$seeds" && mkdir -p "$seeds"
+cp "$root/samples/phantom.dcm" "$seeds/"
+data=/usr/lib/python3/dist-packages/pydicom/data
+if [ -d "$data" ]; then
+  i=0
+  while IFS= read -r -d '' f; do cp "$f" "$seeds/seed-$((i++))"; done \
+    < <(find "$data" -type f ! -name '*.py' ! -name '*.pyc' ! -name '*.json' ! -name '*.txt' \
+          ! -name '*.md' ! -name '*.dump' ! -name '*.gz' ! -name README -print0)
+fi
+
+workers=$(( $(nproc) / ${#targets[@]} ))
+((workers >= 1)) || workers=1
+pids=()
+for t in "${targets[@]}"; do
+  dir=$build/findings/$t
+  mkdir -p "$dir/corpus"
+  (cd "$dir" && "$build/fuzz/fuzz_$t" -fork="$workers" -max_total_time="$seconds" -max_len=262144 \
+     -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/" corpus "$seeds" > log.txt 2>&1) &
+  pids+=($!)
+done
+status=0
+for i in "${!pids[@]}"; do
+  t=${targets[$i]}
+  if ! wait "${pids[$i]}"; then status=1; fi
+  found=$(find "$build/findings/$t" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | wc -l)
+  echo "fuzz_$t: $(grep -o 'exec/s [0-9]*' "$build/findings/$t/log.txt" | tail -n 1), findings: $found"
+  ((found == 0)) || status=1
+done
+exit $status
