@@ -107,33 +107,53 @@ CElement* CElement::FindEnd()
     return end_hint;
 }
 
+CElement* CElement::InsertBefore(CElement* p, std::uint16_t group, std::uint16_t element)
+{
+    auto* created = new CElement(ElementNode);
+    created->group = group;
+    created->element = element;
+    created->prev = p->prev;
+    created->next = p;
+    if (p->prev) p->prev->next = created;
+    p->prev = created;
+    return created;
+}
+
+void CElement::BuildIndex()
+{
+    index = std::make_unique<ListIndex>();
+    for (CElement* p = next; p && p->kind != EndNode; p = p->next) {
+        if (p->kind != ElementNode) continue;
+        index->tags.emplace(TagKey(p->group, p->element), p);
+        index->first_of_group.emplace(p->group, p);
+    }
+}
+
 CElement* CElement::FindOrInsertElement(CElement* start, std::uint16_t group, std::uint16_t element)
 {
-    // Fast path for a head node: when the last element's group is not above
-    // the new one, the tag either is among the trailing nodes of its group or
-    // goes right before the end node. This is the place the walk from the
-    // front would find, reached from the back.
     CElement* end = kind == HeadNode && start == next ? FindEnd() : nullptr;
-    if (end && end->prev && (end->prev->kind != ElementNode || end->prev->group <= group)) {
-        CElement* p = end->prev;
-        while (p->kind == ElementNode && p->group == group) {
-            if (p->element == element) return p;
-            p = p->prev;
-        }
-        start = end;
+    if (end && end->prev) {
+        const std::uint32_t key = TagKey(group, element);
+        const CElement* last = end->prev;
+        // Tags in ascending order, as files store them: a tag above the last
+        // one is new, and its place is the end.
+        if (!index && tags_ascending && (last->kind != ElementNode || TagKey(last->group, last->element) < key))
+            return InsertBefore(end, group, element);
+        // Otherwise an index finds the tag, or the first node of the next
+        // group, before which the walk from the front would insert it.
+        tags_ascending = false;
+        if (!index) BuildIndex();
+        if (auto found = index->tags.find(key); found != index->tags.end()) return found->second;
+        auto following = index->first_of_group.upper_bound(group);
+        CElement* created = InsertBefore(following == index->first_of_group.end() ? end : following->second, group,
+                                         element);
+        index->tags.emplace(key, created);
+        index->first_of_group.emplace(group, created);
+        return created;
     }
     for (CElement* p = start; p; p = p->next) {
         if (p->kind == ElementNode && p->group == group && p->element == element) return p;
-        if (p->kind == EndNode || (p->kind == ElementNode && p->group > group)) {
-            auto* created = new CElement(ElementNode);
-            created->group = group;
-            created->element = element;
-            created->prev = p->prev;
-            created->next = p;
-            if (p->prev) p->prev->next = created;
-            p->prev = created;
-            return created;
-        }
+        if (p->kind == EndNode || (p->kind == ElementNode && p->group > group)) return InsertBefore(p, group, element);
     }
     return nullptr;
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "dicom/byte_buffer.h"
@@ -51,7 +53,20 @@ public:
     CElement* SearchElement(std::uint16_t group, std::uint16_t element);
 
 private:
+    // Head nodes of lists whose tags arrived out of order: where each tag is,
+    // and the first node of each group.
+    struct ListIndex {
+        std::unordered_map<std::uint32_t, CElement*> tags;
+        std::map<std::uint16_t, CElement*> first_of_group;
+    };
+    static std::uint32_t TagKey(std::uint16_t group, std::uint16_t element)
+    {
+        return static_cast<std::uint32_t>(group) << 16 | element;
+    }
+
     CElement* FindOrInsertElement(CElement* start, std::uint16_t group, std::uint16_t element);
+    CElement* InsertBefore(CElement* node, std::uint16_t group, std::uint16_t element);
+    void BuildIndex();
     // The end node of this head node's list, found from its last known place.
     CElement* FindEnd();
 
@@ -65,6 +80,9 @@ private:
     CElement* next = nullptr;
     CElement* prev = nullptr;
     // Head nodes only: the end node, so that appending in tag order, the
-    // usual case, need not walk the list.
+    // usual case, need not walk the list; whether every tag so far came in
+    // ascending order; and the index once one did not.
     CElement* end_hint = nullptr;
+    bool tags_ascending = true;
+    std::unique_ptr<ListIndex> index;
 };
