@@ -11,7 +11,7 @@ build=$root/build
 
 build_packages=(cmake g++ make pkg-config libwxgtk3.2-dev libfontconfig-dev fonts-ipafont-gothic)
 test_packages=(libgtest-dev libbenchmark-dev python3 python3-pydicom python3-numpy dcmtk
-               xvfb openbox xdotool imagemagick x11-utils)
+               xvfb openbox xdotool imagemagick x11-utils valgrind strace clang libclang-rt-14-dev)
 
 case $mode in
   run) packages=("${build_packages[@]}") ;;
@@ -40,5 +40,15 @@ case $mode in
     "$build/dump/vesk_dump" "$root/samples/phantom.dcm"
     if [ -n "${DISPLAY:-}" ]; then "$build/viewer/vesk_viewer" "$root/samples/phantom.dcm"; fi
     ;;
-  test) cd "$build" && ctest --output-on-failure -j "$(nproc)" ;;
+  test)
+    (cd "$build" && ctest --output-on-failure -j "$(nproc)")
+    # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer;
+    # the toolkit's own allocations are not ours to check for leaks.
+    sanitized=$root/build-asan
+    cmake -S "$root" -B "$sanitized" -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
+    cmake --build "$sanitized" -j "$(nproc)"
+    (cd "$sanitized" && ctest --output-on-failure -j "$(nproc)")
+    # A short run of every fuzz target.
+    bash "$root/fuzz/run.sh" 60
+    ;;
 esac

@@ -1,0 +1,235 @@
+"""The images the window tests open, and the picture each must give.
+
+The files are written with pydicom from sample arrays made here; the
+expected pictures are computed from the same arrays with numpy, so nothing
+of the program takes part in what a test expects.
+"""
+
+import os
+import struct
+import zlib
+
+import numpy as np
+
+
+class Image:
+    """One test file: its path, its samples, and how the viewer must show it.
+
+    samples: rows x columns (grey) or rows x columns x 3 (colour by pixel)
+    integer sample values as stored. centre, width: the window the file
+    asks for; nega: MONOCHROME1. bits_stored and signed give the panel's
+    slider range. message: for a file the viewer must refuse, the text it
+    shows."""
+
+    def __init__(self, path, samples=None, centre=128, width=256, nega=False, bits_stored=8, signed=False,
+                 message=None):
+        self.path = path
+        self.samples = samples
+        self.centre, self.width, self.nega = centre, width, nega
+        self.bits_stored, self.signed = bits_stored, signed
+        self.message = message
+
+    @property
+    def rows(self):
+        return self.samples.shape[0]
+
+    @property
+    def columns(self):
+        return self.samples.shape[1]
+
+    def slider_range(self):
+        """(minimum, maximum) of the centre slider; the width slider runs
+        from 0 to maximum - minimum."""
+        p = 1 << min(max(self.bits_stored, 1), 16)
+        return (-(p // 2), p // 2 - 1) if self.signed else (0, p - 1)
+
+    def settled_window(self):
+        """The window in force once the panel's timer has looked at the
+        sliders after the file was opened: the file's values, each kept
+        within its slider's range."""
+        low, high = self.slider_range()
+        centre = min(max(self.centre, low), high)
+        width = min(max(self.width, 0), high - low)
+        return centre, width
+
+    def picture(self, centre, width, nega):
+        """rows x columns x RGB as it must appear on the screen."""
+        mapped = map_through_window(self.samples, centre, width, nega)
+        if mapped.ndim == 2:
+            return np.repeat(mapped[:, :, None], 3, axis=2)
+        return mapped
+
+
+def map_through_window(values, centre, width, nega):
+    """Sample values to display levels 0..255 for a window centre and width,
+    inverted when nega is set.
+
+    Width > 0: half = width // 2, the window holds centre - half to
+    centre + half; inside it level (v - low) * 255 // width, below it 0,
+    above it 255 (the other way round for nega, where a level inside is
+    255 minus the plain one). Width <= 0: the window is the single value 0,
+    whose level is 0 with or without nega."""
+    v = np.asarray(values, dtype=np.int64)
+    if width > 0:
+        half = width // 2
+        low, high = centre - half, centre + half
+        inside = (np.clip(v, low, high) - low) * 255 // width
+    else:
+        low = high = 0
+        inside = np.zeros_like(v)
+    if nega:
+        if width > 0:
+            inside = 255 - inside
+        out = np.where(v > high, 0, np.where(v < low, 255, inside))
+    else:
+        out = np.where(v < low, 0, np.where(v > high, 255, inside))
+    return out.astype(np.uint8)
+
+
+def _write(path, rows, columns, pixel_bytes, bits_allocated, bits_stored, samples_per_pixel, photometric,
+           pixel_representation=0, extra=(), drop=()):
+    import pydicom
+    from pydicom.dataset import Dataset, FileMetaDataset
+    from pydicom.uid import ExplicitVRLittleEndian
+
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
+    meta.MediaStorageSOPInstanceUID = "1.2.826.0.1.3680043.2.1143.9." + str(zlib.crc32(os.path.basename(path).encode()))
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.preamble = b"\0" * 128
+    ds.SOPClassUID = meta.MediaStorageSOPClassUID
+    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    ds.Modality = "OT"
+    ds.SamplesPerPixel = samples_per_pixel
+    ds.PhotometricInterpretation = photometric
+    if samples_per_pixel == 3:
+        ds.PlanarConfiguration = 0
+    ds.Rows = rows
+    ds.Columns = columns
+    ds.BitsAllocated = bits_allocated
+    ds.BitsStored = bits_stored
+    ds.HighBit = bits_stored - 1
+    ds.PixelRepresentation = pixel_representation
+    for keyword, value in extra:
+        setattr(ds, keyword, value)
+    for keyword in drop:
+        delattr(ds, keyword)
+    ds.PixelData = pixel_bytes
+    ds["PixelData"].VR = "OB" if bits_allocated == 8 else "OW"
+    ds.is_little_endian = True
+    ds.is_implicit_VR = False
+    try:
+        ds.save_as(path, enforce_file_format=True)
+    except TypeError:  # pydicom before 3
+        ds.save_as(path, write_like_original=False)
+    del pydicom
+
+
+def write_images(folder):
+    """Writes every test file into folder; returns them by name."""
+    rng = np.random.default_rng(20240611)
+    images = {}
+
+    # 8 bits unsigned without window elements: the default window 128/256.
+    grey = rng.integers(0, 256, size=(48, 64), dtype=np.int64)
+    grey[0, :4] = [0, 1, 255, 128]  # the ends of the range in the first row
+    path = os.path.join(folder, "grey8.dcm")
+    _write(path, 48, 64, grey.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2")
+    images["grey8"] = Image(path, grey, 128, 256, False, 8, False)
+
+    # 16 bits signed, CT-like, with two values per window element.
+    ct = rng.integers(-1100, 1600, size=(48, 64), dtype=np.int64)
+    ct[0, :6] = [-32768, 32767, -160, 240, 40, -161]
+    path = os.path.join(folder, "ct16.dcm")
+    _write(path, 48, 64, ct.astype("<i2").tobytes(), 16, 16, 1, "MONOCHROME2", 1,
+           extra=(("WindowCenter", ["40", "80"]), ("WindowWidth", ["400", "800"]),
+                  ("RescaleIntercept", "0"), ("RescaleSlope", "1")))
+    images["ct16"] = Image(path, ct, 40, 400, False, 16, True)
+
+    # 8-bit colour by pixel, red, green, blue.
+    colour = rng.integers(0, 256, size=(48, 64, 3), dtype=np.int64)
+    colour[0, 0] = [255, 0, 0]
+    colour[0, 1] = [0, 255, 0]
+    colour[0, 2] = [0, 0, 255]
+    path = os.path.join(folder, "colour.dcm")
+    _write(path, 48, 64, colour.astype(np.uint8).tobytes(), 8, 8, 3, "RGB",
+           extra=(("WindowCenter", "120"), ("WindowWidth", "200")))
+    images["colour"] = Image(path, colour, 120, 200, False, 8, False)
+
+    # MONOCHROME1: high values dark; 12 of 16 bits stored.
+    mono1 = rng.integers(0, 4096, size=(48, 64), dtype=np.int64)
+    path = os.path.join(folder, "mono1.dcm")
+    _write(path, 48, 64, mono1.astype("<u2").tobytes(), 16, 12, 1, "MONOCHROME1",
+           extra=(("WindowCenter", "1500"), ("WindowWidth", "1000")))
+    images["mono1"] = Image(path, mono1, 1500, 1000, True, 12, False)
+
+    # Larger than the view once the frame is made small.
+    large = rng.integers(0, 256, size=(500, 600), dtype=np.int64)
+    path = os.path.join(folder, "large.dcm")
+    _write(path, 500, 600, large.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2",
+           extra=(("WindowCenter", "100"), ("WindowWidth", "150")))
+    images["large"] = Image(path, large, 100, 150, False, 8, False)
+
+    # No Pixel Representation: the viewer cannot show it.
+    path = os.path.join(folder, "no_representation.dcm")
+    _write(path, 48, 64, grey.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2",
+           drop=("PixelRepresentation",))
+    images["missing_tag"] = Image(path, message="表示に必要なタグが見つかりません")
+
+    # 32 bits allocated: read, but the conversion refuses it.
+    wide = rng.integers(0, 1 << 31, size=(48, 64), dtype=np.int64)
+    path = os.path.join(folder, "bits32.dcm")
+    _write(path, 48, 64, wide.astype("<u4").tobytes(), 32, 32, 1, "MONOCHROME2")
+    images["bits32"] = Image(path, wide, 128, 256, False, 32, False,
+                             message="CDIBitsConverterはallocate_bitsが8,16以外のデータはサポートしてません")
+    return images
+
+
+# Explicit VR little endian: the VRs with a 4-byte length after 2 reserved bytes.
+_LONG_VRS = {b"OB", b"OW", b"OF", b"OD", b"OL", b"OV", b"SQ", b"UT", b"UN", b"UC", b"UR", b"SV", b"UV"}
+
+
+def read_explicit_little_endian(path):
+    """The top-level elements of a DICOM file in explicit VR little endian
+    with defined lengths, by (group, element): value bytes. Enough for the
+    bundled sample."""
+    data = open(path, "rb").read()
+    if data[128:132] != b"DICM":
+        raise ValueError("%s: no DICM prefix" % path)
+    position, elements = 132, {}
+    while position + 8 <= len(data):
+        group, element = struct.unpack_from("<HH", data, position)
+        vr = data[position + 4:position + 6]
+        if vr in _LONG_VRS:
+            length = struct.unpack_from("<I", data, position + 8)[0]
+            position += 12
+        else:
+            length = struct.unpack_from("<H", data, position + 6)[0]
+            position += 8
+        if length == 0xFFFFFFFF:
+            raise ValueError("%s: undefined length at (%04x,%04x)" % (path, group, element))
+        elements[(group, element)] = data[position:position + length]
+        position += length
+    return elements
+
+
+def bundled_sample(path):
+    """The bundled phantom as an Image, from the file's own bytes."""
+    e = read_explicit_little_endian(path)
+
+    def word(tag):
+        return struct.unpack_from("<H", e[tag])[0]
+
+    def decimal(tag):
+        return int(float(e[tag].decode("ascii").split("\\")[0].strip()))
+
+    rows, columns = word((0x0028, 0x0010)), word((0x0028, 0x0011))
+    if word((0x0028, 0x0100)) != 16 or word((0x0028, 0x0002)) != 1:
+        raise ValueError("%s: not one 16-bit sample per pixel" % path)
+    signed = word((0x0028, 0x0103)) == 1 or (0x0028, 0x1052) in e or (0x0028, 0x1053) in e
+    samples = np.frombuffer(e[(0x7FE0, 0x0010)], dtype="<i2" if signed else "<u2", count=rows * columns)
+    photometric = e.get((0x0028, 0x0004), b"").decode("ascii", errors="replace")
+    return Image(path, samples.reshape(rows, columns).astype(np.int64), decimal((0x0028, 0x1050)),
+                 decimal((0x0028, 0x1051)), "MONOCHROME1" in photometric, word((0x0028, 0x0101)), signed)

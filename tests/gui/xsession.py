@@ -1,0 +1,309 @@
+"""A private X display for the window tests: Xvfb, openbox, and what a
+person does on it (xdotool), with screenshots as numpy arrays.
+
+Every wait here polls with a bound; every process started here is ended by
+close().
+"""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import signal
+import subprocess
+import time
+
+import numpy as np
+
+TOOL_TIMEOUT = 10  # seconds for one call of xdotool, xwininfo, import
+
+
+class SessionError(Exception):
+    pass
+
+
+def wait_for(condition, timeout, interval=0.05):
+    """Polls condition() until it gives a true value, which is returned, or
+    the timeout passes (then None)."""
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= end:
+            return None
+        time.sleep(interval)
+
+
+class Window:
+    """A mapped top-level window as the X server sees it: the client area's
+    position on the screen and its size."""
+
+    def __init__(self, wid, name, x, y, width, height):
+        self.id, self.name = wid, name
+        self.x, self.y, self.width, self.height = x, y, width, height
+
+    def __repr__(self):
+        return "Window(%d %r %dx%d+%d+%d)" % (self.id, self.name, self.width, self.height, self.x, self.y)
+
+
+def _free_display(start):
+    for n in range(start, start + 200):
+        if not os.path.exists("/tmp/.X%d-lock" % n) and not os.path.exists("/tmp/.X11-unix/X%d" % n):
+            return n
+    raise SessionError("no free X display number")
+
+
+class XSession:
+    def __init__(self, work_dir, width=1280, height=1024):
+        self.width, self.height = width, height
+        self.work_dir = work_dir
+        self.processes = []
+        self.display = None
+        for attempt in range(5):
+            number = _free_display(100 + (os.getpid() + attempt * 37) % 300)
+            xvfb = subprocess.Popen(
+                ["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % (width, height), "-dpi", "96",
+                 "-nolisten", "tcp", "-noreset"],
+                stdout=subprocess.DEVNULL, stderr=open(os.path.join(work_dir, "xvfb-%d.log" % number), "w"))
+            self.display = ":%d" % number
+            self.env = self._environment()
+            if wait_for(lambda: xvfb.poll() is not None or self._display_answers(), 10):
+                if xvfb.poll() is None:
+                    self.processes.append(xvfb)
+                    break
+            _stop(xvfb)
+        else:
+            raise SessionError("Xvfb did not start")
+
+        # openbox with its system configuration: HOME is a fresh folder.
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                              stdout=subprocess.DEVNULL, stderr=open(os.path.join(work_dir, "openbox.log"), "w"))
+        self.processes.append(wm)
+        if not wait_for(lambda: b"window id" in self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                         check=False), 10):
+            raise SessionError("openbox did not start")
+        self._selection = None
+
+    def _environment(self):
+        env = dict(os.environ)
+        for name in ("GDK_SCALE", "GDK_DPI_SCALE", "WAYLAND_DISPLAY", "GTK_CSD", "GTK_MODULES", "XMODIFIERS",
+                     "GTK_IM_MODULE", "SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(name, None)
+        home = os.path.join(self.work_dir, "home")
+        for sub in ("", ".config", ".cache", ".local/share"):
+            os.makedirs(os.path.join(home, sub), exist_ok=True)
+        env.update({
+            "DISPLAY": self.display,
+            "GDK_BACKEND": "x11",
+            # The theme whose colours the tests know: the view's window
+            # colour is white in it.
+            "GTK_THEME": "Adwaita",
+            "NO_AT_BRIDGE": "1",
+            "GSETTINGS_BACKEND": "memory",
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+            "XDG_RUNTIME_DIR": home,
+        })
+        return env
+
+    def _display_answers(self):
+        return subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=TOOL_TIMEOUT).returncode == 0
+
+    def _run(self, args, check=True):
+        done = subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=TOOL_TIMEOUT)
+        if check and done.returncode != 0:
+            raise SessionError("%s failed: %s" % (" ".join(args), done.stderr.decode(errors="replace").strip()))
+        return done.stdout
+
+    def close(self):
+        if self._selection:
+            self._selection.close()
+            self._selection = None
+        for p in reversed(self.processes):
+            _stop(p)
+        self.processes = []
+
+    # Programs on the display.
+
+    def start(self, args, log_path, cwd=None):
+        log = open(log_path, "w")
+        process = subprocess.Popen(args, env=self.env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT)
+        log.close()
+        return process
+
+    # Windows.
+
+    def window_ids(self, pid):
+        out = self._run(["xdotool", "search", "--pid", str(pid)], check=False)
+        return [int(w) for w in out.split()]
+
+    def window(self, wid):
+        """The window if it is mapped and not an override-redirect popup."""
+        out = self._run(["xwininfo", "-id", str(wid)], check=False).decode(errors="replace")
+        if "IsViewable" not in out or re.search(r"Override Redirect State:\s+yes", out):
+            return None
+
+        def field(label):
+            return int(re.search(label + r":\s+(-?\d+)", out).group(1))
+
+        name = self._run(["xdotool", "getwindowname", str(wid)], check=False).decode(errors="replace").rstrip("\n")
+        return Window(wid, name, field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                      field("Height"))
+
+    def toplevels(self, pid):
+        """The mapped top-level windows of a process."""
+        found = []
+        for wid in self.window_ids(pid):
+            w = self.window(wid)
+            if w:
+                found.append(w)
+        return found
+
+    def frame_extents(self, wid):
+        """left, right, top, bottom of the decoration around a window."""
+        out = self._run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False).decode()
+        numbers = re.findall(r"\d+", out.split("=", 1)[-1]) if "=" in out else []
+        return tuple(int(n) for n in numbers) if len(numbers) == 4 else (0, 0, 0, 0)
+
+    def move(self, wid, x, y):
+        self._run(["xdotool", "windowmove", str(wid), str(x), str(y)])
+
+    def resize(self, wid, width, height):
+        self._run(["xdotool", "windowsize", str(wid), str(width), str(height)])
+
+    def activate(self, wid):
+        self._run(["xdotool", "windowactivate", "--sync", str(wid)], check=False)
+
+    # Input.
+
+    def click(self, x, y, button=1):
+        self._run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y))])
+        self._run(["xdotool", "click", str(button)])
+
+    def key(self, *keys):
+        self._run(["xdotool", "key", "--delay", "30"] + list(keys))
+
+    def type_text(self, text):
+        self._run(["xdotool", "type", "--delay", "8", text])
+
+    def park_pointer(self):
+        """Moves the pointer where it covers nothing the tests look at."""
+        self._run(["xdotool", "mousemove", "--sync", str(self.width - 1), str(self.height - 1)])
+
+    # Pictures.
+
+    def screenshot(self):
+        """The whole screen as an array of rows x columns x RGB."""
+        raw = self._run(["import", "-window", "root", "-depth", "8", "rgb:-"])
+        expected = self.width * self.height * 3
+        if len(raw) != expected:
+            raise SessionError("screenshot has %d bytes, not %d" % (len(raw), expected))
+        return np.frombuffer(raw, dtype=np.uint8).reshape(self.height, self.width, 3)
+
+    def primary_selection(self):
+        """The text of the PRIMARY selection, or None when nobody holds it."""
+        if not self._selection:
+            self._selection = _SelectionReader(self.display)
+        return self._selection.read(b"PRIMARY")
+
+
+def _stop(process):
+    if process.poll() is not None:
+        return
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(3)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(3)
+
+
+class _XSelectionEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
+                ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("selection", _XSelectionEvent), ("pad", ctypes.c_long * 24)]
+
+
+_SELECTION_NOTIFY = 31
+
+
+class _SelectionReader:
+    """Asks the owner of an X selection for its text, as a paste does."""
+
+    def __init__(self, display):
+        path = ctypes.util.find_library("X11")
+        if not path:
+            raise SessionError("libX11 not found")
+        x = ctypes.CDLL(path)
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XConvertSelection.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                                        ctypes.c_ulong, ctypes.c_ulong]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
+        x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+            ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        self.x = x
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise SessionError("cannot open display %s" % display)
+        self.window = x.XCreateSimpleWindow(self.dpy, x.XDefaultRootWindow(self.dpy), 0, 0, 1, 1, 0, 0, 0)
+        self.utf8 = x.XInternAtom(self.dpy, b"UTF8_STRING", 0)
+        self.property = x.XInternAtom(self.dpy, b"VESK_TEST_SELECTION", 0)
+
+    def read(self, selection, timeout=2.0):
+        x = self.x
+        atom = x.XInternAtom(self.dpy, selection, 0)
+        x.XConvertSelection(self.dpy, atom, self.utf8, self.property, self.window, 0)
+        x.XFlush(self.dpy)
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if not x.XPending(self.dpy):
+                time.sleep(0.01)
+                continue
+            event = _XEvent()
+            x.XNextEvent(self.dpy, ctypes.byref(event))
+            if event.type != _SELECTION_NOTIFY:
+                continue
+            if event.selection.property == 0:
+                return None
+            kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+            count, rest, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+            x.XGetWindowProperty(self.dpy, self.window, self.property, 0, 1 << 20, 1, 0, ctypes.byref(kind),
+                                 ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(rest), ctypes.byref(data))
+            if not data:
+                return None
+            text = ctypes.string_at(data, count.value).decode("utf-8", errors="replace")
+            x.XFree(data)
+            return text
+        return None
+
+    def close(self):
+        if self.dpy:
+            self.x.XCloseDisplay(self.dpy)
+            self.dpy = None
