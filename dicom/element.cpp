@@ -4,7 +4,7 @@
 
 #include "dicom/messages.h"
 
-CElement::CElement(NodeKind kind) : kind(kind), value(1, 0)
+CElement::CElement(NodeKind kind) : kind(kind)
 {
 }
 

@@ -34,7 +34,7 @@ public:
     std::int32_t GetVR() const { return vr; }
     std::int32_t GetLength() const { return length; }
     // max(length, 0) value bytes followed by a zero byte.
-    const std::uint8_t* GetValue() const { return value.data(); }
+    const std::uint8_t* GetValue() const { return value.empty() ? &kNoValue : value.data(); }
     CElement* GetNext() const { return next; }
     int GetSequenceCount() const { return static_cast<int>(items.size()); }
     CElement* zGetSequence(int index) const;
@@ -69,6 +69,10 @@ private:
     void BuildIndex();
     // The end node of this head node's list, found from its last known place.
     CElement* FindEnd();
+
+    // The value of a node that was never given one: no bytes, then the zero.
+    // A new node shares it, so that creating one allocates nothing for it.
+    static constexpr std::uint8_t kNoValue = 0;
 
     NodeKind kind;
     std::uint16_t group = 0;

@@ -7,16 +7,59 @@
 
 namespace {
 
+constexpr char kHex[] = "0123456789abcdef";
+
+char* PutHex4(char* p, unsigned value)
+{
+    for (int shift = 12; shift >= 0; shift -= 4) *p++ = kHex[(value >> shift) & 0xF];
+    return p;
+}
+
+// The length as "%8d" prints it: right-aligned in eight places, wider when
+// it needs more.
+char* PutLength(char* p, std::int32_t value)
+{
+    char digits[12];
+    int n = 0;
+    std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) digits[n++] = '-';
+    for (int pad = 8 - n; pad > 0; --pad) *p++ = ' ';
+    while (n) *p++ = digits[--n];
+    return p;
+}
+
+// One line: "(%04x,%04x) [%s] %8d " and up to eight "%02x " bytes, formatted
+// by hand since printf's parsing would be most of a dump's time.
 void DumpElement(const CElement& e, std::FILE* out)
 {
     char line[80];
-    int n = std::snprintf(line, sizeof line, "(%04x,%04x) [%s] %8d ", e.GetGroup(), e.GetElement(),
-                          VRToText(e.GetVR()).c_str(), e.GetLength());
+    char* p = line;
+    *p++ = '(';
+    p = PutHex4(p, e.GetGroup());
+    *p++ = ',';
+    p = PutHex4(p, e.GetElement());
+    *p++ = ')';
+    *p++ = ' ';
+    *p++ = '[';
+    const std::string vr = VRToText(e.GetVR());
+    *p++ = vr[0];
+    *p++ = vr[1];
+    *p++ = ']';
+    *p++ = ' ';
+    p = PutLength(p, e.GetLength());
+    *p++ = ' ';
     const std::uint8_t* value = e.GetValue();
-    for (int i = 0; i < std::min(e.GetLength(), 8); ++i)
-        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02x ", value[i]);
-    line[n++] = '\n';
-    std::fwrite(line, 1, static_cast<std::size_t>(n), out);
+    for (int i = 0; i < std::min(e.GetLength(), 8); ++i) {
+        *p++ = kHex[value[i] >> 4];
+        *p++ = kHex[value[i] & 0xF];
+        *p++ = ' ';
+    }
+    *p++ = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
 }
 
 }  // namespace

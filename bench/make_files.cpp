@@ -1,0 +1,101 @@
+// Writes the benchmark inputs into a folder:
+//   make_files FOLDER
+// ct_explicit.dcm, ct_implicit.dcm (4096 x 4096 16-bit), multiframe.dcm
+// (about 300 MB of 512 x 512 16-bit frames), rgb.dcm (2048 x 2048 8-bit RGB)
+// and many_elements.dcm (about 200,000 small elements in nested sequences,
+// defined and undefined lengths mixed).
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "tools/dicom_writer.h"
+
+namespace {
+
+using vesk::DicomWriter;
+
+DicomWriter::Bytes Ramp(std::size_t n)
+{
+    DicomWriter::Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * 131) >> 3);
+    return bytes;
+}
+
+DicomWriter File(bool explicit_vr)
+{
+    DicomWriter w(explicit_vr);
+    const char* syntax = explicit_vr ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2";
+    w.Preamble().Add(0x0002, 0x0010, "UI", std::string(syntax) + '\0');
+    w.Add(0x0008, 0x0060, "CS", "CT").Add(0x0010, 0x0010, "PN", "BENCH^MARK ");
+    return w;
+}
+
+void Image(DicomWriter& w, int columns, int rows, int bits, int samples, int frames)
+{
+    w.AddU16(0x0028, 0x0002, static_cast<std::uint16_t>(samples))
+        .Add(0x0028, 0x0004, "CS", samples == 3 ? "RGB " : "MONOCHROME2 ")
+        .Add(0x0028, 0x0008, "IS", std::to_string(frames) + (std::to_string(frames).size() % 2 ? " " : ""))
+        .AddU16(0x0028, 0x0010, static_cast<std::uint16_t>(rows))
+        .AddU16(0x0028, 0x0011, static_cast<std::uint16_t>(columns))
+        .AddU16(0x0028, 0x0100, static_cast<std::uint16_t>(bits))
+        .AddU16(0x0028, 0x0101, static_cast<std::uint16_t>(bits == 16 ? 12 : 8))
+        .AddU16(0x0028, 0x0103, 0)
+        .Add(0x0028, 0x1050, "DS", "40")
+        .Add(0x0028, 0x1051, "DS", "400 ")
+        .Add(0x7FE0, 0x0010, bits == 16 ? "OW" : "OB",
+             Ramp(static_cast<std::size_t>(columns) * rows * samples * (bits / 8) * frames));
+}
+
+// About 200,000 elements: 1,000 items in a sequence of undefined length at
+// the top, each holding a sequence of defined length with items of defined
+// and undefined length, each of those with small elements.
+DicomWriter ManyElements()
+{
+    DicomWriter w = File(true);
+    w.BeginSequence(0x0040, 0x0275);
+    for (int i = 0; i < 1000; ++i) {
+        w.BeginItem().Add(0x0008, 0x0100, "SH", "CODE" + std::to_string(i % 10) + " ");
+        w.OpenSequence(0x0040, 0x0260);
+        for (int j = 0; j < 4; ++j) {
+            if (j % 2) w.OpenItem(); else w.BeginItem();
+            for (int k = 0; k < 48; ++k) w.AddU16(0x0041, static_cast<std::uint16_t>(0x1000 + k), static_cast<std::uint16_t>(k));
+            if (j % 2) w.Close(); else w.EndItem();
+        }
+        w.Close().EndItem();
+    }
+    w.EndSequence();
+    return w;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_files FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    try {
+        for (bool explicit_vr : {true, false}) {
+            DicomWriter w = File(explicit_vr);
+            Image(w, 4096, 4096, 16, 1, 1);
+            w.WriteFile(folder + (explicit_vr ? "/ct_explicit.dcm" : "/ct_implicit.dcm"));
+        }
+        {
+            DicomWriter w = File(true);
+            Image(w, 512, 512, 16, 1, 600);
+            w.WriteFile(folder + "/multiframe.dcm");
+        }
+        {
+            DicomWriter w = File(true);
+            Image(w, 2048, 2048, 8, 3, 1);
+            w.WriteFile(folder + "/rgb.dcm");
+        }
+        ManyElements().WriteFile(folder + "/many_elements.dcm");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_files: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
