@@ -5,7 +5,7 @@
 
 CBufferTagReader::CBufferTagReader(const std::uint8_t* data, std::size_t size, bool explicit_vr,
                                    std::int64_t base_offset)
-    : data_(data), size_(size), explicit_vr_(explicit_vr), offset_(base_offset)
+    : data_(data), size_(size), explicit_vr_(explicit_vr), base_offset_(base_offset), offset_(base_offset)
 {
 }
 

@@ -15,6 +15,11 @@ public:
                      std::int64_t base_offset);
 
     CResult ReadNextTag(CTag** tag) override;
+    // The bytes at a file offset that lies inside this buffer.
+    const std::uint8_t* BytesAt(std::int64_t file_offset) const
+    {
+        return data_ + (file_offset - base_offset_);
+    }
     bool IsExplicitVR() const override { return explicit_vr_ && !InImplicitContent(); }
 
 private:
@@ -25,5 +30,6 @@ private:
     std::size_t size_;
     std::size_t position_ = 0;
     bool explicit_vr_;
+    std::int64_t base_offset_;
     std::int64_t offset_;
 };

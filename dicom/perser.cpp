@@ -21,8 +21,15 @@ CPerser::CPerser() : root(CElement::NewList())
 {
 }
 
+void CPerser::CountSourceBytes(const CTagReader* from, const CTag& t)
+{
+    if (from == reader && t.GetLength() > 0) source_bytes_ += t.GetLength();
+}
+
 CResult CPerser::Parse()
 {
+    source_bytes_ = 0;
+    copied_bytes_ = 0;
     root.reset();
     root = CElement::NewList();
     if (!reader) return Fail(vesk::text::kNotBound);
@@ -39,6 +46,7 @@ CResult CPerser::ParseElements(CElement* list, CTagReader* reader, int length, i
         CTag* t = nullptr;
         result = reader->ReadNextTag(&t);
         if (result.IsError()) return result;
+        CountSourceBytes(reader, *t);
         if (t->GetKind() == NoTag) return result;
         if (t->GetKind() == Broken) {
             ReportBrokenTag(t);
@@ -73,6 +81,14 @@ CResult CPerser::ParseElements(CElement* list, CTagReader* reader, int length, i
             if (value_length == -1) {
                 result = ParseSequence(e, reader, level + 1);
             } else if (value_length > 0) {
+                // A sequence inside the content of another keeps a copy of
+                // its part of that content, so deep nesting of defined
+                // lengths multiplies the file; past a few times its size the
+                // nesting is taken as too deep.
+                if (reader != this->reader) {
+                    copied_bytes_ += value_length;
+                    if (copied_bytes_ > kCopyFactor * source_bytes_ + kCopySlack) return Fail(vesk::text::kNestingTooDeep);
+                }
                 result = ParseSequenceValue(e, reader, level + 1, value_offset);
             }
         } else if (unknown_sequence) {
@@ -98,6 +114,7 @@ CResult CPerser::ParseSequence(CElement* sequence, CTagReader* reader, int level
         for (;;) {
             result = reader->ReadNextTag(&t);
             if (result.IsError()) return result;
+            CountSourceBytes(reader, *t);
             if (t->GetKind() == NoTag) return result;
             if (t->GetKind() == Broken) {
                 ReportBrokenTag(t);
@@ -115,10 +132,16 @@ CResult CPerser::ParseSequence(CElement* sequence, CTagReader* reader, int level
         const std::int32_t item_length = t->GetLength();
         if (item_length > 0) {
             // An item of defined length arrived whole: its elements are in
-            // its own value bytes, in the encoding of the sequence.
-            const ByteBuffer content = t->TakeValue();
-            CBufferTagReader item_reader(content.data(), content.size(), reader->IsExplicitVR(),
-                                         t->GetValueOffset());
+            // its own value bytes, in the encoding of the sequence. Inside a
+            // value buffer those bytes are read where they lie, not copied.
+            ByteBuffer content = t->TakeValue();
+            const std::uint8_t* data = content.data();
+            std::size_t size = content.size();
+            if (auto* outer = dynamic_cast<CBufferTagReader*>(reader)) {
+                data = outer->BytesAt(t->GetValueOffset());
+                content = ByteBuffer();
+            }
+            CBufferTagReader item_reader(data, size, reader->IsExplicitVR(), t->GetValueOffset());
             result = ParseElements(item, &item_reader, -1, level);
         } else {
             result = ParseElements(item, reader, item_length, level);

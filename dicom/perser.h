@@ -49,7 +49,16 @@ private:
     CResult ParseSequenceValue(CElement* sequence, CTagReader* reader, int level,
                                std::int64_t value_offset);
 
+    // Bytes of the values read from the bound reader, and of the sequence
+    // values copied out of other values; the second may grow to a few times
+    // the first.
+    void CountSourceBytes(const CTagReader* from, const CTag& t);
+    static constexpr std::int64_t kCopyFactor = 8;
+    static constexpr std::int64_t kCopySlack = std::int64_t{16} << 20;
+
     std::unique_ptr<CElement> root;
+    std::int64_t source_bytes_ = 0;
+    std::int64_t copied_bytes_ = 0;
 };
 
 // Reports a record whose value was cut short, on standard output.
