@@ -11,7 +11,8 @@ build=$root/build
 
 build_packages=(cmake g++ make pkg-config libwxgtk3.2-dev libfontconfig-dev fonts-ipafont-gothic)
 test_packages=(libgtest-dev libbenchmark-dev python3 python3-pydicom python3-numpy dcmtk
-               xvfb openbox xdotool imagemagick x11-utils valgrind strace clang libclang-rt-14-dev)
+               xvfb openbox xdotool imagemagick x11-utils valgrind strace clang libclang-rt-14-dev
+               dpkg-dev groff-base desktop-file-utils shared-mime-info libglib2.0-bin)
 
 case $mode in
   run) packages=("${build_packages[@]}") ;;
