@@ -248,20 +248,28 @@ bool CDialog::Create(UINT template_id, CWnd* parent)
     } else if (owner->IsShown()) {
         place();
     } else {
-        // The window manager may still move the owner once it is mapped;
-        // the dialog follows that first move.
-        auto state = std::make_shared<int>(0);  // 0 hidden, 1 shown, 2 settled
-        owner->Bind(wxEVT_SHOW, [owner, place, state](wxShowEvent& event) {
+        // Once the owner is mapped it may move more than once (the toolkit's
+        // own first position, then the window manager's placement); the
+        // dialog follows each move until somebody else has moved it.
+        auto shown = std::make_shared<bool>(false);
+        auto placed = std::make_shared<wxPoint>(wxDefaultPosition);
+        auto follow = [dialog, owner, origin, placed] {
+            if (*placed != wxDefaultPosition && dialog->GetPosition() != *placed) return;
+            dialog->Move(owner->ClientToScreen(origin));
+            *placed = dialog->GetPosition();
+        };
+        owner->Bind(wxEVT_SHOW, [owner, dialog, place, shown, placed](wxShowEvent& event) {
             event.Skip();
-            if (*state != 0 || !event.IsShown()) return;
-            *state = 1;
-            owner->CallAfter(place);
+            if (*shown || !event.IsShown()) return;
+            *shown = true;
+            owner->CallAfter([dialog, place, placed] {
+                place();
+                *placed = dialog->GetPosition();
+            });
         });
-        owner->Bind(wxEVT_MOVE, [owner, dialog, origin, state](wxMoveEvent& event) {
+        owner->Bind(wxEVT_MOVE, [owner, follow, shown](wxMoveEvent& event) {
             event.Skip();
-            if (*state != 1) return;
-            *state = 2;
-            owner->CallAfter([dialog, owner, origin] { dialog->Move(owner->ClientToScreen(origin)); });
+            if (*shown) owner->CallAfter(follow);
         });
     }
     return true;

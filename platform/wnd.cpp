@@ -96,16 +96,18 @@ bool CWnd::Create(const char* class_name, const char* window_name, DWORD style, 
 void CWnd::Attach(wxWindow* window)
 {
     m_hWnd = window;
-    window->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
-        OnSetFocus(nullptr);
+    self_ = std::make_shared<CWnd*>(this);
+    window->Bind(wxEVT_SET_FOCUS, [self = self_](wxFocusEvent& event) {
+        if (*self) (*self)->OnSetFocus(nullptr);
         event.Skip();
     });
-    window->Bind(wxEVT_DESTROY, [this, window](wxWindowDestroyEvent& event) {
+    window->Bind(wxEVT_DESTROY, [self = self_, window](wxWindowDestroyEvent& event) {
         event.Skip();
-        if (event.GetEventObject() == window && m_hWnd == window) {
-            OnDestroy();
-            timers_.clear();
-            m_hWnd = nullptr;
+        CWnd* wnd = *self;
+        if (wnd && event.GetEventObject() == window && wnd->m_hWnd == window) {
+            wnd->OnDestroy();
+            wnd->timers_.clear();
+            wnd->m_hWnd = nullptr;
         }
     });
 }
@@ -114,6 +116,7 @@ void CWnd::Detach()
 {
     timers_.clear();
     m_hWnd = nullptr;
+    if (self_) *self_ = nullptr;
 }
 
 bool CWnd::DestroyWindow()
@@ -121,8 +124,10 @@ bool CWnd::DestroyWindow()
     if (!m_hWnd) return false;
     wxWindow* window = m_hWnd;
     timers_.clear();
-    window->Destroy();
+    // A top-level window goes later; its handlers must not reach this object.
+    if (self_) *self_ = nullptr;
     m_hWnd = nullptr;
+    window->Destroy();
     return true;
 }
 

@@ -79,4 +79,8 @@ protected:
 
 private:
     std::map<UINT_PTR, std::unique_ptr<wxTimer>> timers_;
+    // What the toolkit window's handlers reach this object through; emptied
+    // when the object lets its window go, since the toolkit may delete a
+    // top-level window later, when this object no longer exists.
+    std::shared_ptr<CWnd*> self_;
 };

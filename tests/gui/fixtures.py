@@ -133,10 +133,11 @@ def write_images(folder):
     images = {}
 
     # 8 bits unsigned without window elements: the default window 128/256.
-    grey = rng.integers(0, 256, size=(48, 64), dtype=np.int64)
+    # 65 columns: rows of 195 bytes, padded to 196 in the bitmap.
+    grey = rng.integers(0, 256, size=(47, 65), dtype=np.int64)
     grey[0, :4] = [0, 1, 255, 128]  # the ends of the range in the first row
     path = os.path.join(folder, "grey8.dcm")
-    _write(path, 48, 64, grey.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2")
+    _write(path, 47, 65, grey.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2")
     images["grey8"] = Image(path, grey, 128, 256, False, 8, False)
 
     # 16 bits signed, CT-like, with two values per window element.
@@ -149,32 +150,32 @@ def write_images(folder):
     images["ct16"] = Image(path, ct, 40, 400, False, 16, True)
 
     # 8-bit colour by pixel, red, green, blue.
-    colour = rng.integers(0, 256, size=(48, 64, 3), dtype=np.int64)
+    colour = rng.integers(0, 256, size=(45, 63, 3), dtype=np.int64)
     colour[0, 0] = [255, 0, 0]
     colour[0, 1] = [0, 255, 0]
     colour[0, 2] = [0, 0, 255]
     path = os.path.join(folder, "colour.dcm")
-    _write(path, 48, 64, colour.astype(np.uint8).tobytes(), 8, 8, 3, "RGB",
+    _write(path, 45, 63, colour.astype(np.uint8).tobytes(), 8, 8, 3, "RGB",
            extra=(("WindowCenter", "120"), ("WindowWidth", "200")))
     images["colour"] = Image(path, colour, 120, 200, False, 8, False)
 
     # MONOCHROME1: high values dark; 12 of 16 bits stored.
-    mono1 = rng.integers(0, 4096, size=(48, 64), dtype=np.int64)
+    mono1 = rng.integers(0, 4096, size=(40, 61), dtype=np.int64)
     path = os.path.join(folder, "mono1.dcm")
-    _write(path, 48, 64, mono1.astype("<u2").tobytes(), 16, 12, 1, "MONOCHROME1",
+    _write(path, 40, 61, mono1.astype("<u2").tobytes(), 16, 12, 1, "MONOCHROME1",
            extra=(("WindowCenter", "1500"), ("WindowWidth", "1000")))
     images["mono1"] = Image(path, mono1, 1500, 1000, True, 12, False)
 
     # Larger than the view once the frame is made small.
-    large = rng.integers(0, 256, size=(500, 600), dtype=np.int64)
+    large = rng.integers(0, 256, size=(499, 601), dtype=np.int64)
     path = os.path.join(folder, "large.dcm")
-    _write(path, 500, 600, large.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2",
+    _write(path, 499, 601, large.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2",
            extra=(("WindowCenter", "100"), ("WindowWidth", "150")))
     images["large"] = Image(path, large, 100, 150, False, 8, False)
 
     # No Pixel Representation: the viewer cannot show it.
     path = os.path.join(folder, "no_representation.dcm")
-    _write(path, 48, 64, grey.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2",
+    _write(path, 47, 65, grey.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2",
            drop=("PixelRepresentation",))
     images["missing_tag"] = Image(path, message="表示に必要なタグが見つかりません")
 
@@ -182,8 +183,8 @@ def write_images(folder):
     wide = rng.integers(0, 1 << 31, size=(48, 64), dtype=np.int64)
     path = os.path.join(folder, "bits32.dcm")
     _write(path, 48, 64, wide.astype("<u4").tobytes(), 32, 32, 1, "MONOCHROME2")
-    images["bits32"] = Image(path, wide, 128, 256, False, 32, False,
-                             message="CDIBitsConverterはallocate_bitsが8,16以外のデータはサポートしてません")
+    refusal = "CDIBitsConverterはallocate_bitsが8,16以外のデータはサポートしてません"
+    images["bits32"] = Image(path, wide, 128, 256, False, 32, False, message=refusal)
     return images
 
 

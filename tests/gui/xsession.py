@@ -9,7 +9,6 @@ import ctypes
 import ctypes.util
 import os
 import re
-import shutil
 import signal
 import subprocess
 import time
@@ -77,14 +76,18 @@ class XSession:
         else:
             raise SessionError("Xvfb did not start")
 
-        # openbox with its system configuration: HOME is a fresh folder.
-        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                              stdout=subprocess.DEVNULL, stderr=open(os.path.join(work_dir, "openbox.log"), "w"))
-        self.processes.append(wm)
-        if not wait_for(lambda: b"window id" in self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                                         check=False), 10):
-            raise SessionError("openbox did not start")
         self._selection = None
+        try:
+            # openbox with its system configuration: HOME is a fresh folder.
+            wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                                  stderr=open(os.path.join(work_dir, "openbox.log"), "w"))
+            self.processes.append(wm)
+            if not wait_for(lambda: b"window id" in self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                             check=False), 10):
+                raise SessionError("openbox did not start")
+        except BaseException:
+            self.close()
+            raise
 
     def _environment(self):
         env = dict(os.environ)
@@ -94,6 +97,7 @@ class XSession:
         home = os.path.join(self.work_dir, "home")
         for sub in ("", ".config", ".cache", ".local/share"):
             os.makedirs(os.path.join(home, sub), exist_ok=True)
+        os.chmod(home, 0o700)  # it serves as XDG_RUNTIME_DIR too
         env.update({
             "DISPLAY": self.display,
             "GDK_BACKEND": "x11",
@@ -110,6 +114,10 @@ class XSession:
             "XDG_DATA_HOME": os.path.join(home, ".local/share"),
             "XDG_RUNTIME_DIR": home,
         })
+        # In a sanitized build the toolkit's libraries would fail every
+        # run with what they keep until exit.
+        env.setdefault("LSAN_OPTIONS", "suppressions=%s:print_suppressions=0"
+                       % os.path.join(os.path.dirname(os.path.abspath(__file__)), "toolkit-leaks.supp"))
         return env
 
     def _display_answers(self):
@@ -186,8 +194,7 @@ class XSession:
     # Input.
 
     def click(self, x, y, button=1):
-        self._run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y))])
-        self._run(["xdotool", "click", str(button)])
+        self._run(["xdotool", "mousemove", str(int(x)), str(int(y)), "sleep", "0.05", "click", str(button)])
 
     def key(self, *keys):
         self._run(["xdotool", "key", "--delay", "30"] + list(keys))
@@ -197,7 +204,7 @@ class XSession:
 
     def park_pointer(self):
         """Moves the pointer where it covers nothing the tests look at."""
-        self._run(["xdotool", "mousemove", "--sync", str(self.width - 1), str(self.height - 1)])
+        self._run(["xdotool", "mousemove", str(self.width - 1), str(self.height - 1)])
 
     # Pictures.
 

@@ -1,0 +1,435 @@
+"""One running vesk_viewer on the test display, and what a person does with
+it: its frame, its window/level panel, menus, the file chooser and message
+boxes, and where on the screen the view shows its picture."""
+
+import os
+import time
+
+import numpy as np
+
+from xsession import wait_for
+
+FRAME_TITLE = "vesk_viewer"
+PANEL_TITLE = "コントロール"
+# "vesk_viewerのﾊﾞｰｼﾞｮﾝ情報", with half-width katakana.
+ABOUT_TITLE = "vesk_viewer\u306e\uff8a\uff9e\uff70\uff7c\uff9e\uff6e\uff9d\u60c5\u5831"
+
+# The view's background: the window colour of GTK's Adwaita theme, which
+# the session selects.
+WINDOW_COLOUR = (255, 255, 255)
+# The theme rounds the corners of the view's sunken border, drawing over
+# the pixels with x + y < CORNER from each corner of the view's inside.
+CORNER = 4
+# Text drawn in the theme's normal foreground colour has pixels darker than
+# this in every channel; insensitive (disabled) text has none.
+DARK = 110
+
+# The panel's dialog template in dialog units, and points inside it.
+PANEL_UNITS = (211, 250)
+CENTRE_SLIDER = (97.5, 36.5)
+WIDTH_SLIDER = (97.5, 81.5)
+NEGA_BOX = (20, 117.5)  # left end of the check box; a few pixels right of it is its indicator
+EMPTY_PLACE = (105, 200)
+CENTRE_LABEL = (75, 8, 130, 22)  # label 1002, as left, top, right, bottom
+WIDTH_LABEL = (75, 53, 130, 67)  # label 1003
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class ViewRect:
+    """The inside of the view (within its border), in screen pixels;
+    right and bottom exclusive."""
+
+    def __init__(self, left, top, right, bottom):
+        self.left, self.top, self.right, self.bottom = left, top, right, bottom
+
+    @property
+    def width(self):
+        return self.right - self.left
+
+    @property
+    def height(self):
+        return self.bottom - self.top
+
+    def __repr__(self):
+        return "view %dx%d at (%d,%d)" % (self.width, self.height, self.left, self.top)
+
+
+def corner_mask(height, width):
+    """True for the pixels of a view's inside that the theme's rounded
+    border leaves alone."""
+    y, x = np.mgrid[0:height, 0:width]
+    keep = np.ones((height, width), dtype=bool)
+    for cy, cx in ((y, x), (y, width - 1 - x), (height - 1 - y, x), (height - 1 - y, width - 1 - x)):
+        keep &= (cy + cx) >= CORNER
+    return keep
+
+
+def expected_view(rect, picture):
+    """What the whole inside of the view must show: the picture at its
+    top-left corner, cut at the view's edges, and the window colour
+    elsewhere."""
+    out = np.empty((rect.height, rect.width, 3), dtype=np.uint8)
+    out[:] = WINDOW_COLOUR
+    if picture is not None:
+        h, w = min(picture.shape[0], rect.height), min(picture.shape[1], rect.width)
+        out[:h, :w] = picture[:h, :w]
+    return out
+
+
+def view_differences(shot, rect, picture, picture_only=False):
+    """Pixels of the view that differ from what it must show, as
+    (count, description of the first). picture_only: only where the
+    picture lies."""
+    seen = shot[rect.top:rect.bottom, rect.left:rect.right]
+    want = expected_view(rect, picture)
+    wrong = (seen != want).any(axis=2) & corner_mask(rect.height, rect.width)
+    if picture_only:
+        wrong[picture.shape[0]:, :] = False
+        wrong[:, picture.shape[1]:] = False
+    count = int(wrong.sum())
+    if not count:
+        return 0, ""
+    y, x = (int(v) for v in np.argwhere(wrong)[0])
+    return count, "first at view (%d,%d): screen %s, expected %s" % (x, y, tuple(seen[y, x]), tuple(want[y, x]))
+
+
+def write_png(path, rgb):
+    """rows x columns x RGB uint8 as a PNG file, with no time stamps in it."""
+    import struct
+    import zlib
+
+    height, width, _ = rgb.shape
+    raw = b"".join(b"\0" + rgb[y].tobytes() for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+class Viewer:
+    def __init__(self, session, program, work_dir, name, args=()):
+        self.session = session
+        self.work_dir = work_dir
+        self.name = name
+        self.log_path = os.path.join(work_dir, name + ".log")
+        self.process = session.start([program] + list(args), self.log_path, cwd=work_dir)
+        self.pid = self.process.pid
+        self.frame_id = self.panel_id = None
+        found = wait_for(self._find_main_windows, 15, 0.1)
+        self._alive()
+        check(found, "the frame and the panel did not appear within 15 s")
+
+    # The process and its windows.
+
+    def _alive(self):
+        if self.process.poll() is not None:
+            raise Failure("vesk_viewer ended with status %s; its output: %s" % (self.process.returncode,
+                                                                                 self.log_tail()))
+
+    def log_tail(self, lines=8):
+        try:
+            with open(self.log_path, errors="replace") as f:
+                return " | ".join(f.read().strip().splitlines()[-lines:]) or "(none)"
+        except OSError:
+            return "(none)"
+
+    def _find_main_windows(self):
+        if self.process.poll() is not None:
+            return True
+        frame = panel = None
+        for w in self.session.toplevels(self.pid):
+            if w.name == PANEL_TITLE:
+                panel = w
+            elif w.name == FRAME_TITLE and frame is None:
+                frame = w
+        if frame and panel:
+            self.frame_id, self.panel_id = frame.id, panel.id
+            return True
+        return False
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            try:
+                self.process.wait(5)
+            except Exception:
+                pass
+
+    def frame(self):
+        self._alive()
+        w = self.session.window(self.frame_id)
+        check(w, "the frame is no longer on the screen")
+        return w
+
+    def panel(self):
+        self._alive()
+        return self.session.window(self.panel_id)
+
+    def others(self):
+        """Mapped top-level windows of the program besides frame and panel."""
+        self._alive()
+        return [w for w in self.session.toplevels(self.pid) if w.id not in (self.frame_id, self.panel_id)]
+
+    def wait_other(self, name=None, timeout=10):
+        """Waits for one more top-level window (a dialog or message box)."""
+
+        def found():
+            self._alive()
+            for w in self.others():
+                if name is None or w.name == name:
+                    return w
+            return None
+
+        w = wait_for(found, timeout, 0.1)
+        check(w, "no %s window appeared within %d s" % (repr(name) if name else "new", timeout))
+        return w
+
+    def wait_gone(self, window, timeout=5):
+        gone = wait_for(lambda: self.session.window(window.id) is None, timeout, 0.05)
+        self._alive()
+        check(gone, "%r is still on the screen after %d s" % (window, timeout))
+
+    # Placing the windows.
+
+    def arrange(self, width=880, height=700):
+        """Frame in the screen's top-left corner with the given client size,
+        the panel beside it where it covers nothing of the frame."""
+        s = self.session
+        left, _, top, _ = s.frame_extents(self.frame_id)
+        s.move(self.frame_id, 0, 0)
+        s.resize(self.frame_id, width, height)
+        settled = wait_for(lambda: self._frame_is(left, top, width, height), 5, 0.05)
+        check(settled, "the frame did not take its place: %r" % (self.session.window(self.frame_id),))
+        self.place_panel(s.width, 0, from_right=True)
+        s.park_pointer()
+        self.settle()
+
+    def _frame_is(self, x, y, width, height):
+        w = self.session.window(self.frame_id)
+        return w and (w.x, w.y, w.width, w.height) == (x, y, width, height)
+
+    def place_panel(self, x, y, from_right=False):
+        s = self.session
+        p = self.panel()
+        check(p, "the panel is not on the screen")
+        left, right, top, _ = s.frame_extents(self.panel_id)
+        if from_right:
+            x -= p.width + left + right
+        s.move(self.panel_id, x, y)
+        moved = wait_for(lambda: (lambda q: q and (q.x, q.y) == (x + left, y + top))(self.panel()), 5, 0.05)
+        check(moved, "the panel did not move to (%d,%d)" % (x, y))
+
+    def resize_frame(self, width, height):
+        s = self.session
+        left, _, top, _ = s.frame_extents(self.frame_id)
+        s.resize(self.frame_id, width, height)
+        settled = wait_for(lambda: self._frame_is(left, top, width, height), 5, 0.05)
+        check(settled, "the frame did not take the size %dx%d" % (width, height))
+        self.settle()
+
+    def settle(self, timeout=3):
+        """Waits until two screenshots in a row are the same."""
+        last = [self.session.screenshot()]
+
+        def same():
+            time.sleep(0.1)
+            shot = self.session.screenshot()
+            equal = np.array_equal(shot, last[0])
+            last[0] = shot
+            return equal
+
+        wait_for(same, timeout, 0)
+        return last[0]
+
+    # The view.
+
+    def find_view(self, shot=None):
+        """The inside of the view, found as the window-coloured area of the
+        frame's client area: probed along a column near the frame's right
+        edge and along a row near the view's bottom, where no picture of
+        the tests reaches."""
+        if shot is None:
+            shot = self.session.screenshot()
+        f = self.frame()
+        colour = np.array(WINDOW_COLOUR, dtype=np.uint8)
+
+        def runs(line):
+            """(start, end) of the longest run of window colour."""
+            hit = (line == colour).all(axis=1)
+            best, start = (0, 0), None
+            for i, h in enumerate(list(hit) + [False]):
+                if h and start is None:
+                    start = i
+                elif not h and start is not None:
+                    if i - start > best[1] - best[0]:
+                        best = (start, i)
+                    start = None
+            return best
+
+        x = f.x + f.width - 12
+        top, bottom = runs(shot[f.y:f.y + f.height, x])
+        check(bottom - top > 20, "no view in the window colour %s in the frame's column %d" % (WINDOW_COLOUR, x))
+        top, bottom = top + f.y, bottom + f.y
+        y = bottom - 12
+        left, right = runs(shot[y, f.x:f.x + f.width])
+        check(right - left > 20, "no view in the window colour %s in the frame's row %d" % (WINDOW_COLOUR, y))
+        return ViewRect(left + f.x, top, right + f.x, bottom)
+
+    def wait_view(self, rect, picture, timeout=5, what="picture", picture_only=False):
+        """Waits until the view shows the picture (None: nothing) at its
+        top-left corner and the window colour around it (picture_only: the
+        picture alone, where another window covers the rest)."""
+        result = [None]
+
+        def shows():
+            self._alive()
+            shot = self.session.screenshot()
+            result[0] = (shot,) + view_differences(shot, rect, picture, picture_only)
+            return result[0][1] == 0
+
+        if wait_for(shows, timeout, 0.02):
+            return result[0][0]
+        shot, count, first = result[0]
+        saved = os.path.join(self.work_dir, "%s-%s.png" % (self.name, what.replace(" ", "-")))
+        write_png(saved, shot)
+        raise Failure("after %g s the view does not show the %s: %d pixels differ, %s (screen in %s)"
+                      % (timeout, what, count, first, saved))
+
+    # Menus.
+
+    def menu_titles(self, shot, rect):
+        """Horizontal extents of the menu bar's titles, left to right, found
+        as groups of dark text pixels above the view."""
+        f = self.frame()
+        band = shot[f.y + 3:rect.top - 4, f.x:f.x + f.width]
+        dark = (band < DARK).all(axis=2).any(axis=0)
+        titles, start, gap = [], None, 0
+        for i, d in enumerate(list(dark) + [False] * 12):
+            if d:
+                if start is None:
+                    start = i
+                gap = 0
+            elif start is not None:
+                gap += 1
+                if gap > 10:
+                    titles.append((f.x + start, f.x + i - gap + 1))
+                    start = None
+        return titles, (f.y + rect.top) // 2
+
+    def click_menu(self, index, rect):
+        shot = self.session.screenshot()
+        titles, y = self.menu_titles(shot, rect)
+        check(len(titles) == 4, "the menu bar shows %d titles, not 4" % len(titles))
+        x0, x1 = titles[index]
+        self.session.click((x0 + x1) // 2, y)
+
+    def menu_popup(self, before, rect, previous=None):
+        """Waits for a menu to drop down over the view (what differs from
+        the screenshot before, within the view; previous: the box of a
+        menu that was open before and does not count). Returns (pixels of
+        dark text, its box, pixels of grey or dark text) in it."""
+        s = self.session
+        result = [None]
+
+        def opened():
+            shot = s.screenshot()
+            changed = (shot != before).any(axis=2)
+            changed[:rect.top] = False
+            changed[rect.bottom:] = False  # the status bar shows prompts of highlighted items
+            ys, xs = np.nonzero(changed)
+            if not len(ys):
+                return False
+            box = (int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1)
+            if previous is not None and box == previous:
+                return False
+            region = shot[box[1]:box[3], box[0]:box[2]]
+            result[0] = (int((region < DARK).all(axis=2).sum()), box, int((region < 200).all(axis=2).sum()))
+            return True
+
+        check(wait_for(opened, 3, 0.05), "no menu dropped down")
+        time.sleep(0.2)  # let it finish drawing, then measure again
+        opened()
+        return result[0]
+
+    def choose(self, menu, downs, rect):
+        """Opens menu (0 File, 1 Edit, 2 View, 3 Help) with a click and
+        picks its item with the arrow keys and Return."""
+        before = self.session.screenshot()
+        self.click_menu(menu, rect)
+        self.menu_popup(before, rect)
+        self.session.key(*(["Down"] * downs + ["Return"]))
+        self.session.park_pointer()
+
+    # Files.
+
+    def file_dialog(self, rect):
+        """File > Open: the file chooser."""
+        self.choose(0, 1, rect)
+        dialog = self.wait_other()
+        self.session.activate(dialog.id)
+        return dialog
+
+    def open_file(self, path, rect):
+        """File > Open, then the path typed into the chooser's location
+        field."""
+        dialog = self.file_dialog(rect)
+        s = self.session
+        s.key("ctrl+l")
+        time.sleep(0.2)
+        s.key("ctrl+a")
+        s.type_text(path)
+        time.sleep(0.2)
+        s.key("Return")
+        self.wait_gone(dialog)
+
+    def message_box(self, timeout=5):
+        """Waits for a message box: a window with the application's title
+        besides the frame. Returns it with the text it shows."""
+        box = self.wait_other(FRAME_TITLE, timeout)
+        s = self.session
+        s.activate(box.id)
+        # Tab puts the focus on the box's message, which selects it.
+        s.key("Tab")
+        text = wait_for(s.primary_selection, 2, 0.1)
+        s.key("shift+Tab")
+        return box, text
+
+    def close_message_box(self, box):
+        self.session.activate(box.id)
+        self.session.key("Return")
+        self.wait_gone(box)
+
+    # The panel.
+
+    def panel_point(self, units):
+        p = self.panel()
+        check(p, "the panel is not on the screen")
+        return (p.x + round(units[0] * p.width / PANEL_UNITS[0]), p.y + round(units[1] * p.height / PANEL_UNITS[1]))
+
+    def panel_crop(self, shot, box):
+        a = self.panel_point(box[:2])
+        b = self.panel_point(box[2:])
+        return shot[a[1]:b[1], a[0]:b[0]].copy()
+
+    def click_panel(self, units, dx=0):
+        x, y = self.panel_point(units)
+        self.session.click(x + dx, y)
+
+    def close_box_point(self, window):
+        """The close button of a window's title bar, at the right end of the
+        decoration."""
+        left, right, top, _ = self.session.frame_extents(window.id)
+        return window.x + window.width + right - 12, window.y - top // 2

@@ -1,0 +1,531 @@
+#!/usr/bin/env python3
+"""Window tests of vesk_viewer: the program on a private X display (Xvfb and
+openbox), driven with the mouse and the keyboard through xdotool, its
+pictures read back from screenshots and compared pixel for pixel with what
+the test computes itself from the files' sample values.
+
+Every scenario runs a fresh vesk_viewer. One line per scenario, then
+"N passed, M failed"; the exit status is 1 when anything failed. A
+passing run leaves a screenshot of the viewer showing the bundled sample in
+docs/screenshot.png of the source tree.
+
+Usage: viewer_gui_test.py PATH_TO_VESK_VIEWER SOURCE_ROOT
+"""
+
+import os
+import shutil
+import signal
+import sys
+import tempfile
+import time
+import traceback
+
+try:
+    import numpy  # noqa: F401
+    import pydicom  # noqa: F401
+except ImportError:
+    # Debian's interpreter has python3-numpy and python3-pydicom; another
+    # python3 first on PATH may not.
+    if os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3") and os.path.exists("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    raise
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import numpy as np  # noqa: E402
+
+import fixtures  # noqa: E402
+from viewer import (ABOUT_TITLE, CENTRE_LABEL, CENTRE_SLIDER, DARK, EMPTY_PLACE, FRAME_TITLE, NEGA_BOX,  # noqa: E402
+                    PANEL_TITLE, WIDTH_LABEL, WIDTH_SLIDER, WINDOW_COLOUR, Failure, Viewer, check, write_png)
+from xsession import XSession, wait_for  # noqa: E402
+
+# How long the picture may take to follow a slider or the "Nega" box: the
+# panel polls its sliders every 100 ms.
+FOLLOW = 1.0
+
+
+class Run:
+    def __init__(self, program, source_root, work_dir):
+        self.program = program
+        self.source_root = source_root
+        self.work_dir = work_dir
+        self.session = None
+        self.images = None
+        self.viewer = None
+
+    def start_viewer(self, name, args=()):
+        self.viewer = Viewer(self.session, self.program, self.work_dir, name, args)
+        return self.viewer
+
+    def opened(self, image, rect, what=None):
+        """Opens an image through File > Open and waits for its picture with
+        the window the panel settles on."""
+        v = self.viewer
+        v.open_file(image.path, rect)
+        centre, width = image.settled_window()
+        return v.wait_view(rect, image.picture(centre, width, image.nega), what=what or os.path.basename(image.path))
+
+    # Scenarios.
+
+    def startup_windows(self):
+        """The frame's and the panel's titles; the panel over the view's
+        top-left corner."""
+        v = self.start_viewer("startup-windows")
+        s = self.session
+        frame, panel = v.frame(), v.panel()
+        check(frame.name == FRAME_TITLE, "frame title %r" % frame.name)
+        check(panel.name == PANEL_TITLE, "panel title %r" % panel.name)
+        shot = v.settle()
+        rect = v.find_view(shot)
+        # The panel's outside stands where the frame's client area and the
+        # view's border begin, in front of the view.
+        left, _, top, _ = s.frame_extents(panel.id)
+        border = rect.left - frame.x
+        want = (frame.x, rect.top - border)
+
+        def placed():
+            p = v.panel()
+            return p and (p.x - left, p.y - top) == want and p
+
+        panel = wait_for(placed, 3, 0.05) or v.panel()
+        check(panel, "the panel left the screen")
+        check((panel.x - left, panel.y - top) == want, "the panel's outside is at (%d,%d), the view begins at (%d,%d)"
+              % (panel.x - left, panel.y - top, want[0], want[1]))
+        shot = v.settle()
+        check(tuple(shot[rect.top + 20, rect.left + 20]) != WINDOW_COLOUR, "the panel is not in front of the view")
+
+    def startup(self):
+        """Empty view, status bar text, menu bar, disabled Edit items, a
+        slider without image, File > Exit."""
+        v = self.start_viewer("startup")
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        v.wait_view(rect, None, what="empty view")
+
+        # The status bar below the view shows its idle text in its first pane
+        # (measured with the frame active: inactive windows draw text lighter).
+        f = v.frame()
+        s.activate(v.frame_id)
+        shot = v.settle()
+        bar = shot[rect.bottom + 2:f.y + f.height - 2, f.x:f.x + f.width // 3]
+        check(bar.shape[0] >= 10, "no room for a status bar below the view (%d rows)" % bar.shape[0])
+        check((bar < DARK).all(axis=2).sum() > 10, "the status bar shows no text")
+
+        # Four menus; File's items are enabled, Edit's all disabled.
+        titles, _ = v.menu_titles(shot, rect)
+        check(len(titles) == 4, "the menu bar shows %d titles, not 4" % len(titles))
+        before = shot
+        v.click_menu(0, rect)
+        file_menu = self.viewer.menu_popup(before, rect)
+        check(file_menu[0] > 0, "the File menu shows no text in the normal colour")
+        s.key("Right")
+        edit_menu = self.viewer.menu_popup(before, rect, previous=file_menu[1])
+        check(edit_menu[2] > 20, "the Edit menu shows no items")
+        check(edit_menu[0] == 0, "the Edit menu shows %d pixels of enabled text" % edit_menu[0])
+        s.key("Escape", "Escape")
+        s.park_pointer()
+        v.wait_view(rect, None, what="view after the menus")
+
+        # Alt and each title's mnemonic letter (F, E, V, H) open that title's
+        # menu, which drops down from it. The View menu's item, highlighted
+        # then, puts its prompt into the status bar; Escape brings back the
+        # idle text.
+        s.activate(v.frame_id)
+        for index, letter in enumerate("fevh"):
+            before = v.settle()
+            s.key("alt+" + letter)
+            box = v.menu_popup(before, rect)[1]
+            nearest = min(range(len(titles)), key=lambda i: abs(titles[i][0] - box[0]))
+            check(nearest == index, "Alt+%s dropped a menu at x=%d, under title %d, not %d"
+                  % (letter.upper(), box[0], nearest, index))
+            status = (slice(rect.bottom + 2, f.y + f.height - 2), slice(f.x, f.x + f.width // 2))
+            if letter == "v":
+                prompt = wait_for(lambda: not np.array_equal(s.screenshot()[status], before[status]), 2, 0.05)
+                check(prompt, "the status bar shows no prompt for the highlighted View item")
+            s.key("Escape")
+            v.wait_view(rect, None, what="view after Alt+" + letter.upper())
+            if letter == "v":
+                back = wait_for(lambda: np.array_equal(s.screenshot()[status], before[status]), 2, 0.05)
+                check(back, "the status bar did not return to its idle text after the menu closed")
+
+        # A slider moved with no image loaded changes nothing.
+        v.click_panel(CENTRE_SLIDER)
+        s.key("End")
+        s.park_pointer()
+        time.sleep(0.5)
+        v.wait_view(rect, None, what="view after a slider move without image")
+
+        # File > Exit ends the program.
+        v.choose(0, 2, rect)
+        ended = wait_for(lambda: v.process.poll() is not None, 10, 0.1)
+        check(ended, "File > Exit did not end the program within 10 s")
+        check(v.process.returncode == 0, "exit status %s after File > Exit" % v.process.returncode)
+
+    def open_image(self, name):
+        """File > Open of one image: its exact picture at 1:1 at the view's
+        top-left corner, the window colour right of and below it."""
+        image = self.images[name]
+        v = self.start_viewer("open-" + name)
+        v.arrange()
+        rect = v.find_view()
+        self.opened(image, rect)
+        # The accelerators' commands have no handler: the keys change
+        # nothing, and the picture stays as it is.
+        s = self.session
+        s.activate(v.frame_id)
+        s.key("ctrl+z", "ctrl+x", "ctrl+c", "ctrl+v", "ctrl+Insert", "shift+Insert", "shift+Delete",
+              "alt+BackSpace", "F6", "shift+F6")
+        time.sleep(0.3)
+        check(not v.others(), "windows appeared on the accelerator keys: %r" % v.others())
+        v.wait_view(rect, image.picture(*image.settled_window(), image.nega), timeout=0.5,
+                    what=name + " after the accelerator keys")
+
+    def mono1_nega_box(self):
+        """A MONOCHROME1 image opens inverted with "Nega" checked: one click
+        on the box shows it plain at once."""
+        image = self.images["mono1"]
+        v = self.start_viewer("mono1-nega")
+        v.arrange()
+        rect = v.find_view()
+        self.opened(image, rect)
+        v.click_panel(NEGA_BOX, dx=8)
+        self.session.park_pointer()
+        v.wait_view(rect, image.picture(*image.settled_window(), False), timeout=FOLLOW, what="plain mono1")
+
+    def cancel(self):
+        """Cancel in the file chooser leaves the image as it was."""
+        image = self.images["grey8"]
+        v = self.start_viewer("cancel")
+        v.arrange()
+        rect = v.find_view()
+        self.opened(image, rect)
+        dialog = v.file_dialog(rect)
+        self.session.key("Escape")
+        v.wait_gone(dialog)
+        time.sleep(0.3)
+        check(not v.others(), "windows left after Cancel: %r" % v.others())
+        v.wait_view(rect, image.picture(*image.settled_window(), False), timeout=1, what="grey8 after Cancel")
+
+    def failed_after_good(self):
+        """A file without a required element, opened after a good one: a
+        message box titled vesk_viewer with the reason; then the view is
+        empty and the panel as it was."""
+        v = self.start_viewer("failed-after-good")
+        v.arrange()
+        rect = v.find_view()
+        self.opened(self.images["grey8"], rect)
+        panel_before = self.panel_picture(self.panel_active())
+        bad = self.images["missing_tag"]
+        v.open_file(bad.path, rect)
+        box, text = v.message_box()
+        check(text == bad.message, "the message box says %r, not %r" % (text, bad.message))
+        v.close_message_box(box)
+        v.wait_view(rect, None, what="empty view after a failed open")
+        check(not v.others(), "windows left after the message box: %r" % v.others())
+        check(np.array_equal(self.panel_picture(self.panel_active()), panel_before),
+              "the panel changed after the failed open")
+
+    def panel_active(self):
+        """A settled screenshot with the panel as the active window (its
+        texts are drawn lighter while it is inactive)."""
+        v = self.viewer
+        self.session.activate(v.panel_id)
+        self.session.park_pointer()
+        return v.settle()
+
+    def panel_picture(self, shot):
+        p = self.viewer.panel()
+        check(p, "the panel is not on the screen")
+        return shot[p.y:p.y + p.height, p.x:p.x + p.width].copy()
+
+    def refused_layout(self):
+        """32 bits allocated: one message box with the conversion's reason
+        right after File Open, the view empty, no second box on a repaint;
+        a good file afterwards shows again."""
+        v = self.start_viewer("refused-layout")
+        v.arrange()
+        rect = v.find_view()
+        bad = self.images["bits32"]
+        v.open_file(bad.path, rect)
+        box, text = v.message_box()
+        check(text == bad.message, "the message box says %r, not %r" % (text, bad.message))
+        v.close_message_box(box)
+        v.wait_view(rect, None, what="empty view for 32 bits allocated")
+        # Repaints of the view (a larger frame) say nothing more.
+        v.resize_frame(860, 690)
+        time.sleep(1.0)
+        check(not v.others(), "a window appeared on repainting: %r" % v.others())
+        rect = v.find_view()
+        v.wait_view(rect, None, what="empty view after the repaint")
+        self.opened(self.images["grey8"], rect, what="grey8 after the refused file")
+
+    def sliders(self):
+        """The keyboard on the sliders: End, Home and arrow steps; the
+        picture follows by the panel's timer, the value labels keep what
+        File Open set."""
+        image = self.images["grey8"]
+        v = self.start_viewer("sliders")
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        self.opened(image, rect)
+        # The labels as File Open left them, seen with the panel active as it
+        # is while its sliders move.
+        shot = self.panel_active()
+        labels = [v.panel_crop(shot, CENTRE_LABEL), v.panel_crop(shot, WIDTH_LABEL)]
+        low, high = image.slider_range()
+        centre, width = image.settled_window()
+
+        v.click_panel(CENTRE_SLIDER)
+        s.key("End")
+        s.park_pointer()
+        centre = high
+        v.wait_view(rect, image.picture(centre, width, False), timeout=FOLLOW, what="centre at its maximum")
+
+        v.click_panel(WIDTH_SLIDER)
+        s.key("Home")
+        s.park_pointer()
+        width = 0
+        v.wait_view(rect, image.picture(centre, width, False), timeout=FOLLOW, what="width 0")
+
+        s.key("Right", "Right", "Right")
+        width = 3
+        v.wait_view(rect, image.picture(centre, width, False), timeout=FOLLOW, what="width 3")
+
+        v.click_panel(CENTRE_SLIDER)
+        s.key("Home")
+        for _ in range(5):
+            s.key("Right")
+        s.park_pointer()
+        centre = low + 5
+        v.wait_view(rect, image.picture(centre, width, False), timeout=FOLLOW, what="centre 5")
+
+        shot = self.panel_active()
+        now = [v.panel_crop(shot, CENTRE_LABEL), v.panel_crop(shot, WIDTH_LABEL)]
+        check(np.array_equal(now[0], labels[0]), "the centre value label changed when the slider moved")
+        check(np.array_equal(now[1], labels[1]), "the width value label changed when the slider moved")
+
+    def nega(self):
+        """"Nega" inverts the picture at once and back again."""
+        image = self.images["ct16"]
+        v = self.start_viewer("nega")
+        v.arrange()
+        rect = v.find_view()
+        self.opened(image, rect)
+        centre, width = image.settled_window()
+        v.click_panel(NEGA_BOX, dx=8)
+        self.session.park_pointer()
+        v.wait_view(rect, image.picture(centre, width, True), timeout=FOLLOW, what="ct16 inverted")
+        v.click_panel(NEGA_BOX, dx=8)
+        self.session.park_pointer()
+        v.wait_view(rect, image.picture(centre, width, False), timeout=FOLLOW, what="ct16 plain again")
+
+    def status_bar(self):
+        """View > Status Bar hides the bar, the view grows to the frame's
+        bottom; again, and the bar is back with the view as before."""
+        v = self.start_viewer("status-bar")
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        f = v.frame()
+        image = self.images["grey8"]
+        self.opened(image, rect)
+        picture = image.picture(*image.settled_window(), False)
+
+        shot = s.screenshot()
+        v.click_menu(2, rect)
+        checked_menu = self.viewer.menu_popup(shot, rect)
+        s.key("Down", "Return")
+        s.park_pointer()
+        grown = wait_for(lambda: (lambda r: r.bottom > rect.bottom and r)(v.find_view()), 3, 0.1)
+        check(grown, "the view did not grow when the status bar was hidden")
+        check(grown.top == rect.top and grown.left == rect.left and grown.right == rect.right,
+              "the view moved: %r, before %r" % (grown, rect))
+        check(f.y + f.height - grown.bottom <= 3, "the view does not reach the frame's bottom: %r in %r" % (grown, f))
+        v.wait_view(grown, picture, what="grey8 without status bar")
+
+        shot = s.screenshot()
+        v.click_menu(2, rect)
+        unchecked_menu = self.viewer.menu_popup(shot, rect)
+        check(unchecked_menu[2] != checked_menu[2],
+              "the View menu looks the same with and without the status bar (no check mark change)")
+        s.key("Down", "Return")
+        s.park_pointer()
+        back = wait_for(lambda: (lambda r: r.bottom == rect.bottom and r)(v.find_view()), 3, 0.1)
+        check(back, "the view did not return to its height with the status bar shown")
+        v.wait_view(rect, picture, what="grey8 with status bar again")
+
+    def large_image(self):
+        """An image larger than the view shows its top-left part, cut at the
+        view's edges; a larger frame shows more of it; a smaller image then
+        leaves nothing of it behind."""
+        v = self.start_viewer("large")
+        v.arrange(420, 330)
+        rect = v.find_view()
+        image = self.images["large"]
+        check(rect.width < image.columns and rect.height < image.rows, "the view is not smaller than the image")
+        shot = self.opened(image, rect, what="large, cut")
+        self.check_border(shot, rect)
+
+        v.resize_frame(880, 700)
+        rect = v.find_view()
+        check(rect.width > image.columns and rect.height > image.rows, "the view did not grow beyond the image")
+        v.wait_view(rect, image.picture(*image.settled_window(), False), what="large, whole")
+        self.opened(self.images["colour"], rect, what="colour after large")
+
+    def check_border(self, shot, rect):
+        """The picture stops at the view's edges: each side of the view's
+        border is still one plain colour, not the picture's noise."""
+        margin = 8
+        sides = {
+            "top": shot[rect.top - 1, rect.left + margin:rect.right - margin],
+            "bottom": shot[rect.bottom, rect.left + margin:rect.right - margin],
+            "left": shot[rect.top + margin:rect.bottom - margin, rect.left - 1],
+            "right": shot[rect.top + margin:rect.bottom - margin, rect.right],
+        }
+        for side, line in sides.items():
+            colours = np.unique(line.reshape(-1, 3), axis=0)
+            check(len(colours) == 1, "the view's %s border shows %d colours: the picture reaches beyond the view"
+                  % (side, len(colours)))
+
+    def about(self):
+        """Help > About: the box titled for the program; Return, Escape and
+        its close box each close it."""
+        v = self.start_viewer("about")
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        for close in ("Return", "Escape", "close box"):
+            v.choose(3, 1, rect)
+            box = v.wait_other()
+            check(box.name == ABOUT_TITLE, "About box titled %r, not %r" % (box.name, ABOUT_TITLE))
+            s.activate(box.id)
+            if close == "close box":
+                s.click(*v.close_box_point(box))
+                s.park_pointer()
+            else:
+                s.key(close)
+            v.wait_gone(box)
+            check(not v.others(), "windows left after closing the About box: %r" % v.others())
+
+    def panel_stays(self):
+        """Enter, Escape and the close box leave the panel open."""
+        v = self.start_viewer("panel-stays")
+        s = self.session
+        v.arrange()
+        for action in ("Return", "Escape", "KP_Enter", "close box"):
+            v.click_panel(EMPTY_PLACE)
+            s.activate(v.panel_id)
+            if action == "close box":
+                s.click(*v.close_box_point(v.panel()))
+            else:
+                s.key(action)
+            s.park_pointer()
+            # The panel must stay: it is still there a while later.
+            gone = wait_for(lambda: v.panel() is None, 0.6, 0.05)
+            check(not gone, "%s closed the panel" % action)
+        check(not v.others(), "windows appeared: %r" % v.others())
+
+    def command_line(self):
+        """The file named on the command line opens at start: the bundled
+        sample, exactly. Then the screenshot for the documentation."""
+        sample = fixtures.bundled_sample(os.path.join(self.source_root, "samples", "phantom.dcm"))
+        v = self.start_viewer("command-line", [sample.path])
+        v.arrange(700, 520)
+        rect = v.find_view()
+        v.wait_view(rect, sample.picture(*sample.settled_window(), sample.nega), what="bundled sample")
+
+        # The panel beside the picture, inside the frame.
+        v.place_panel(rect.left + sample.columns + 24, rect.top - 1)
+        self.session.park_pointer()
+        v.wait_view(rect, sample.picture(*sample.settled_window(), sample.nega), timeout=3,
+                    what="bundled sample beside the panel", picture_only=True)
+        self.session.activate(v.frame_id)
+        shot = v.settle()
+        f = v.frame()
+        left, right, top, bottom = self.session.frame_extents(f.id)
+        x0, y0 = max(f.x - left, 0), max(f.y - top, 0)
+        picture = shot[y0:f.y + f.height + bottom, x0:f.x + f.width + right]
+        docs = os.path.join(self.source_root, "docs")
+        os.makedirs(docs, exist_ok=True)
+        write_png(os.path.join(docs, "screenshot.png"), np.ascontiguousarray(picture))
+
+
+SCENARIOS = [
+    ("start-up: titles, panel at the frame's client top-left", "startup_windows"),
+    ("start-up: empty view, status bar, menus; File > Exit", "startup"),
+    ("open 8-bit unsigned grey (default window)", ("open_image", "grey8")),
+    ("open 16-bit signed CT-like", ("open_image", "ct16")),
+    ("open 8-bit RGB colour by pixel", ("open_image", "colour")),
+    ("open MONOCHROME1", ("open_image", "mono1")),
+    ("MONOCHROME1 opens with Nega checked", "mono1_nega_box"),
+    ("Cancel in the file chooser", "cancel"),
+    ("failed open after a good one", "failed_after_good"),
+    ("refused layout (32 bits allocated)", "refused_layout"),
+    ("slider keys and the timer", "sliders"),
+    ("Nega inverts at once", "nega"),
+    ("status bar toggle", "status_bar"),
+    ("image larger than the view", "large_image"),
+    ("About box", "about"),
+    ("Enter, Escape and close box keep the panel", "panel_stays"),
+    ("file on the command line (bundled sample)", "command_line"),
+]
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__.strip().splitlines()[-1])
+        return 2
+    program, source_root = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    # Stopped from outside (a test runner's time limit): still end the
+    # display and the programs on it.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    started = time.monotonic()
+    work_dir = tempfile.mkdtemp(prefix="vesk-gui-")
+    run = Run(program, source_root, work_dir)
+    passed = failed = 0
+    try:
+        run.images = fixtures.write_images(work_dir)
+        run.session = XSession(work_dir)
+        # VESK_GUI_ONLY=name,name runs only those scenarios (while working on them).
+        only = [n for n in os.environ.get("VESK_GUI_ONLY", "").split(",") if n]
+        for title, what in SCENARIOS:
+            name, args = (what, ()) if isinstance(what, str) else (what[0], what[1:])
+            if only and name not in only and "%s:%s" % (name, ",".join(args)) not in only:
+                continue
+            begin = time.monotonic()
+            try:
+                getattr(run, name)(*args)
+                passed += 1
+                print("PASS %s (%.1f s)" % (title, time.monotonic() - begin), flush=True)
+            except Failure as e:
+                failed += 1
+                print("FAIL %s: %s" % (title, e), flush=True)
+            except Exception as e:  # a broken step is a failed scenario too
+                failed += 1
+                print("FAIL %s: %s: %s" % (title, type(e).__name__, e), flush=True)
+                traceback.print_exc(file=sys.stdout)
+            finally:
+                if run.viewer:
+                    run.viewer.stop()
+                    run.viewer = None
+    except Exception as e:
+        failed += 1
+        print("FAIL setting up the display: %s: %s" % (type(e).__name__, e), flush=True)
+    finally:
+        if run.viewer:
+            run.viewer.stop()
+        if run.session:
+            run.session.close()
+    print("run time %.1f s" % (time.monotonic() - started))
+    if failed:
+        print("files of the failed run kept in %s" % work_dir)
+    else:
+        shutil.rmtree(work_dir, ignore_errors=True)
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
