@@ -15,6 +15,7 @@ Usage: viewer_gui_test.py PATH_TO_VESK_VIEWER SOURCE_ROOT
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -451,6 +452,49 @@ class Run:
         os.makedirs(docs, exist_ok=True)
         write_png(os.path.join(docs, "screenshot.png"), np.ascontiguousarray(picture))
 
+    def read_only(self):
+        """The file named on the command line is opened for reading only, is
+        left as it was, and nothing is created beside it."""
+        check(shutil.which("strace"), "strace is not installed")
+        folder = tempfile.mkdtemp(prefix="read-only-", dir=self.work_dir)
+        scan = os.path.join(folder, "scan.dcm")
+        shutil.copy(os.path.join(self.source_root, "samples", "phantom.dcm"), scan)
+        os.chmod(scan, 0o444)
+        with open(scan, "rb") as f:
+            before = (f.read(), os.stat(scan).st_mtime_ns, sorted(os.listdir(folder)))
+        trace = os.path.join(self.work_dir, "read-only.trace")
+        process = self.session.start(
+            ["strace", "-f", "-qq", "-o", trace, "-e", "trace=open,openat,creat,truncate,rename,unlink",
+             self.program, scan], os.path.join(self.work_dir, "read-only.log"), cwd=folder)
+        try:
+            def frame_shown():
+                out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % FRAME_TITLE],
+                                     env=self.session.env, capture_output=True).stdout.split()
+                return bool(out)
+            check(wait_for(frame_shown, 20, 0.1), "the viewer's frame did not appear under strace")
+            # The file opens once the frame is shown; give the load its moment.
+            opened = wait_for(lambda: os.path.exists(trace) and scan in open(trace, errors="replace").read(), 10)
+            check(opened, "the file named on the command line was never opened")
+            time.sleep(1.0)
+        finally:
+            subprocess.run(["pkill", "-KILL", "-P", str(process.pid)], check=False)
+            process.kill()
+            process.wait(5)
+        with open(trace, errors="replace") as f:
+            calls = f.read().splitlines()
+        opens = [c for c in calls if scan in c]
+        check(opens, "no call names the file")
+        for call in opens:
+            check(("open" in call) and "O_RDONLY" in call and not any(
+                flag in call for flag in ("O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC")) and "creat(" not in call,
+                  "the file was not opened read-only: %s" % call)
+        touched = [c for c in calls if folder in c and scan not in c and any(
+            word in c for word in ("O_CREAT", "O_WRONLY", "O_RDWR", "creat(", "truncate(", "rename(", "unlink("))]
+        check(not touched, "something was written beside the file: %s" % touched[:3])
+        with open(scan, "rb") as f:
+            after = (f.read(), os.stat(scan).st_mtime_ns, sorted(os.listdir(folder)))
+        check(after == before, "the file or its folder changed")
+
 
 SCENARIOS = [
     ("start-up: titles, panel at the frame's client top-left", "startup_windows"),
@@ -470,6 +514,7 @@ SCENARIOS = [
     ("About box", "about"),
     ("Enter, Escape and close box keep the panel", "panel_stays"),
     ("file on the command line (bundled sample)", "command_line"),
+    ("the file is opened read-only and nothing is written", "read_only"),
 ]
 
 
