@@ -43,7 +43,9 @@ CElement* CElement::zGetSequence(int index) const
 void CElement::SetValue(const void* data, int length)
 {
     const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
-    ByteBuffer bytes(n);
+    ByteBuffer bytes;
+    bytes.reserve(n + 1);  // room for the terminator the node adds
+    bytes.resize(n);
     if (data && n) std::memcpy(bytes.data(), data, n);
     SetValue(std::move(bytes), length);
 }
@@ -76,7 +78,9 @@ CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, cons
                                 std::int32_t length, std::int32_t vr)
 {
     const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
-    ByteBuffer bytes(n);
+    ByteBuffer bytes;
+    bytes.reserve(n + 1);  // room for the terminator the node adds
+    bytes.resize(n);
     if (data && n) std::memcpy(bytes.data(), data, n);
     return CreateElement(group, element, std::move(bytes), length, vr);
 }

@@ -37,8 +37,11 @@ void CTag::Reset()
 
 void CTag::SetValue(const void* bytes, int n)
 {
-    ByteBuffer copy(n > 0 ? static_cast<std::size_t>(n) : 0);
-    if (!copy.empty()) std::memcpy(copy.data(), bytes, copy.size());
+    const std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 0;
+    ByteBuffer copy;
+    copy.reserve(size + 1);  // room for the terminator a tree node adds
+    copy.resize(size);
+    if (size) std::memcpy(copy.data(), bytes, size);
     SetValue(std::move(copy), n);
 }
 

@@ -107,12 +107,14 @@ TEST(TagTest, SetValueCopiesTheCallersBytes)
 
 TEST(TagTest, SetValueTakesBufferWithoutCopying)
 {
-    ByteBuffer bytes(6);
+    // Longer than the bytes a buffer keeps inside itself, so it has a block
+    // of its own that must change hands, not be copied.
+    ByteBuffer bytes(64);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0xA0 + i);
     const std::uint8_t* storage = bytes.data();
     CTag tag;
-    tag.SetValue(std::move(bytes), 6);
-    EXPECT_EQ(tag.GetLength(), 6);
+    tag.SetValue(std::move(bytes), 64);
+    EXPECT_EQ(tag.GetLength(), 64);
     EXPECT_EQ(tag.GetValue(), storage);
     EXPECT_EQ(tag.GetValue()[5], 0xA5);
 
