@@ -2,23 +2,10 @@
 
 #include <wx/image.h>
 
+#include "platform/icon_palette.h"
 #include "platform/resources.h"
 
 namespace {
-
-// The standard 16-colour palette, in index order.
-constexpr unsigned char kPalette[16][3] = {
-    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
-    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
-};
-
-int PaletteIndex(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;  // transparent
-}
 
 wxBitmap ToBitmap(const IconImage& icon)
 {
@@ -27,12 +14,12 @@ wxBitmap ToBitmap(const IconImage& icon)
     for (int y = 0; y < icon.size; ++y) {
         const char* row = icon.rows[y];
         for (int x = 0; x < icon.size; ++x) {
-            const int index = PaletteIndex(row[x]);
+            const int index = IconPaletteIndex(row[x]);
             if (index < 0) {
                 image.SetAlpha(x, y, 0);
                 continue;
             }
-            image.SetRGB(x, y, kPalette[index][0], kPalette[index][1], kPalette[index][2]);
+            image.SetRGB(x, y, kIconPalette[index][0], kIconPalette[index][1], kIconPalette[index][2]);
             image.SetAlpha(x, y, 255);
         }
     }

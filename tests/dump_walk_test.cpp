@@ -12,27 +12,13 @@
 #include "dicom/element.h"
 #include "dicom/tag.h"
 #include "dump/dump_element_list.h"
+#include "tests/tree_text.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// What DumpElementList writes for the list starting at `node`.
-std::string Dump(const CElement* node)
-{
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    if (!out) {
-        ADD_FAILURE() << "open_memstream failed";
-        return {};
-    }
-    DumpElementList(node, out);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
-}
+using vesk::test::Dump;
 
 // Adds an element to the list headed by `list` and returns its node.
 CElement* Add(CElement* list, std::uint16_t group, std::uint16_t element, std::int32_t vr,

@@ -43,6 +43,7 @@
 #include "dump/dump_element_list.h"
 #include "platform/message_box.h"
 #include "tests/temp_dir.h"
+#include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
 #include "viewer/image_loading.h"
 
@@ -62,61 +63,9 @@ const char kPydicomFiles[] = "/usr/lib/python3/dist-packages/pydicom/data/test_f
 
 // --- Helpers ---------------------------------------------------------------
 
-std::string ValueText(const CElement* e)
-{
-    std::string out;
-    for (int i = 0; i < e->GetLength(); ++i) {
-        const unsigned char c = e->GetValue()[i];
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-// The list headed by `head`, checked to run from its head node to an end node.
-std::string Render(const CElement* head)
-{
-    EXPECT_EQ(head->GetKind(), HeadNode);
-    std::string out;
-    const CElement* p = head->GetNext();
-    for (; p && p->GetKind() == ElementNode; p = p->GetNext()) {
-        if (!out.empty()) out += ' ';
-        char tag[48];
-        std::snprintf(tag, sizeof tag, "(%04X,%04X)%s:%d", p->GetGroup(), p->GetElement(),
-                      VRToText(p->GetVR()).c_str(), p->GetLength());
-        out += tag;
-        if (p->GetVR() != SQ && p->GetLength() > 0) out += "=" + ValueText(p);
-        if (p->GetSequenceCount() > 0) {
-            out += '[';
-            for (int i = 0; i < p->GetSequenceCount(); ++i) out += '{' + Render(p->zGetSequence(i)) + '}';
-            out += ']';
-        }
-    }
-    EXPECT_TRUE(p && p->GetKind() == EndNode && !p->GetNext()) << "list not closed by an end node";
-    return out;
-}
-
-// What DumpElementList prints for the tree.
-std::string Dump(const CElement* root)
-{
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    if (!out) {
-        ADD_FAILURE() << "open_memstream failed";
-        return {};
-    }
-    DumpElementList(root, out);
-    std::fclose(out);
-    std::string dump(text, size);
-    std::free(text);
-    return dump;
-}
+using vesk::test::Dump;
+using vesk::test::Render;
+using vesk::test::ValueText;
 
 std::string BrokenReport(const std::string& line) { return std::string(vesk::text::kBrokenTag) + "\n" + line + "\n"; }
 

@@ -17,6 +17,7 @@
 #include "dicom/perser.h"
 #include "dicom/tag.h"
 #include "tests/temp_dir.h"
+#include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
 
 namespace {
@@ -27,44 +28,7 @@ using Bytes = DicomWriter::Bytes;
 
 constexpr std::uint32_t kUndefined = DicomWriter::kUndefined;
 
-std::string ValueText(const CElement* e)
-{
-    std::string out;
-    for (int i = 0; i < e->GetLength(); ++i) {
-        const unsigned char c = e->GetValue()[i];
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-// The list headed by `head`, checked to run from its head node to an end node.
-std::string Render(const CElement* head)
-{
-    EXPECT_EQ(head->GetKind(), HeadNode);
-    std::string out;
-    const CElement* p = head->GetNext();
-    for (; p && p->GetKind() == ElementNode; p = p->GetNext()) {
-        if (!out.empty()) out += ' ';
-        char tag[48];
-        std::snprintf(tag, sizeof tag, "(%04X,%04X)%s:%d", p->GetGroup(), p->GetElement(),
-                      VRToText(p->GetVR()).c_str(), p->GetLength());
-        out += tag;
-        if (p->GetVR() != SQ && p->GetLength() > 0) out += "=" + ValueText(p);
-        if (p->GetSequenceCount() > 0) {
-            out += '[';
-            for (int i = 0; i < p->GetSequenceCount(); ++i) out += '{' + Render(p->zGetSequence(i)) + '}';
-            out += ']';
-        }
-    }
-    EXPECT_TRUE(p && p->GetKind() == EndNode && !p->GetNext()) << "list not closed by an end node";
-    return out;
-}
+using vesk::test::Render;
 
 std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 

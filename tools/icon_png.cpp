@@ -2,8 +2,8 @@
 // icon theme:
 //   icon_png SIZE OUT.png
 // The pixels are the viewer's own icon rows (viewer/resource_icon.cpp);
-// their indexes are looked up in the standard 16-colour palette, as the
-// window layer does (platform/icon.cpp). The file is 8-bit RGBA, its image
+// their indexes are looked up in the palette the window layer uses
+// (platform/icon_palette.h). The file is 8-bit RGBA, its image
 // data zlib-wrapped in stored (uncompressed) deflate blocks, so no library
 // is needed.
 #include <algorithm>
@@ -14,25 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/icon_palette.h"
 #include "viewer/resource_icon.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The standard 16-colour palette, in index order.
-constexpr std::uint8_t kPalette[16][3] = {
-    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
-    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
-};
-
-int PaletteIndex(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;  // transparent
-}
 
 void PutU32(Bytes& out, std::uint32_t v)
 {
@@ -94,8 +82,8 @@ Bytes Png(const IconImage& icon)
     for (int y = 0; y < icon.size; ++y) {
         raw.push_back(0);
         for (int x = 0; x < icon.size; ++x) {
-            const int index = PaletteIndex(icon.rows[y][x]);
-            for (int c = 0; c < 3; ++c) raw.push_back(index < 0 ? 0 : kPalette[index][c]);
+            const int index = IconPaletteIndex(icon.rows[y][x]);
+            for (int c = 0; c < 3; ++c) raw.push_back(index < 0 ? 0 : kIconPalette[index][c]);
             raw.push_back(index < 0 ? 0 : 255);
         }
     }
