@@ -1,7 +1,6 @@
 #include "dicom/dictionary.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -17,30 +16,33 @@ const CDictionary the_dictionary;
 CDictionary::CDictionary()
     : entries(std::begin(dictionary_table), std::end(dictionary_table))
 {
-    std::vector<std::uint16_t> order(entries.size());
-    std::iota(order.begin(), order.end(), std::uint16_t{0});
-    std::stable_sort(order.begin(), order.end(), [this](std::uint16_t a, std::uint16_t b) {
-        return KeyOf(entries[a].group, entries[a].element) < KeyOf(entries[b].group, entries[b].element);
+    for (const DictionaryEntry& row : entries) by_tag_.push_back(&row);
+    std::stable_sort(by_tag_.begin(), by_tag_.end(), [](const DictionaryEntry* a, const DictionaryEntry* b) {
+        return KeyOf(a->group, a->element) < KeyOf(b->group, b->element);
     });
-    for (std::uint16_t row : order) {
-        keys_.push_back(KeyOf(entries[row].group, entries[row].element));
-        rows_.push_back(row);
-    }
+}
+
+const DictionaryEntry* CDictionary::Find(std::int32_t group, std::int32_t element) const
+{
+    if (group < 0 || group > 0xFFFF || element < 0 || element > 0xFFFF) return nullptr;
+    const std::uint32_t key = KeyOf(static_cast<std::uint32_t>(group), static_cast<std::uint32_t>(element));
+    auto it = std::lower_bound(by_tag_.begin(), by_tag_.end(), key, [](const DictionaryEntry* row, std::uint32_t k) {
+        return KeyOf(row->group, row->element) < k;
+    });
+    return it != by_tag_.end() && KeyOf((*it)->group, (*it)->element) == key ? *it : nullptr;
 }
 
 std::int32_t CDictionary::Lookup(std::int32_t group, std::int32_t element, std::string& name) const
 {
-    if (group >= 0 && group <= 0xFFFF && element >= 0 && element <= 0xFFFF) {
-        const std::uint32_t key = KeyOf(static_cast<std::uint32_t>(group), static_cast<std::uint32_t>(element));
-        auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
-        if (it != keys_.end() && *it == key) {
-            const DictionaryEntry& row = entries[rows_[static_cast<std::size_t>(it - keys_.begin())]];
-            name = row.name;
-            return static_cast<std::int32_t>(row.vr);
-        }
-    }
-    name = "Unknown Tag";
-    return 0;
+    const DictionaryEntry* row = Find(group, element);
+    name = row ? row->name : "Unknown Tag";
+    return row ? static_cast<std::int32_t>(row->vr) : 0;
+}
+
+std::int32_t CDictionary::LookupVR(std::int32_t group, std::int32_t element) const
+{
+    const DictionaryEntry* row = Find(group, element);
+    return row ? static_cast<std::int32_t>(row->vr) : 0;
 }
 
 const CDictionary& GetDictionary()

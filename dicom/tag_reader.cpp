@@ -40,8 +40,9 @@ CResult CTagReader::ReadImplicitHeader(std::uint16_t group, std::uint16_t elemen
                                        std::int32_t& length)
 {
     length = static_cast<std::int32_t>(ReadU32(rest));
-    std::string name;
-    vr = GetDictionary().Lookup(group, element, name);
+    // The name the dictionary also knows is of no use here; asking for the VR
+    // alone spares a string per element.
+    vr = GetDictionary().LookupVR(group, element);
     return CResult();
 }
 

@@ -236,42 +236,42 @@ bool CDialog::Create(UINT template_id, CWnd* parent)
     OnInitDialog();
     const bool visible = (FindDialog(template_id_)->style & WS_VISIBLE) != 0;
     // A modeless dialog stands at its template position in the owner's
-    // client area; an owner not yet on screen places it when it appears.
+    // client area.
     wxWindow* dialog = m_hWnd;
-    const wxPoint origin(origin_.x, origin_.y);
-    auto place = [dialog, owner, origin, visible] {
-        dialog->Move(owner->ClientToScreen(origin));
-        if (visible) dialog->Show();
-    };
     if (!owner) {
         if (visible) dialog->Show();
-    } else if (owner->IsShown()) {
-        place();
-    } else {
-        // Once the owner is mapped it may move more than once (the toolkit's
-        // own first position, then the window manager's placement); the
-        // dialog follows each move until somebody else has moved it.
-        auto shown = std::make_shared<bool>(false);
-        auto placed = std::make_shared<wxPoint>(wxDefaultPosition);
-        auto follow = [dialog, owner, origin, placed] {
-            if (*placed != wxDefaultPosition && dialog->GetPosition() != *placed) return;
-            dialog->Move(owner->ClientToScreen(origin));
-            *placed = dialog->GetPosition();
-        };
-        owner->Bind(wxEVT_SHOW, [owner, dialog, place, shown, placed](wxShowEvent& event) {
-            event.Skip();
-            if (*shown || !event.IsShown()) return;
-            *shown = true;
-            owner->CallAfter([dialog, place, placed] {
-                place();
-                *placed = dialog->GetPosition();
-            });
-        });
-        owner->Bind(wxEVT_MOVE, [owner, follow, shown](wxMoveEvent& event) {
-            event.Skip();
-            if (*shown) owner->CallAfter(follow);
-        });
+        return true;
     }
+    const wxPoint origin(origin_.x, origin_.y);
+    // Moves the dialog to its place, unless somebody else has moved it since.
+    auto placed = std::make_shared<wxPoint>(wxDefaultPosition);
+    auto follow = [dialog, owner, origin, placed] {
+        if (*placed != wxDefaultPosition && dialog->GetPosition() != *placed) return;
+        dialog->Move(owner->ClientToScreen(origin));
+        *placed = dialog->GetPosition();
+    };
+    auto appear = [dialog, follow, visible] {
+        follow();
+        if (visible) dialog->Show();
+    };
+    if (owner->IsShown()) {
+        appear();
+        return true;
+    }
+    // Once the owner is mapped it may move more than once (the toolkit's own
+    // first position, then the window manager's placement); the dialog
+    // follows each move until somebody else has moved it.
+    auto shown = std::make_shared<bool>(false);
+    owner->Bind(wxEVT_SHOW, [owner, appear, shown](wxShowEvent& event) {
+        event.Skip();
+        if (*shown || !event.IsShown()) return;
+        *shown = true;
+        owner->CallAfter(appear);
+    });
+    owner->Bind(wxEVT_MOVE, [owner, follow, shown](wxMoveEvent& event) {
+        event.Skip();
+        if (*shown) owner->CallAfter(follow);
+    });
     return true;
 }
 

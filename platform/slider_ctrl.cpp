@@ -31,13 +31,3 @@ int CSliderCtrl::GetPos() const
 {
     return m_hWnd ? Slider(m_hWnd)->GetValue() : 0;
 }
-
-int CSliderCtrl::GetRangeMin() const
-{
-    return m_hWnd ? Slider(m_hWnd)->GetMin() : 0;
-}
-
-int CSliderCtrl::GetRangeMax() const
-{
-    return m_hWnd ? Slider(m_hWnd)->GetMax() : 0;
-}

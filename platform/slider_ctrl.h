@@ -9,6 +9,4 @@ public:
     // Positions outside the range stop at its nearer end.
     void SetPos(int position);
     int GetPos() const;
-    int GetRangeMin() const;
-    int GetRangeMax() const;
 };

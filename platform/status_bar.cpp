@@ -74,11 +74,6 @@ void CStatusBar::SetPaneText(int index, const char* text)
     if (m_hWnd) Bar(m_hWnd)->SetStatusText(FromCp932(text), index);
 }
 
-CString CStatusBar::GetPaneText(int index) const
-{
-    return m_hWnd ? CString(ToCp932(Bar(m_hWnd)->GetStatusText(index))) : CString();
-}
-
 void CStatusBar::UpdateIndicators()
 {
     if (!m_hWnd) return;

@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "platform/cstring.h"
 #include "platform/wnd.h"
 
 class wxStatusBar;
@@ -18,8 +17,6 @@ public:
     // panes whose text (from the string table) shows while their key is on.
     bool SetIndicators(const UINT* ids, int count);
     void SetPaneText(int index, const char* text);
-    // The text shown in a pane, for the layer and its tests.
-    CString GetPaneText(int index) const;
     // Refreshes the key-state panes.
     void UpdateIndicators();
 

@@ -163,12 +163,6 @@ void CWnd::GetWindowRect(CRect* rect) const
     *rect = CRect(r.x, r.y, r.x + r.width, r.y + r.height);
 }
 
-void CWnd::GetClientRect(CRect* rect) const
-{
-    const wxSize s = m_hWnd ? m_hWnd->GetClientSize() : wxSize();
-    *rect = CRect(0, 0, s.x, s.y);
-}
-
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse_ms)
 {
     if (!m_hWnd) return 0;

@@ -52,7 +52,6 @@ public:
     void SetFocus();
     bool IsWindowVisible() const;
     void GetWindowRect(CRect* rect) const;
-    void GetClientRect(CRect* rect) const;
     // Starts (or restarts) timer `id`; it arrives as OnTimer.
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse_ms);
 

@@ -809,7 +809,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Images too large, window texts out of range -------------------------
 
-struct ImageSpec {
+struct ImageFields {
     std::uint16_t columns = 3;
     std::uint16_t rows = 2;
     std::uint16_t bits = 16;
@@ -824,7 +824,7 @@ struct ImageSpec {
     const char* width = nullptr;
 };
 
-std::string WriteImage(const TempDir& dir, const ImageSpec& s)
+std::string WriteImage(const TempDir& dir, const ImageFields& s)
 {
     DicomWriter w = NewFile(true);
     w.AddU16(0x0028, 0x0002, s.samples);
@@ -852,11 +852,11 @@ protected:
     }
     void TearDown() override { SetMessageBoxHandler({}); }
 
-    void Load(const ImageSpec& spec)
+    void Load(const ImageFields& fields)
     {
         shown.clear();
         testing::internal::CaptureStdout();
-        LoadImageFile(WriteImage(dir, spec).c_str());
+        LoadImageFile(WriteImage(dir, fields).c_str());
         out = testing::internal::GetCapturedStdout();
     }
 
@@ -873,12 +873,12 @@ TEST_F(HostileImage, RefusalsInTheirOrder)
     using vesk::text::kPixelsTooShort;
     struct Case {
         const char* name;
-        std::function<void(ImageSpec&)> change;
+        std::function<void(ImageFields&)> change;
         const char* message;
         std::string report = "";  // of a broken pixel value
     };
     auto size = [](std::uint16_t columns, std::uint16_t rows, std::uint16_t bits, std::uint16_t samples) {
-        return [=](ImageSpec& s) {
+        return [=](ImageFields& s) {
             s.columns = columns;
             s.rows = rows;
             s.bits = bits;
@@ -893,13 +893,13 @@ TEST_F(HostileImage, RefusalsInTheirOrder)
         {"65535 x 65535 x 3 x 8 bits", size(65535, 65535, 8, 3), kImageTooLarge},
         // Missing tags, then compressed, then too large, then too short.
         {"too large, no bits stored",
-         [&](ImageSpec& s) {
+         [&](ImageFields& s) {
              size(65535, 65535, 16, 1)(s);
              s.bits_stored = false;
          },
          kMissingTags},
         {"too large, compressed",
-         [&](ImageSpec& s) {
+         [&](ImageFields& s) {
              size(65535, 65535, 16, 1)(s);
              s.encapsulated = true;
          },
@@ -911,14 +911,14 @@ TEST_F(HostileImage, RefusalsInTheirOrder)
         // A pixel value declared longer than the file is a broken record and
         // no element at all.
         {"pixel data past the end",
-         [&](ImageSpec& s) {
+         [&](ImageFields& s) {
              size(65535, 65535, 16, 1)(s);
              s.pixel_length = kHuge;
          },
          kMissingTags, BrokenReport("(7fe0,0010) [14] 2147483647(       2)  01 02 ")},
         // A negative length is no byte, not a huge unsigned one.
         {"pixel data of length -2",
-         [&](ImageSpec& s) {
+         [&](ImageFields& s) {
              s.pixels = {};
              s.pixel_length = kMinusTwo;
          },
@@ -926,9 +926,9 @@ TEST_F(HostileImage, RefusalsInTheirOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ImageSpec spec;
-        c.change(spec);
-        Load(spec);
+        ImageFields fields;
+        c.change(fields);
+        Load(fields);
         EXPECT_EQ(shown, std::vector<std::string>{c.message});
         EXPECT_EQ(GetLoadedImage(), nullptr);
         EXPECT_EQ(out, c.report);
@@ -969,12 +969,12 @@ TEST_F(HostileImage, ExtremeWindowsConvertInsideTheBitmap)
     constexpr std::uint8_t M = 0xA5;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.center ? c.center : "(no centre)") + " / " + c.width);
-        ImageSpec spec;
-        spec.pixels = pixels;
-        spec.center = c.center;
-        spec.width = c.width;
-        spec.photometric = c.photometric;
-        Load(spec);
+        ImageFields fields;
+        fields.pixels = pixels;
+        fields.center = c.center;
+        fields.width = c.width;
+        fields.photometric = c.photometric;
+        Load(fields);
         ASSERT_EQ(shown, std::vector<std::string>{});
         ASSERT_EQ(out, "");
         CDIBitsConverter* image = GetLoadedImage();
