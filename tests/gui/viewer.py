@@ -208,14 +208,46 @@ class Viewer:
         """Frame in the screen's top-left corner with the given client size,
         the panel beside it where it covers nothing of the frame."""
         s = self.session
+        # The panel follows the frame's moves until it is moved itself: it
+        # must have arrived before it is moved, or its late follow would
+        # undo the move.
+        _, (dx, dy) = self.wait_panel_home()
         left, _, top, _ = s.frame_extents(self.frame_id)
         s.move(self.frame_id, 0, 0)
         s.resize(self.frame_id, width, height)
         settled = wait_for(lambda: self._frame_is(left, top, width, height), 5, 0.05)
         check(settled, "the frame did not take its place: %r" % (self.session.window(self.frame_id),))
+        p_left, _, p_top, _ = s.frame_extents(self.panel_id)
+        followed = wait_for(lambda: (lambda p: p and (p.x, p.y) == (left + dx, top + dy))(self.panel()), 5, 0.05)
+        check(followed, "the panel did not follow the frame to (%d,%d): %r"
+              % (left + dx - p_left, top + dy - p_top, self.panel()))
         self.place_panel(s.width, 0, from_right=True)
         s.park_pointer()
         self.settle()
+
+    def wait_panel_home(self, timeout=5):
+        """Waits until the panel's outside stands where the frame's client
+        area and the view's border begin, its place while it follows the
+        frame. Returns the view and the panel's offset from the frame."""
+        left, _, top, _ = self.session.frame_extents(self.panel_id)
+        seen = [None]
+
+        def home():
+            f, p = self.frame(), self.panel()
+            try:
+                rect = self.find_view()
+            except Failure:  # the frame is still being drawn
+                return False
+            seen[0] = (rect, f, p, (f.x, rect.top - (rect.left - f.x)))
+            return p and (p.x - left, p.y - top) == seen[0][3]
+
+        wait_for(home, timeout, 0.05)
+        check(seen[0], "no view in the frame within %d s" % timeout)
+        rect, f, p, want = seen[0]
+        check(p, "the panel left the screen")
+        check((p.x - left, p.y - top) == want, "the panel's outside is at (%d,%d), the view begins at (%d,%d)"
+              % (p.x - left, p.y - top, want[0], want[1]))
+        return rect, (p.x - f.x, p.y - f.y)
 
     def _frame_is(self, x, y, width, height):
         w = self.session.window(self.frame_id)

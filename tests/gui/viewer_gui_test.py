@@ -72,26 +72,10 @@ class Run:
         """The frame's and the panel's titles; the panel over the view's
         top-left corner."""
         v = self.start_viewer("startup-windows")
-        s = self.session
         frame, panel = v.frame(), v.panel()
         check(frame.name == FRAME_TITLE, "frame title %r" % frame.name)
         check(panel.name == PANEL_TITLE, "panel title %r" % panel.name)
-        shot = v.settle()
-        rect = v.find_view(shot)
-        # The panel's outside stands where the frame's client area and the
-        # view's border begin, in front of the view.
-        left, _, top, _ = s.frame_extents(panel.id)
-        border = rect.left - frame.x
-        want = (frame.x, rect.top - border)
-
-        def placed():
-            p = v.panel()
-            return p and (p.x - left, p.y - top) == want and p
-
-        panel = wait_for(placed, 3, 0.05) or v.panel()
-        check(panel, "the panel left the screen")
-        check((panel.x - left, panel.y - top) == want, "the panel's outside is at (%d,%d), the view begins at (%d,%d)"
-              % (panel.x - left, panel.y - top, want[0], want[1]))
+        rect, _ = v.wait_panel_home()
         shot = v.settle()
         check(tuple(shot[rect.top + 20, rect.left + 20]) != WINDOW_COLOUR, "the panel is not in front of the view")
 
