@@ -40,9 +40,11 @@ from viewer import (ABOUT_TITLE, CENTRE_LABEL, CENTRE_SLIDER, DARK, EMPTY_PLACE,
                     PANEL_TITLE, WIDTH_LABEL, WIDTH_SLIDER, WINDOW_COLOUR, Failure, Viewer, check, write_png)
 from xsession import XSession, wait_for  # noqa: E402
 
-# How long the picture may take to follow a slider or the "Nega" box: the
-# panel polls its sliders every 100 ms.
-FOLLOW = 1.0
+# How long the picture may take to follow a slider or the "Nega" box. The
+# panel polls its sliders every 100 ms; the tests ask that the picture
+# follows, not how fast, so the time leaves room for a loaded machine and a
+# sanitizer build.
+FOLLOW = 5.0
 
 
 class Run:
