@@ -91,3 +91,16 @@ private:
     std::size_t capacity_ = kInline;
     std::uint8_t inline_[kInline];
 };
+
+// A copy of the first max(length, 0) bytes at `data` (none when it is null),
+// with room for the zero a tree node puts after its value, so that adding it
+// never moves the bytes.
+inline ByteBuffer CopyValueBytes(const void* data, std::int32_t length)
+{
+    const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
+    ByteBuffer bytes;
+    bytes.reserve(n + 1);
+    bytes.resize(n);
+    if (data && n) std::memcpy(bytes.data(), data, n);
+    return bytes;
+}

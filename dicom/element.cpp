@@ -1,7 +1,5 @@
 #include "dicom/element.h"
 
-#include <cstring>
-
 #include "dicom/messages.h"
 
 CElement::CElement(NodeKind kind) : kind(kind)
@@ -42,12 +40,7 @@ CElement* CElement::zGetSequence(int index) const
 
 void CElement::SetValue(const void* data, int length)
 {
-    const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
-    ByteBuffer bytes;
-    bytes.reserve(n + 1);  // room for the terminator the node adds
-    bytes.resize(n);
-    if (data && n) std::memcpy(bytes.data(), data, n);
-    SetValue(std::move(bytes), length);
+    SetValue(CopyValueBytes(data, length), length);
 }
 
 void CElement::SetValue(ByteBuffer&& data, int length)
@@ -77,12 +70,7 @@ CResult CElement::RemoveSequence(int index)
 CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, const void* data,
                                 std::int32_t length, std::int32_t vr)
 {
-    const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
-    ByteBuffer bytes;
-    bytes.reserve(n + 1);  // room for the terminator the node adds
-    bytes.resize(n);
-    if (data && n) std::memcpy(bytes.data(), data, n);
-    return CreateElement(group, element, std::move(bytes), length, vr);
+    return CreateElement(group, element, CopyValueBytes(data, length), length, vr);
 }
 
 CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, ByteBuffer&& data,

@@ -1,6 +1,7 @@
 // Every Japanese text of the library, the image conversion and the programs'
-// own messages, as Shift-JIS (code page 932) bytes. They are held and written byte for byte, never converted; the
-// UTF-8 form beside each is for reading this file only.
+// own messages, as Shift-JIS (code page 932) bytes. They are held and written
+// byte for byte, never converted; the UTF-8 form beside each is for reading
+// this file only.
 #pragma once
 
 namespace vesk::text {

@@ -1,7 +1,5 @@
 #include "dicom/tag.h"
 
-#include <cstring>
-
 namespace {
 
 // Indexed by VR code; 26 (Unrecognized) has no text of its own.
@@ -37,12 +35,7 @@ void CTag::Reset()
 
 void CTag::SetValue(const void* bytes, int n)
 {
-    const std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 0;
-    ByteBuffer copy;
-    copy.reserve(size + 1);  // room for the terminator a tree node adds
-    copy.resize(size);
-    if (size) std::memcpy(copy.data(), bytes, size);
-    SetValue(std::move(copy), n);
+    SetValue(CopyValueBytes(bytes, n), n);
 }
 
 void CTag::SetValue(ByteBuffer&& bytes, int n)
