@@ -49,14 +49,15 @@ struct LabelLayout : wxClientData {
 
 // A label never breaks its line: one wider than its rectangle grows away from
 // its aligned side. Vertically centred ones sit on the rectangle's centre.
-void FitLabel(wxWindow* label, wxRect rect, bool right_aligned, bool centred)
+void FitLabel(wxWindow* label, const LabelLayout& layout)
 {
     const wxSize best = label->GetBestSize();
+    wxRect rect = layout.rect;
     if (best.x > rect.width) {
-        if (right_aligned) rect.x -= best.x - rect.width;
+        if (layout.right_aligned) rect.x -= best.x - rect.width;
         rect.width = best.x;
     }
-    if (centred || best.y > rect.height) {
+    if (layout.centred || best.y > rect.height) {
         rect.y += (rect.height - best.y) / 2;
         rect.height = best.y;
     }
@@ -80,7 +81,7 @@ void DDX_Text(CDataExchange* dx, int id, CString& value)
     } else {
         window->SetLabel(FromCp932(value));
         if (auto* layout = dynamic_cast<LabelLayout*>(window->GetClientObject()))
-            FitLabel(window, layout->rect, layout->right_aligned, layout->centred);
+            FitLabel(window, *layout);
     }
 }
 
@@ -155,7 +156,7 @@ bool CDialog::CreateFromTemplate(wxWindow* parent)
             }
             auto* layout = new LabelLayout(rect, align == wxALIGN_RIGHT, (item.style & SS_CENTERIMAGE) != 0);
             label->SetClientObject(layout);
-            FitLabel(label, layout->rect, layout->right_aligned, layout->centred);
+            FitLabel(label, *layout);
             break;
         }
         case ControlKind::CheckBox: {

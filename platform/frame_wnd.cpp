@@ -24,7 +24,7 @@ int ToolkitKey(WORD key)
     case VK_INSERT: return WXK_INSERT;
     case VK_DELETE: return WXK_DELETE;
     default:
-        if (key >= VK_F6 - 5 && key <= VK_F6 + 18) return WXK_F1 + (key - (VK_F6 - 5));
+        if (key >= VK_F1 && key <= VK_F24) return WXK_F1 + (key - VK_F1);
         return key;  // letters and digits are their own codes
     }
 }

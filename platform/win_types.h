@@ -102,7 +102,9 @@ inline constexpr BYTE FALT = 0x10;
 inline constexpr WORD VK_BACK = 0x08;
 inline constexpr WORD VK_INSERT = 0x2D;
 inline constexpr WORD VK_DELETE = 0x2E;
+inline constexpr WORD VK_F1 = 0x70;
 inline constexpr WORD VK_F6 = 0x75;
+inline constexpr WORD VK_F24 = 0x87;
 
 // File dialog flags.
 inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x2;

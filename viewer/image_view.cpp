@@ -43,18 +43,18 @@ void CImageView::OnPaint()
     const bool have_bitmap = bitmap.CreateCompatibleBitmap(&dc, rect.Width(), rect.Height());
     if (have_bitmap) before = memory.SelectObject(&bitmap);
 
+    const int columns = image->GetColumns();
+    const int rows = image->GetRows();
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image->GetColumns();
-    info.bmiHeader.biHeight = image->GetRows();
+    info.bmiHeader.biWidth = columns;
+    info.bmiHeader.biHeight = rows;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
 
     image->ConvertToDIB(dib_buffer.get());
     memory.SetStretchBltMode(HALFTONE);
-    const int columns = image->GetColumns();
-    const int rows = image->GetRows();
     memory.StretchDIBits(0, 0, columns, rows, 0, 0, columns, rows, dib_buffer.get(), &info, DIB_RGB_COLORS, SRCCOPY);
     dc.BitBlt(0, 0, columns, rows, &memory, 0, 0, SRCCOPY);
 
