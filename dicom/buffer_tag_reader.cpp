@@ -4,9 +4,19 @@
 #include <cstring>
 
 CBufferTagReader::CBufferTagReader(const std::uint8_t* data, std::size_t size, bool explicit_vr,
-                                   std::int64_t base_offset)
-    : data_(data), size_(size), explicit_vr_(explicit_vr), base_offset_(base_offset), offset_(base_offset)
+                                   std::int64_t base_offset, ValueMode mode)
+    : data_(data), size_(size), explicit_vr_(explicit_vr), mode_(mode), offset_(base_offset)
 {
+}
+
+bool CBufferTagReader::PlaceValue(CTag& record, std::int64_t length)
+{
+    // A value cut short by the end of the buffer is read, so that its record
+    // holds the bytes it reports as Broken.
+    if (mode_ != kPointAtValues || length > Remaining()) return false;
+    record.SetValueView(data_ + position_, static_cast<std::int32_t>(length));
+    position_ += static_cast<std::size_t>(length);
+    return true;
 }
 
 std::size_t CBufferTagReader::Read(void* dst, std::size_t n)

@@ -9,27 +9,27 @@
 
 class CBufferTagReader : public CTagReader, private CByteSource {
 public:
+    // Whether records copy their values out of the buffer or point into it;
+    // pointing needs a buffer that outlives everything made from the records.
+    enum ValueMode { kCopyValues, kPointAtValues };
+
     // `data` must outlive the reader; `base_offset` is the file offset of its
     // first byte, so that records carry file offsets.
     CBufferTagReader(const std::uint8_t* data, std::size_t size, bool explicit_vr,
-                     std::int64_t base_offset);
+                     std::int64_t base_offset, ValueMode mode = kCopyValues);
 
     CResult ReadNextTag(CTag** tag) override;
-    // The bytes at a file offset that lies inside this buffer.
-    const std::uint8_t* BytesAt(std::int64_t file_offset) const
-    {
-        return data_ + (file_offset - base_offset_);
-    }
     bool IsExplicitVR() const override { return explicit_vr_ && !InImplicitContent(); }
 
 private:
     std::size_t Read(void* dst, std::size_t n) override;
     std::int64_t Remaining() const override { return static_cast<std::int64_t>(size_ - position_); }
+    bool PlaceValue(CTag& record, std::int64_t length) override;
 
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t position_ = 0;
     bool explicit_vr_;
-    std::int64_t base_offset_;
+    ValueMode mode_;
     std::int64_t offset_;
 };

@@ -4,8 +4,7 @@ CResult CDicomFile::Load(const char* path)
 {
     CResult result = file_reader.Open(path);
     if (result.IsSuccess()) {
-        CPerserBase& parser = perser;
-        result = parser.Parse();
+        result = perser.Parse();
         file_reader.Close();
     }
     return result;

@@ -6,10 +6,19 @@
 
 class CDicomFile {
 public:
-    CDicomFile() { perser.Bind(&file_reader); }
+    // Values above this size are read from the file when they are first
+    // asked for, not during the parse.
+    static constexpr std::int64_t kDeferredValueBytes = 4096;
 
-    // Opens, parses and closes the file. When the open fails the tree of the
-    // previous load stays.
+    CDicomFile()
+    {
+        file_reader.DeferValuesAbove(kDeferredValueBytes);
+        perser.Bind(&file_reader);
+    }
+
+    // Opens, parses and closes the file; the tree keeps its own descriptor
+    // of the file for the values it left there. When the open fails the tree
+    // of the previous load stays.
     CResult Load(const char* path);
     CElement* GetRoot() const { return perser.GetRoot(); }
 

@@ -1,53 +1,195 @@
 #include "dicom/element.h"
 
+#include <cstring>
+#include <iterator>
+
+#include "dicom/element_store.h"
 #include "dicom/messages.h"
 
-CElement::CElement(NodeKind kind) : kind(kind)
+namespace {
+
+std::uint32_t TagKey(std::uint16_t group, std::uint16_t element)
+{
+    return static_cast<std::uint32_t>(group) << 16 | element;
+}
+
+std::size_t ByteCount(std::int32_t length)
+{
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
+}  // namespace
+
+CElement::CElement(NodeKind kind) : kind(static_cast<std::uint8_t>(kind))
+{
+}
+
+CElement::CElement(NodeKind kind, CElementStore* store) : kind(static_cast<std::uint8_t>(kind)), extra(store)
 {
 }
 
 CElement::~CElement()
 {
-    // Items go first to last, as repeated removal of item 0 would.
-    for (auto& item : items) item.reset();
-    items.clear();
-    if (kind == HeadNode) {
-        // Iterative, so a long list cannot exhaust the stack.
-        CElement* node = next;
-        while (node) {
-            CElement* following = node->next;
-            delete node;
-            node = following;
-        }
-    }
+    // Every node below this one, and every value byte, lives in the storage;
+    // nodes that do not own it are freed with it, never on their own.
+    if (flags & kOwnsStore) delete Store();
 }
 
 std::unique_ptr<CElement> CElement::NewList()
 {
     auto head = std::make_unique<CElement>(HeadNode);
-    auto* end = new CElement(EndNode);
-    head->next = end;
-    end->prev = head.get();
-    head->end_hint = end;
+    head->OwnStore();
+    head->next = head->Store()->NewNode(EndNode);
+    head->OwnExtra()->tail = head.get();
     return head;
+}
+
+CElement* CElement::NewItemList()
+{
+    CElement* head = OwnStore()->NewNode(HeadNode);
+    head->next = head->Store()->NewNode(EndNode);
+    head->OwnExtra()->tail = head;
+    return head;
+}
+
+CElementStore* CElement::Store() const
+{
+    if (flags & kHasExtra) return static_cast<CNodeExtra*>(extra)->store;
+    return static_cast<CElementStore*>(extra);
+}
+
+CElementStore* CElement::OwnStore()
+{
+    if (CElementStore* store = Store()) return store;
+    auto* store = new CElementStore;
+    extra = store;
+    flags |= kOwnsStore;
+    return store;
+}
+
+CNodeExtra* CElement::Extra() const
+{
+    return flags & kHasExtra ? static_cast<CNodeExtra*>(extra) : nullptr;
+}
+
+CNodeExtra* CElement::OwnExtra()
+{
+    if (CNodeExtra* existing = Extra()) return existing;
+    CElementStore* store = OwnStore();
+    CNodeExtra* created = store->NewExtra();
+    created->store = store;
+    extra = created;
+    flags |= kHasExtra;
+    return created;
+}
+
+int CElement::GetSequenceCount() const
+{
+    const CNodeExtra* x = Extra();
+    return x ? static_cast<int>(x->items.size()) : 0;
 }
 
 CElement* CElement::zGetSequence(int index) const
 {
     if (index < 0 || index >= GetSequenceCount()) return nullptr;
-    return items[static_cast<std::size_t>(index)].get();
+    return Extra()->items[static_cast<std::size_t>(index)];
+}
+
+std::uint8_t* CElement::PrepareBytes(std::size_t n)
+{
+    if (n == 0) {
+        state = kNone;
+        return nullptr;
+    }
+    if (n <= kInlineBytes) {
+        state = kInline;
+        value.bytes[n] = 0;
+        return value.bytes;
+    }
+    CElementStore* store = OwnStore();
+    std::uint8_t* bytes = store->NewBytes(n + 1);
+    if (store->IsOwnBlock(n + 1)) flags |= kOwnsBlock;
+    bytes[n] = 0;
+    value.data = bytes;
+    state = kMemory;
+    return bytes;
+}
+
+void CElement::ReleaseValue()
+{
+    if (flags & kOwnsBlock) Store()->Release(value.data);
+    flags &= static_cast<std::uint8_t>(~(kOwnsBlock | kReadFailed));
+    state = kNone;
+}
+
+const std::uint8_t* CElement::ReadFromFile() const
+{
+    // Only nodes of a tree hold values in the file, and no tree node is a
+    // const object, so the node may take its bytes in.
+    auto* self = const_cast<CElement*>(this);
+    const std::int64_t offset = value.offset;
+    const std::size_t n = ByteCount(length);
+    const CValueFile* file = Store()->File();
+    std::uint8_t* bytes = self->PrepareBytes(n);
+    if (!file || file->ReadAt(bytes, n, offset) < n) {
+        // Never other bytes than the file's: what arrived is dropped too.
+        std::memset(bytes, 0, n);
+        flags |= kReadFailed;
+    }
+    return bytes;
+}
+
+const std::uint8_t* CElement::GetValue() const
+{
+    switch (state) {
+    case kInline: return value.bytes;
+    case kMemory: return value.data;
+    case kView: {
+        // The zero the caller may rely on needs bytes of the node's own.
+        const std::uint8_t* source = value.data;
+        std::uint8_t* bytes = const_cast<CElement*>(this)->PrepareBytes(ByteCount(length));
+        std::memcpy(bytes, source, ByteCount(length));
+        return bytes;
+    }
+    case kInFile: return ReadFromFile();
+    default: return &kNoValue;
+    }
+}
+
+CResult CElement::LoadValue() const
+{
+    if (state == kInFile) ReadFromFile();
+    if (flags & kReadFailed) return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
+    return CResult();
+}
+
+CResult CElement::CopyValue(std::int64_t offset, void* destination, std::size_t n) const
+{
+    const auto size = static_cast<std::int64_t>(ByteCount(length));
+    if (offset < 0 || offset > size || n > static_cast<std::uint64_t>(size - offset))
+        return CResult::Failure(CResult::kFailure, vesk::text::kValueRange);
+    if (flags & kReadFailed) return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
+    if (n == 0) return CResult();
+    if (state == kInFile) {
+        const CValueFile* file = Store()->File();
+        if (!file || file->ReadAt(destination, n, value.offset + offset) < n)
+            return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
+        return CResult();
+    }
+    const std::uint8_t* bytes = state == kInline ? value.bytes : value.data;
+    std::memcpy(destination, bytes + offset, n);
+    return CResult();
 }
 
 void CElement::SetValue(const void* data, int length)
 {
-    SetValue(CopyValueBytes(data, length), length);
-}
-
-void CElement::SetValue(ByteBuffer&& data, int length)
-{
-    value = std::move(data);
-    value.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    value.push_back(0);
+    ReleaseValue();
+    const std::size_t n = ByteCount(length);
+    std::uint8_t* bytes = PrepareBytes(n);
+    if (n) {
+        if (data) std::memcpy(bytes, data, n);
+        else std::memset(bytes, 0, n);
+    }
     this->length = length;
 }
 
@@ -55,7 +197,9 @@ CResult CElement::InsertSequence(int index)
 {
     if (index < 0 || index > GetSequenceCount())
         return CResult::Failure(CResult::kFailure, vesk::text::kBadItemIndex);
-    items.insert(items.begin() + index, NewList());
+    CElement* item = NewItemList();
+    auto& items = OwnExtra()->items;
+    items.insert(items.begin() + index, item);
     return CResult();
 }
 
@@ -63,89 +207,137 @@ CResult CElement::RemoveSequence(int index)
 {
     if (index < 0 || index >= GetSequenceCount())
         return CResult::Failure(CResult::kFailure, vesk::text::kBadItemIndex);
+    // The item's nodes stay in the storage until the tree goes.
+    auto& items = Extra()->items;
     items.erase(items.begin() + index);
     return CResult();
 }
 
 CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, const void* data,
-                                std::int32_t length, std::int32_t vr)
-{
-    return CreateElement(group, element, CopyValueBytes(data, length), length, vr);
-}
-
-CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, ByteBuffer&& data,
                                 std::int32_t length, std::int32_t vr, CElement** node)
 {
     if (kind != HeadNode) return CResult::Failure(CResult::kFailure, vesk::text::kNotHeadNode);
-    CElement* n = FindOrInsertElement(next, group, element);
+    CElement* n = FindOrInsertElement(group, element);
     if (!n) return CResult::Failure(CResult::kFailure, vesk::text::kNoEndNode);
-    n->SetValue(std::move(data), length);
+    n->SetValue(data, length);
     n->vr = vr;
     if (node) *node = n;
     return CResult();
 }
 
-CElement* CElement::FindEnd()
+CResult CElement::CreateElement(CTag& record, CElement** node)
 {
-    if (!end_hint || end_hint->kind != EndNode) {
-        end_hint = nullptr;
-        for (CElement* p = next; p; p = p->next) {
-            if (p->kind == EndNode) {
-                end_hint = p;
-                break;
-            }
+    if (kind != HeadNode) return CResult::Failure(CResult::kFailure, vesk::text::kNotHeadNode);
+    CElement* n = FindOrInsertElement(record.GetGroup(), record.GetElement());
+    if (!n) return CResult::Failure(CResult::kFailure, vesk::text::kNoEndNode);
+    n->ReleaseValue();
+    n->length = record.GetLength();
+    n->vr = record.GetVR();
+    if (node) *node = n;
+
+    const std::size_t count = ByteCount(n->length);
+    CElementStore* store = n->OwnStore();
+    if (count == 0) return CResult();
+    if (record.IsInFile()) {
+        if (store->Accepts(record.GetValueFile())) {
+            n->state = kInFile;
+            n->value.offset = record.GetValueOffset();
+        } else if (record.GetValueFile()->ReadAt(n->PrepareBytes(count), count, record.GetValueOffset()) < count) {
+            return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
         }
+        return CResult();
     }
-    return end_hint;
+    if (count > kInlineBytes && record.IsView()) {
+        n->state = kView;
+        n->value.data = record.GetValue();
+    } else if (store->IsOwnBlock(count + 1)) {
+        // A large value the record read for itself: its buffer is taken over
+        // (a buffer of more than a few bytes never lies inside the object).
+        n->value.data = store->Adopt(record.TakeValue(), count);
+        n->state = kMemory;
+        n->flags |= kOwnsBlock;
+    } else {
+        std::memcpy(n->PrepareBytes(count), record.GetValue(), count);
+    }
+    return CResult();
 }
 
-CElement* CElement::InsertBefore(CElement* p, std::uint16_t group, std::uint16_t element)
+CResult CElement::KeepValue(CTag& record, const std::uint8_t** bytes)
 {
-    auto* created = new CElement(ElementNode);
+    const std::size_t count = ByteCount(record.GetLength());
+    *bytes = record.GetValue();
+    if (record.IsView() || count == 0) return CResult();
+    CElementStore* store = OwnStore();
+    std::uint8_t* kept = nullptr;
+    if (record.IsInFile()) {
+        kept = store->NewBytes(count + 1);
+        if (record.GetValueFile()->ReadAt(kept, count, record.GetValueOffset()) < count)
+            return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
+        kept[count] = 0;
+    } else if (store->IsOwnBlock(count + 1)) {
+        kept = store->Adopt(record.TakeValue(), count);
+    } else {
+        kept = store->NewBytes(count + 1);
+        std::memcpy(kept, record.GetValue(), count);
+        kept[count] = 0;
+    }
+    record.SetValueView(kept, record.GetLength());
+    *bytes = kept;
+    return CResult();
+}
+
+CElement* CElement::InsertAfter(CElement* node, std::uint16_t group, std::uint16_t element)
+{
+    CElement* created = OwnStore()->NewNode(ElementNode);
     created->group = group;
     created->element = element;
-    created->prev = p->prev;
-    created->next = p;
-    if (p->prev) p->prev->next = created;
-    p->prev = created;
+    created->next = node->next;
+    node->next = created;
+    CNodeExtra* x = Extra();
+    if (x && x->tail == node) x->tail = created;
     return created;
 }
 
-void CElement::BuildIndex()
+void CElement::BuildIndex(CNodeExtra& x)
 {
-    index = std::make_unique<ListIndex>();
+    x.index = std::make_unique<CNodeExtra::ListIndex>();
     for (CElement* p = next; p && p->kind != EndNode; p = p->next) {
         if (p->kind != ElementNode) continue;
-        index->tags.emplace(TagKey(p->group, p->element), p);
-        index->first_of_group.emplace(p->group, p);
+        x.index->tags.emplace(TagKey(p->group, p->element), p);
+        x.index->last_of_group[p->group] = p;
     }
 }
 
-CElement* CElement::FindOrInsertElement(CElement* start, std::uint16_t group, std::uint16_t element)
+CElement* CElement::FindOrInsertElement(std::uint16_t group, std::uint16_t element)
 {
-    CElement* end = kind == HeadNode && start == next ? FindEnd() : nullptr;
-    if (end && end->prev) {
+    CNodeExtra* x = Extra();
+    if (x && x->tail) {
         const std::uint32_t key = TagKey(group, element);
-        const CElement* last = end->prev;
+        const CElement* last = x->tail;
         // Tags in ascending order, as files store them: a tag above the last
         // one is new, and its place is the end.
-        if (!index && tags_ascending && (last->kind != ElementNode || TagKey(last->group, last->element) < key))
-            return InsertBefore(end, group, element);
-        // Otherwise an index finds the tag, or the first node of the next
-        // group, before which the walk from the front would insert it.
-        tags_ascending = false;
-        if (!index) BuildIndex();
-        if (auto found = index->tags.find(key); found != index->tags.end()) return found->second;
-        auto following = index->first_of_group.upper_bound(group);
-        CElement* created = InsertBefore(following == index->first_of_group.end() ? end : following->second, group,
-                                         element);
-        index->tags.emplace(key, created);
-        index->first_of_group.emplace(group, created);
+        if (!x->index && x->tags_ascending &&
+            (last->kind != ElementNode || TagKey(last->group, last->element) < key))
+            return InsertAfter(x->tail, group, element);
+        // Otherwise an index finds the tag, or the last node of the greatest
+        // group not above it, after which the walk from the front would
+        // insert it.
+        x->tags_ascending = false;
+        if (!x->index) BuildIndex(*x);
+        auto& index = *x->index;
+        if (auto found = index.tags.find(key); found != index.tags.end()) return found->second;
+        auto following = index.last_of_group.upper_bound(group);
+        CElement* after = following == index.last_of_group.begin() ? this : std::prev(following)->second;
+        CElement* created = InsertAfter(after, group, element);
+        index.tags.emplace(key, created);
+        index.last_of_group[group] = created;
         return created;
     }
-    for (CElement* p = start; p; p = p->next) {
+    // A head that keeps no insertion state: the walk from the front.
+    CElement* before = this;
+    for (CElement* p = next; p; before = p, p = p->next) {
         if (p->kind == ElementNode && p->group == group && p->element == element) return p;
-        if (p->kind == EndNode || (p->kind == ElementNode && p->group > group)) return InsertBefore(p, group, element);
+        if (p->kind == EndNode || (p->kind == ElementNode && p->group > group)) return InsertAfter(before, group, element);
     }
     return nullptr;
 }

@@ -1,16 +1,18 @@
-// A node of the element tree. Each level is a doubly linked list from a head
-// node to an end node; an element node may own items, each the head node of a
-// list of its own.
+// A node of the element tree. Each level is a linked list from a head node to
+// an end node; an element node may own items, each the head node of a list of
+// its own. The nodes and value bytes of a tree live in the storage of its
+// root list and are freed with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <unordered_map>
-#include <vector>
 
-#include "dicom/byte_buffer.h"
 #include "dicom/result.h"
+#include "dicom/tag.h"
+
+class CElementStore;
+struct CNodeExtra;
 
 enum NodeKind : std::int32_t {
     HeadNode = 0,
@@ -20,73 +22,112 @@ enum NodeKind : std::int32_t {
 
 class CElement {
 public:
+    // A node of its own, outside any tree; the items and values it is given
+    // live in storage that it owns.
     explicit CElement(NodeKind kind);
     ~CElement();
     CElement(const CElement&) = delete;
     CElement& operator=(const CElement&) = delete;
 
-    // A new list: a head node linked to its end node.
+    // A new list: a head node linked to its end node. The head owns the
+    // storage of every node and value later added below it.
     static std::unique_ptr<CElement> NewList();
 
-    NodeKind GetKind() const { return kind; }
+    NodeKind GetKind() const { return static_cast<NodeKind>(kind); }
     std::uint16_t GetGroup() const { return group; }
     std::uint16_t GetElement() const { return element; }
     std::int32_t GetVR() const { return vr; }
     std::int32_t GetLength() const { return length; }
-    // max(length, 0) value bytes followed by a zero byte.
-    const std::uint8_t* GetValue() const { return value.empty() ? &kNoValue : value.data(); }
+    // max(length, 0) value bytes followed by a zero byte. A value still in
+    // the file is read on the first call and kept; when the file no longer
+    // holds it, the bytes are zeros and LoadValue tells why.
+    const std::uint8_t* GetValue() const;
     CElement* GetNext() const { return next; }
-    int GetSequenceCount() const { return static_cast<int>(items.size()); }
+    int GetSequenceCount() const;
     CElement* zGetSequence(int index) const;
 
+    // Reads a value still in the file into memory, as GetValue would; fails
+    // when the file no longer holds all of it.
+    CResult LoadValue() const;
+    // Copies n value bytes from `offset` on into `destination` without
+    // reading the rest of the value; fails for a range outside the value or
+    // when the file no longer holds it.
+    CResult CopyValue(std::int64_t offset, void* destination, std::size_t n) const;
+    // Whether the value bytes are in memory (false only for a value that the
+    // parse left in the file and nobody has read yet).
+    bool IsValueInMemory() const { return state != kInFile; }
+
     void SetValue(const void* data, int length);
-    // Takes the bytes (as many as a non-negative length says) without copying.
-    void SetValue(ByteBuffer&& data, int length);
 
     CResult InsertSequence(int index);
     CResult RemoveSequence(int index);
     CResult CreateElement(std::uint16_t group, std::uint16_t element, const void* data,
-                          std::int32_t length, std::int32_t vr);
-    // As above, taking the value bytes, and telling which node got them.
-    CResult CreateElement(std::uint16_t group, std::uint16_t element, ByteBuffer&& data,
                           std::int32_t length, std::int32_t vr, CElement** node = nullptr);
+    // As above, with tag, VR, length and value taken from a reader's record;
+    // its value bytes are taken over, pointed at or left in the file as the
+    // record holds them.
+    CResult CreateElement(CTag& record, CElement** node = nullptr);
+    // Keeps the record's value bytes in this tree's storage for as long as
+    // the tree lives (reading them now if they are still in the file) and
+    // turns the record into a view of them, so that nodes made from records
+    // inside those bytes can point into them.
+    CResult KeepValue(CTag& record, const std::uint8_t** bytes);
     CElement* SearchElement(std::uint16_t group, std::uint16_t element);
 
 private:
-    // Head nodes of lists whose tags arrived out of order: where each tag is,
-    // and the first node of each group.
-    struct ListIndex {
-        std::unordered_map<std::uint32_t, CElement*> tags;
-        std::map<std::uint16_t, CElement*> first_of_group;
-    };
-    static std::uint32_t TagKey(std::uint16_t group, std::uint16_t element)
-    {
-        return static_cast<std::uint32_t>(group) << 16 | element;
-    }
+    friend class CElementStore;
 
-    CElement* FindOrInsertElement(CElement* start, std::uint16_t group, std::uint16_t element);
-    CElement* InsertBefore(CElement* node, std::uint16_t group, std::uint16_t element);
-    void BuildIndex();
-    // The end node of this head node's list, found from its last known place.
-    CElement* FindEnd();
+    // Where the value bytes are.
+    enum ValueState : std::uint8_t {
+        kNone,    // no bytes: length 0 or less
+        kInline,  // in value.bytes, followed by a zero
+        kMemory,  // at value.data, followed by a zero
+        kView,    // at value.data, inside bytes the tree keeps; no zero after them
+        kInFile,  // at value.offset in the tree's file
+    };
+    enum Flags : std::uint8_t {
+        kOwnsStore = 1,  // the storage is this node's own, freed with it
+        kHasExtra = 2,   // `extra` is a CNodeExtra, not the storage itself
+        kOwnsBlock = 4,  // value.data is a block of the storage's own, given back on replacement
+        kReadFailed = 8, // the file no longer held the value when it was read
+    };
+    static constexpr std::size_t kInlineBytes = 7;
+
+    CElement(NodeKind kind, CElementStore* store);
+
+    CElementStore* Store() const;
+    CElementStore* OwnStore();
+    CNodeExtra* Extra() const;
+    CNodeExtra* OwnExtra();
+
+    // Gives the node n bytes in memory, followed by a zero; returns where
+    // they go.
+    std::uint8_t* PrepareBytes(std::size_t n);
+    void ReleaseValue();
+    const std::uint8_t* ReadFromFile() const;
+
+    CElement* NewItemList();
+    CElement* FindOrInsertElement(std::uint16_t group, std::uint16_t element);
+    CElement* InsertAfter(CElement* node, std::uint16_t group, std::uint16_t element);
+    void BuildIndex(CNodeExtra& extra);
 
     // The value of a node that was never given one: no bytes, then the zero.
-    // A new node shares it, so that creating one allocates nothing for it.
     static constexpr std::uint8_t kNoValue = 0;
 
-    NodeKind kind;
     std::uint16_t group = 0;
     std::uint16_t element = 0;
-    std::int32_t vr = 0;
     std::int32_t length = 0;
-    ByteBuffer value;
-    std::vector<std::unique_ptr<CElement>> items;
+    std::int32_t vr = 0;
+    std::uint8_t kind;
+    mutable std::uint8_t state = kNone;
+    mutable std::uint8_t flags = 0;
+    union Value {
+        std::uint8_t bytes[kInlineBytes + 1];
+        const std::uint8_t* data;
+        std::int64_t offset;
+    };
+    mutable Value value{};
     CElement* next = nullptr;
-    CElement* prev = nullptr;
-    // Head nodes only: the end node, so that appending in tag order, the
-    // usual case, need not walk the list; whether every tag so far came in
-    // ascending order; and the index once one did not.
-    CElement* end_hint = nullptr;
-    bool tags_ascending = true;
-    std::unique_ptr<ListIndex> index;
+    // The storage, or the CNodeExtra that names it (kHasExtra).
+    void* extra = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "dicom/file_tag_reader.h"
 
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "dicom/messages.h"
@@ -10,6 +12,16 @@ namespace {
 
 constexpr char kImplicitLittleEndian[] = "1.2.840.10008.1.2";
 constexpr std::size_t kStreamBuffer = 1 << 16;
+// File systems whose files report a size unrelated to what they hold.
+constexpr long kProcMagic = 0x9fa0;
+constexpr long kSysfsMagic = 0x62656572;
+
+bool ReportsItsSize(int fd, const struct stat& info)
+{
+    struct statfs system;
+    if (info.st_size <= 0 || ::fstatfs(fd, &system) != 0) return false;
+    return static_cast<long>(system.f_type) != kProcMagic && static_cast<long>(system.f_type) != kSysfsMagic;
+}
 
 }  // namespace
 
@@ -27,7 +39,8 @@ CResult CFileTagReader::Open(const char* path)
     struct stat info;
     if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
         return CResult::Failure(CResult::kOpenFailure, vesk::text::kOpenFailed);
-    file = std::fopen(path, "rb");
+    // "e": the descriptor is not passed on to programs this one starts.
+    file = std::fopen(path, "rbe");
     if (!file) return CResult::Failure(CResult::kOpenFailure, vesk::text::kOpenFailed);
     if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
         Close();
@@ -35,6 +48,8 @@ CResult CFileTagReader::Open(const char* path)
     }
     std::setvbuf(file, nullptr, _IOFBF, kStreamBuffer);
     file_size = info.st_size;
+    size_known = ReportsItsSize(fileno(file), info);
+    if (defer_above >= 0 && size_known) value_file = CValueFile::Share(fileno(file));
     stage = Start;
     offset = 0;
     explicit_vr = 1;
@@ -47,12 +62,31 @@ CResult CFileTagReader::Close()
         std::fclose(file);
         file = nullptr;
     }
+    // Records already handed out keep the file open as long as they need it.
+    value_file.reset();
     return CResult();
 }
 
 std::size_t CFileTagReader::Read(void* dst, std::size_t n)
 {
     return std::fread(dst, 1, n, file);
+}
+
+std::int64_t CFileTagReader::Remaining() const
+{
+    return size_known ? std::max<std::int64_t>(file_size - offset, 0) : -1;
+}
+
+bool CFileTagReader::PlaceValue(CTag& record, std::int64_t length)
+{
+    // The transfer syntax in group 0002 decides how the rest is read, so that
+    // group is always read; a value the file cuts short is read as far as it
+    // goes, to be reported Broken.
+    if (!value_file || length <= defer_above || record.GetGroup() == 0x0002 || offset + length > file_size)
+        return false;
+    if (::fseeko(file, static_cast<off_t>(offset + length), SEEK_SET) != 0) return false;
+    record.SetValueInFile(value_file, static_cast<std::int32_t>(length));
+    return true;
 }
 
 CResult CFileTagReader::ReadNextTag(CTag** tag)

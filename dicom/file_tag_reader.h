@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "dicom/tag_reader.h"
 
@@ -24,6 +25,10 @@ public:
     CResult Close();
     CResult ReadNextTag(CTag** tag) override;
     bool IsExplicitVR() const override { return explicit_vr != 0 && !InImplicitContent(); }
+    // From the next Open on, values of more than `bytes` bytes outside group
+    // 0002 that the file holds whole are left in it: their records point at
+    // the open file instead (-1, the default: every value is read).
+    void DeferValuesAbove(std::int64_t bytes) { defer_above = bytes; }
 
 protected:
     // Only for tests of the reader's own guard against a corrupted stage.
@@ -31,7 +36,8 @@ protected:
 
 private:
     std::size_t Read(void* dst, std::size_t n) override;
-    std::int64_t Remaining() const override { return file_size - offset; }
+    std::int64_t Remaining() const override;
+    bool PlaceValue(CTag& record, std::int64_t length) override;
 
     CResult ReadStart();
     CResult ReadPrefix();
@@ -43,4 +49,9 @@ private:
     std::int64_t offset = 0;
     std::int32_t explicit_vr = 1;
     std::int64_t file_size = 0;
+    // Whether file_size is the content's size: procfs and sysfs files
+    // report a size that is not.
+    bool size_known = false;
+    std::int64_t defer_above = -1;
+    std::shared_ptr<const CValueFile> value_file;
 };

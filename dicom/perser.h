@@ -37,28 +37,16 @@ public:
 private:
     enum class ListEnd { ItemDelimiter, SequenceDelimiter };
 
-    // Reads records into the list headed by `list`, up to an item delimiter
-    // or the end of the data; the item list of encapsulated data also ends
-    // with the sequence delimiter, which it keeps as a node. `level` is the
-    // nesting level of the list: 0 for the root.
-    CResult ParseElements(CElement* list, CTagReader* reader, int length, int level,
+    // Reads records from `source` into the list headed by `list`, up to an
+    // item delimiter or the end of the data; the item list of encapsulated
+    // data also ends with the sequence delimiter, which it keeps as a node.
+    // `level` is the nesting level of the list: 0 for the root.
+    CResult ParseElements(CElement* list, CTagReader& source, int level,
                           ListEnd end = ListEnd::ItemDelimiter);
     // Reads the items of `sequence`, a sequence at nesting level `level`.
-    CResult ParseSequence(CElement* sequence, CTagReader* reader, int level);
-    // The items of a sequence whose content arrived as its value bytes.
-    CResult ParseSequenceValue(CElement* sequence, CTagReader* reader, int level,
-                               std::int64_t value_offset);
-
-    // Bytes of the values read from the bound reader, and of the sequence
-    // values copied out of other values; the second may grow to a few times
-    // the first.
-    void CountSourceBytes(const CTagReader* from, const CTag& t);
-    static constexpr std::int64_t kCopyFactor = 8;
-    static constexpr std::int64_t kCopySlack = std::int64_t{16} << 20;
+    CResult ParseSequence(CElement* sequence, CTagReader& source, int level);
 
     std::unique_ptr<CElement> root;
-    std::int64_t source_bytes_ = 0;
-    std::int64_t copied_bytes_ = 0;
 };
 
 // Reports a record whose value was cut short, on standard output.

@@ -1,11 +1,13 @@
 // The raw record that a tag reader hands out, and the VR codes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "dicom/byte_buffer.h"
+#include "dicom/value_file.h"
 
 enum TagKind : std::int32_t {
     Preamble = 0,
@@ -45,7 +47,17 @@ public:
     // Takes bytes.size() bytes as they are; length is n, which for a
     // non-negative n must equal bytes.size().
     void SetValue(ByteBuffer&& bytes, int n);
-    // Hands the value bytes over to a new owner; the record keeps its length.
+    // Value bytes that lie in memory the consumer of the record already holds
+    // (the content of an enclosing value): pointed at, not copied.
+    void SetValueView(const std::uint8_t* bytes, int n);
+    // A value of n bytes left in `file` at GetValueOffset(); the record holds
+    // none of them.
+    void SetValueInFile(std::shared_ptr<const CValueFile> file, int n);
+    bool IsView() const { return view_ != nullptr; }
+    bool IsInFile() const { return file_ != nullptr; }
+    const std::shared_ptr<const CValueFile>& GetValueFile() const { return file_; }
+    // Hands the record's own value bytes over to a new owner (none for a view
+    // or a value in the file); the record keeps its length.
     ByteBuffer TakeValue() { return std::move(value_); }
 
     void SetKind(std::int32_t kind) { kind_ = kind; }
@@ -64,7 +76,8 @@ public:
     std::int32_t GetDeclaredLength() const { return declared_length_; }
     std::int64_t GetHeaderOffset() const { return header_offset_; }
     std::int64_t GetValueOffset() const { return value_offset_; }
-    // Never null; only the first max(GetLength(), 0) bytes are meaningful.
+    // Never null; only the first max(GetLength(), 0) bytes are meaningful,
+    // and a value in the file has none here.
     const std::uint8_t* GetValue() const;
 
     bool Is(std::uint16_t group, std::uint16_t element) const
@@ -73,6 +86,9 @@ public:
     }
 
 private:
+    // Value buffers up to this size are kept across Reset.
+    static constexpr std::size_t kReusedCapacity = 64 * 1024;
+
     std::int32_t kind_ = NoTag;
     std::uint16_t group_ = 0;
     std::uint16_t element_ = 0;
@@ -80,6 +96,8 @@ private:
     std::int32_t length_ = 0;
     std::int32_t declared_length_ = 0;
     ByteBuffer value_;
+    const std::uint8_t* view_ = nullptr;
+    std::shared_ptr<const CValueFile> file_;
     std::int64_t header_offset_ = 0;
     std::int64_t value_offset_ = 0;
 };

@@ -2,11 +2,48 @@
 
 #include <algorithm>
 
+#include "dicom/buffer_tag_reader.h"
 #include "dicom/dictionary.h"
+
+namespace {
+
+// A value whose source cannot tell its size is read from this much on,
+// doubling while the bytes keep coming.
+constexpr std::size_t kFirstStep = 64 * 1024;
+
+// Reads up to `length` bytes into `value`: at once when the source tells how
+// many it still has, else in steps that grow only while it keeps delivering.
+// Returns how many arrived.
+std::size_t ReadValueBytes(CByteSource& stream, std::size_t length, ByteBuffer& value)
+{
+    const std::int64_t remaining = stream.Remaining();
+    const bool known = remaining >= 0;
+    std::size_t step = known ? static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length), remaining))
+                             : std::min(length, kFirstStep);
+    std::size_t got = 0;
+    for (;;) {
+        value.reserve(step + 1);  // room for the zero a tree node puts after it
+        value.resize(step);
+        got += stream.Read(value.data() + got, step - got);
+        if (known || got < step || step == length) break;
+        step = std::min(length, 2 * step);
+    }
+    value.resize(got);
+    return got;
+}
+
+}  // namespace
 
 std::int32_t CTagReader::VRFromText(const char* vr)
 {
     return ::VRFromText(vr);
+}
+
+std::unique_ptr<CTagReader> CTagReader::OpenContent(const std::uint8_t* content, const CTag& record) const
+{
+    const auto size = static_cast<std::size_t>(std::max(record.GetLength(), 0));
+    return std::make_unique<CBufferTagReader>(content, size, IsExplicitVR(), record.GetValueOffset(),
+                                              CBufferTagReader::kPointAtValues);
 }
 
 CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t element,
@@ -83,15 +120,12 @@ CResult CTagReader::ReadElement(CByteSource& stream, bool explicit_vr, std::int6
         current_tag.SetValue(nullptr, length);
         return result;
     }
-    // Never allocate more than the source can still deliver, whatever the
-    // header declares; the shortfall makes the record Broken below.
-    const std::size_t wanted = static_cast<std::size_t>(
-        std::min<std::int64_t>(length, std::max<std::int64_t>(stream.Remaining(), 0)));
-    ByteBuffer value;
-    value.reserve(wanted + 1);  // room for the terminator the tree adds
-    value.resize(wanted);
-    const std::size_t got = wanted ? stream.Read(value.data(), wanted) : 0;
-    value.resize(got);
+    if (stream.PlaceValue(current_tag, length)) {
+        offset += length;
+        return result;
+    }
+    ByteBuffer value = current_tag.TakeValue();
+    const std::size_t got = ReadValueBytes(stream, static_cast<std::size_t>(length), value);
     offset += static_cast<std::int64_t>(got);
     current_tag.SetValue(std::move(value), static_cast<std::int32_t>(got));
     if (got < static_cast<std::size_t>(length)) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "dicom/result.h"
 #include "dicom/tag.h"
@@ -14,8 +15,15 @@ public:
     virtual ~CByteSource() = default;
     // Reads up to n bytes; returns how many arrived.
     virtual std::size_t Read(void* dst, std::size_t n) = 0;
-    // Bytes that can still arrive at most; bounds every value allocation.
+    // Bytes that can still arrive, or -1 when the source cannot tell. A value
+    // is read in steps from an allocation this size bounds, so a declared
+    // length never allocates more than the source delivers.
     virtual std::int64_t Remaining() const = 0;
+    // Gives the record its next `length` value bytes without reading them
+    // into a buffer of its own (pointing at bytes that stay in memory, or
+    // leaving them in the file) and moves past them; false when the value has
+    // to be read.
+    virtual bool PlaceValue(CTag& record, std::int64_t length) = 0;
 };
 
 class CTagReader {
@@ -27,6 +35,11 @@ public:
 
     // Whether elements outside group 0002 are now read with explicit VR.
     virtual bool IsExplicitVR() const = 0;
+    // The records inside the value of `record` (a sequence or an item of
+    // defined length, read by this reader), in this reader's encoding, from
+    // `content`, that value's bytes, which must outlive the new reader and
+    // every record it gives.
+    std::unique_ptr<CTagReader> OpenContent(const std::uint8_t* content, const CTag& record) const;
     // The content of a UN element of undefined length is implicit VR little
     // endian whatever the data set's encoding; the builder brackets it with
     // these calls, which nest.

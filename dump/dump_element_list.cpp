@@ -33,9 +33,16 @@ char* PutLength(char* p, std::int32_t value)
 }
 
 // One line: "(%04x,%04x) [%s] %8d " and up to eight "%02x " bytes, formatted
-// by hand since printf's parsing would be most of a dump's time.
-void DumpElement(const CElement& e, std::FILE* out)
+// by hand since printf's parsing would be most of a dump's time. Only the
+// bytes printed are read, so a value still in the file stays there; when the
+// file no longer holds them nothing is printed.
+CResult DumpElement(const CElement& e, std::FILE* out)
 {
+    std::uint8_t value[8];
+    const auto shown = static_cast<std::size_t>(std::clamp(e.GetLength(), 0, 8));
+    CResult result = e.CopyValue(0, value, shown);
+    if (result.IsError()) return result;
+
     char line[80];
     char* p = line;
     *p++ = '(';
@@ -52,25 +59,29 @@ void DumpElement(const CElement& e, std::FILE* out)
     *p++ = ' ';
     p = PutLength(p, e.GetLength());
     *p++ = ' ';
-    const std::uint8_t* value = e.GetValue();
-    for (int i = 0; i < std::min(e.GetLength(), 8); ++i) {
+    for (std::size_t i = 0; i < shown; ++i) {
         *p++ = kHex[value[i] >> 4];
         *p++ = kHex[value[i] & 0xF];
         *p++ = ' ';
     }
     *p++ = '\n';
     std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
+    return result;
 }
 
 }  // namespace
 
-void DumpElementList(const CElement* node, std::FILE* out)
+CResult DumpElementList(const CElement* node, std::FILE* out)
 {
+    CResult result;
     for (; node; node = node->GetNext()) {
         if (node->GetKind() == HeadNode) continue;
-        if (node->GetKind() == EndNode) return;
-        DumpElement(*node, out);
+        if (node->GetKind() == EndNode) break;
+        result = DumpElement(*node, out);
         // The builder bounds the nesting depth, so this recursion is bounded.
-        for (int i = 0; i < node->GetSequenceCount(); ++i) DumpElementList(node->zGetSequence(i), out);
+        for (int i = 0; result.IsSuccess() && i < node->GetSequenceCount(); ++i)
+            result = DumpElementList(node->zGetSequence(i), out);
+        if (result.IsError()) break;
     }
+    return result;
 }

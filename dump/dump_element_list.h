@@ -5,5 +5,6 @@
 
 #include "dicom/element.h"
 
-// Walks the list that starts at `node` and every item below it.
-void DumpElementList(const CElement* node, std::FILE* out = stdout);
+// Walks the list that starts at `node` and every item below it; stops at the
+// first value that can no longer be read, with its failure.
+CResult DumpElementList(const CElement* node, std::FILE* out = stdout);

@@ -22,6 +22,10 @@ int main(int argc, char** argv)
         std::printf("%s\n", result.GetFirstMessage().c_str());
         return 1;
     }
-    DumpElementList(file.GetRoot());
+    result = DumpElementList(file.GetRoot());
+    if (result.IsError()) {
+        std::printf("%s\n", result.GetFirstMessage().c_str());
+        return 1;
+    }
     return 0;
 }

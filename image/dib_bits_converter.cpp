@@ -19,17 +19,31 @@ std::int64_t CDIBitsConverter::DIBSize(int columns, int rows)
 void CDIBitsConverter::SetImage(const void* source, int columns, int rows, int allocate_bits,
                                 int bits_stored, int samples_per_pixel, bool is_signed)
 {
-    // Copy first: if the allocation fails, the object stays as it was.
+    SetImage(
+        [source](std::uint8_t* pixels, std::size_t size) {
+            if (size) std::memcpy(pixels, source, size);
+            return CResult();
+        },
+        columns, rows, allocate_bits, bits_stored, samples_per_pixel, is_signed);
+}
+
+CResult CDIBitsConverter::SetImage(const PixelFill& fill, int columns, int rows, int allocate_bits,
+                                   int bits_stored, int samples_per_pixel, bool is_signed)
+{
+    // Fill first: if the allocation or the fill fails, the object stays as
+    // it was.
     const auto size = static_cast<std::size_t>(PixelBytes(columns, rows, allocate_bits, samples_per_pixel));
-    ByteBuffer copy(size);
-    if (size) std::memcpy(copy.data(), source, size);
-    pixels = std::move(copy);
+    ByteBuffer filled(size);
+    CResult result = fill(filled.data(), size);
+    if (result.IsError()) return result;
+    pixels = std::move(filled);
     this->columns = columns;
     this->rows = rows;
     this->allocate_bits = allocate_bits;
     this->bits_stored = bits_stored;
     this->samples_per_pixel = samples_per_pixel;
     this->is_signed = is_signed;
+    return result;
 }
 
 void CDIBitsConverter::SetWindow(int window_center, int window_width, bool nega)

@@ -3,7 +3,9 @@
 // bottom-up bitmap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "dicom/byte_buffer.h"
@@ -17,6 +19,12 @@ public:
     // from `source`, which must hold them.
     void SetImage(const void* source, int columns, int rows, int allocate_bits, int bits_stored,
                   int samples_per_pixel, bool is_signed);
+    // Writes the pixel bytes in place: `fill` is given the image's own buffer
+    // of that many bytes to write them into, so they are never copied. When
+    // fill fails the object stays as it was, and its failure is returned.
+    using PixelFill = std::function<CResult(std::uint8_t* pixels, std::size_t size)>;
+    CResult SetImage(const PixelFill& fill, int columns, int rows, int allocate_bits, int bits_stored,
+                     int samples_per_pixel, bool is_signed);
     void SetWindow(int window_center, int window_width, bool nega);
 
     // Bytes of the bitmap ConvertToDIB writes: rows padded to 4 bytes.

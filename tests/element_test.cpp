@@ -364,16 +364,16 @@ TEST(ElementTest, ValueIsCopiedFromCaller)
     EXPECT_EQ(ValueOf(head->SearchElement(0x0020, 0x0013)), (std::vector<std::uint8_t>{1, 2, 3, 0}));
 }
 
-// The overload taking a buffer tells which node got the value, for a new tag
-// and for one already in the list, and keeps only `length` bytes.
-TEST(ElementTest, CreateElementFromBufferReportsNode)
+// CreateElement tells which node got the value, for a new tag and for one
+// already in the list, and keeps only `length` bytes.
+TEST(ElementTest, CreateElementReportsNode)
 {
     const auto head = CElement::NewList();
     ASSERT_TRUE(Create(head.get(), {0x0010, 0x0010}, 7).IsSuccess());
 
-    ByteBuffer bytes{1, 2, 3, 4, 5, 6};
+    const std::uint8_t bytes[] = {1, 2, 3, 4, 5, 6};
     CElement* node = nullptr;
-    ASSERT_TRUE(head->CreateElement(0x0008, 0x0016, std::move(bytes), 4, UI, &node).IsSuccess());
+    ASSERT_TRUE(head->CreateElement(0x0008, 0x0016, bytes, 4, UI, &node).IsSuccess());
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node, head->SearchElement(0x0008, 0x0016));
     EXPECT_EQ(node->GetLength(), 4);
@@ -382,23 +382,20 @@ TEST(ElementTest, CreateElementFromBufferReportsNode)
     EXPECT_EQ(ListTags(head.get()), (std::vector<TagId>{{0x0008, 0x0016}, {0x0010, 0x0010}}));
 
     CElement* again = nullptr;
-    ASSERT_TRUE(head->CreateElement(0x0008, 0x0016, ByteBuffer{9, 9}, -1, SQ, &again).IsSuccess());
+    ASSERT_TRUE(head->CreateElement(0x0008, 0x0016, bytes, -1, SQ, &again).IsSuccess());
     EXPECT_EQ(again, node);
     EXPECT_EQ(node->GetLength(), -1);
     EXPECT_EQ(node->GetVR(), SQ);
     EXPECT_EQ(ValueOf(node), std::vector<std::uint8_t>{0});
 
     CElement* appended = nullptr;
-    ASSERT_TRUE(head->CreateElement(0x7FE0, 0x0010, ByteBuffer{0xAA}, 1, OB, &appended).IsSuccess());
+    ASSERT_TRUE(head->CreateElement(0x7FE0, 0x0010, bytes, 1, OB, &appended).IsSuccess());
     ASSERT_NE(appended, nullptr);
     EXPECT_EQ(appended->GetGroup(), 0x7FE0);
     EXPECT_EQ(appended->GetNext()->GetKind(), EndNode);
+    EXPECT_EQ(ValueOf(appended), (std::vector<std::uint8_t>{1, 0}));
     EXPECT_EQ(ListTags(head.get()),
               (std::vector<TagId>{{0x0008, 0x0016}, {0x0010, 0x0010}, {0x7FE0, 0x0010}}));
-
-    // Without an out-pointer the buffer overload works as well.
-    ASSERT_TRUE(head->CreateElement(0x0002, 0x0010, ByteBuffer{'1', '.', '2'}, 3, UI).IsSuccess());
-    EXPECT_EQ(ListTags(head.get()).front(), (TagId{0x0002, 0x0010}));
 }
 
 TEST(ElementTest, CreateElementOnlyOnHeadNodes)
@@ -417,11 +414,15 @@ TEST(ElementTest, CreateElementOnlyOnHeadNodes)
         ASSERT_EQ(result.GetMessages().size(), 1u);
         EXPECT_STREQ(result.GetMessages()[0].GetText(), vesk::text::kNotHeadNode);
 
-        ByteBuffer bytes{1};
+        CTag record;
+        record.SetGroup(0x0008);
+        record.SetElement(0x0020);
+        record.SetValue("\x01", 1);
         CElement* out = nullptr;
-        const CResult buffered = target->CreateElement(0x0008, 0x0020, std::move(bytes), 1, US, &out);
-        EXPECT_EQ(buffered.GetCode(), 4);
-        EXPECT_EQ(buffered.GetFirstMessage(), vesk::text::kNotHeadNode);
+        const CResult from_record = target->CreateElement(record, &out);
+        EXPECT_EQ(from_record.GetCode(), 4);
+        EXPECT_EQ(from_record.GetFirstMessage(), vesk::text::kNotHeadNode);
+        EXPECT_EQ(out, nullptr);
     }
     EXPECT_EQ(ListTags(head.get()), (std::vector<TagId>{{0x0008, 0x0020}, {0x0010, 0x0010}}));
     EXPECT_EQ(U32ValueOf(element), 1u);
@@ -439,9 +440,10 @@ TEST(ElementTest, CreateElementWithoutEndNodeFails)
     EXPECT_STREQ(result.GetMessages()[0].GetText(), vesk::text::kNoEndNode);
     EXPECT_EQ(head.GetNext(), nullptr);
 
-    CElement* out = nullptr;
-    const CResult buffered = head.CreateElement(0x0008, 0x0020, ByteBuffer{1}, 1, US, &out);
-    EXPECT_EQ(buffered.GetFirstMessage(), vesk::text::kNoEndNode);
+    CTag record;
+    record.SetGroup(0x0008);
+    record.SetElement(0x0020);
+    EXPECT_EQ(head.CreateElement(record).GetFirstMessage(), vesk::text::kNoEndNode);
     EXPECT_EQ(head.GetNext(), nullptr);
 }
 
@@ -576,12 +578,12 @@ TEST(ElementTest, SearchElementStaysInItsList)
     EXPECT_EQ(EndOf(root.get())->SearchElement(0x0028, 0x0010), nullptr);
 }
 
-// A tree of several levels, and items removed on their own, give back every
-// block they took.
+// A tree of several levels takes its storage in a few blocks, far fewer than
+// its nodes, and gives every one back when its root goes; an item removed on
+// its own leaves the tree.
 TEST(ElementTest, DestroyingTreeFreesEveryNode)
 {
     const long before = live_blocks.load();
-    long while_built = 0;
     {
         auto root = CElement::NewList();
         for (std::uint16_t e = 1; e <= 20; ++e) {
@@ -589,27 +591,25 @@ TEST(ElementTest, DestroyingTreeFreesEveryNode)
             root->CreateElement(0x0010, e, text.data(), static_cast<int>(text.size()), LO);
         }
         CElement* sequence = nullptr;
-        root->CreateElement(0x0008, 0x1140, ByteBuffer(), -1, SQ, &sequence);
-        for (int i = 0; i < 3; ++i) {
+        root->CreateElement(0x0040, 0x0275, nullptr, -1, SQ, &sequence);
+        for (int i = 0; i < 4; ++i) {
             sequence->InsertSequence(i);
             CElement* item = sequence->zGetSequence(i);
             Create(item, {0x0008, 0x1150}, 1);
             CElement* inner = nullptr;
-            item->CreateElement(0x0008, 0x1155, ByteBuffer(), -1, SQ, &inner);
+            item->CreateElement(0x0008, 0x1155, nullptr, -1, SQ, &inner);
             inner->InsertSequence(0);
             Create(inner->zGetSequence(0), {0x0028, 0x0010}, 2);
             inner->InsertSequence(1);
         }
-        const long with_three = live_blocks.load();
-        sequence->InsertSequence(3);
-        Create(sequence->zGetSequence(3), {0x0020, 0x000D}, 3);
-        sequence->zGetSequence(3)->CreateElement(0x0020, 0x000E, ByteBuffer(), -1, SQ);
-        sequence->zGetSequence(3)->SearchElement(0x0020, 0x000E)->InsertSequence(0);
+        CElement* removed = sequence->zGetSequence(3);
         sequence->RemoveSequence(3);
-        EXPECT_EQ(live_blocks.load(), with_three);
-        while_built = with_three;
+        EXPECT_EQ(sequence->GetSequenceCount(), 3);
+        EXPECT_NE(sequence->zGetSequence(2), removed);
+        // 21 elements and 4 items of 3 lists with 4 elements: 65 nodes.
+        EXPECT_EQ(ListTags(root.get()).size(), 21u);
+        EXPECT_LT(live_blocks.load() - before, 25);
     }
-    EXPECT_GT(while_built, before + 40);  // the tree did take blocks
     EXPECT_EQ(live_blocks.load(), before);
 }
 
@@ -622,6 +622,7 @@ TEST(ElementTest, LongListIsDestroyed)
             Create(root.get(), {static_cast<std::uint16_t>(g), 0x0010}, g);
         }
         EXPECT_EQ(ListTags(root.get()).size(), 0x8000u);
+        EXPECT_LT(live_blocks.load() - before, 64) << "32,768 nodes";
     }
     EXPECT_EQ(live_blocks.load(), before);
 }

@@ -705,6 +705,33 @@ TEST(HostileNesting, ThreeHundredDefinedLevelsStopAtLevel257)
     EXPECT_EQ(ReadText(out), std::string(vesk::text::kNestingTooDeep) + "\n");
 }
 
+// Defined lengths nest up to the guard whatever the size of what they hold,
+// and the dump shows every level and the value inside.
+TEST(HostileNesting, DefinedLevelsUpToTheGuardDumpInFull)
+{
+    const struct {
+        int levels;
+        std::size_t pad;
+    } cases[] = {{CPerser::kMaxNesting, 64 * 1024}, {12, 5600 * 1024}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.levels);
+        TempDir dir;
+        const std::string path = dir.Write("nest.dcm", DefinedNest(c.levels, c.pad));
+        const std::string out = (dir.path() / "stdout").string();
+        const ChildRun run = RunChild({VESK_DUMP, path}, {out, {}, 0});
+        EXPECT_EQ(run.status, 0);
+        const std::string text = ReadText(out);
+        std::size_t sequences = 0;
+        for (std::size_t at = text.find("(0009,1010) [SQ]"); at != std::string::npos;
+             at = text.find("(0009,1010) [SQ]", at + 1))
+            ++sequences;
+        EXPECT_EQ(sequences, static_cast<std::size_t>(c.levels));
+        char pad_line[80];
+        std::snprintf(pad_line, sizeof pad_line, "(0009,1000) [OB] %8zu 5a 5a 5a 5a 5a 5a 5a 5a \n", c.pad);
+        EXPECT_NE(text.find(pad_line), std::string::npos) << pad_line;
+    }
+}
+
 // --- Items where elements belong, elements where items belong -----------
 
 struct PlacementCase {
@@ -1088,11 +1115,11 @@ TEST(HostileMemory, DumpPeakStaysNearTheFileSize)
              return OutOfOrderTags(&unused);
          },
          0, {}, 0},
-        // 200 sequences of defined length around 256 KB of OB: every level
-        // would keep another copy of the content, so the nesting is refused
-        // once the copies reach a few times the file, and the peak stays
-        // near the file's size.
-        {"defined-nest", [] { return DefinedNest(200, 256 * 1024); }, 1, {}, 0},
+        // Sequences of defined length around a large value: the content is
+        // held once, every level points into it.
+        {"defined-nest", [] { return DefinedNest(200, 256 * 1024); }, 0, {}, 0},
+        {"defined-nest-256", [] { return DefinedNest(256, 64 * 1024); }, 0, {}, 0},
+        {"defined-nest-12", [] { return DefinedNest(12, 5600 * 1024); }, 0, {}, 0},
     };
     for (Case& c : cases) {
         const DicomWriter w = c.make();

@@ -61,6 +61,8 @@ const TextRow kTexts[] = {
     ROW(kNoEndNode, "重大なエラー。CElement::CreateElement()で、シーケンス終了要素が見つかりませんでした。"),
     ROW(kBrokenTag, "[壊れたタグ]"),
     ROW(kDumpUsage, "DICOMファイルを指定して"),
+    ROW(kValueChanged, "ファイルの内容が読み込みの後で変わりました"),
+    ROW(kValueRange, "値の範囲外は読めません"),
     ROW(kUnsupportedBits, "CDIBitsConverterはallocate_bitsが8,16以外のデータはサポートしてません"),
     ROW(kUnsupportedSamples, "CDIBitsConverterはsamples_per_pixelが1,3以外のデータはサポートしてません"),
     ROW(kUnsupportedRgb16, "CDIBitsConverterはsamples_per_pixelが3でallocate_bitsが16のデータはサポートしてません"),

@@ -48,7 +48,12 @@ void LoadImageFile(const char* path)
         AfxMessageBox(result.GetFirstMessage().c_str());
         return;
     }
-    CElement* root = file_parser.GetRoot();
+    LoadImageFromTree(file_parser.GetRoot());
+}
+
+void LoadImageFromTree(CElement* root)
+{
+    image_loaded = false;
     if (!root) {
         AfxMessageBox(vesk::text::kNoData);
         return;
@@ -94,11 +99,18 @@ void LoadImageFile(const char* path)
     }
 
     const bool is_signed = FirstWord(pixel_representation) == 1 || rescale_intercept || rescale_slope;
+    CResult result;
     try {
-        display_image.SetImage(pixel_data->GetValue(), width, height, allocate, FirstWord(bits_stored), samples,
-                               is_signed);
+        // The first frame's bytes go straight from the file into the image.
+        result = display_image.SetImage(
+            [pixel_data](std::uint8_t* pixels, std::size_t size) { return pixel_data->CopyValue(0, pixels, size); },
+            width, height, allocate, FirstWord(bits_stored), samples, is_signed);
     } catch (const std::bad_alloc&) {
         AfxMessageBox(vesk::text::kImageTooLarge);
+        return;
+    }
+    if (result.IsError()) {
+        AfxMessageBox(result.GetFirstMessage().c_str());
         return;
     }
 

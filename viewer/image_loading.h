@@ -6,6 +6,10 @@
 // Parses the file and fills the display image from the top level of its data
 // set. Every problem is shown in a message box and leaves no image loaded.
 void LoadImageFile(const char* path);
+// The same for a data set already parsed, whose tree outlives the display
+// image's use of it; only the pixel bytes of the first frame are read.
+class CElement;
+void LoadImageFromTree(CElement* root);
 
 // The display image when the last load succeeded, otherwise none.
 CDIBitsConverter* GetLoadedImage();

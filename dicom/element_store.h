@@ -1,0 +1,86 @@
+// The storage of one element tree: its nodes, the bytes of its values, and
+// the file that its deferred values are read from. Everything is freed
+// together when the tree goes, so that a tree of many small elements costs a
+// few large allocations instead of one per node.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "dicom/byte_buffer.h"
+#include "dicom/value_file.h"
+
+class CElement;
+class CElementStore;
+
+// What a node needs beyond its fixed fields: the items of an element node,
+// and the insertion state of a head node's list.
+struct CNodeExtra {
+    // Where a tag is, and the last node of each group, in a list whose tags
+    // did not all arrive in ascending order.
+    struct ListIndex {
+        std::unordered_map<std::uint32_t, CElement*> tags;
+        std::map<std::uint16_t, CElement*> last_of_group;
+    };
+
+    CElementStore* store = nullptr;
+    std::vector<CElement*> items;
+    // Head nodes: the last node before the end node (the head itself when
+    // the list is empty), so that appending needs no walk.
+    CElement* tail = nullptr;
+    bool tags_ascending = true;
+    std::unique_ptr<ListIndex> index;
+};
+
+class CElementStore {
+public:
+    CElementStore() = default;
+    ~CElementStore();
+    CElementStore(const CElementStore&) = delete;
+    CElementStore& operator=(const CElementStore&) = delete;
+
+    // A node that lives as long as the store; it is never destroyed on its
+    // own.
+    CElement* NewNode(int kind);
+    CNodeExtra* NewExtra();
+
+    // n bytes (plus nothing: callers ask for the zero they want) that live as
+    // long as the store. Large requests get a block of their own, which
+    // Release can give back early.
+    std::uint8_t* NewBytes(std::size_t n);
+    bool IsOwnBlock(std::size_t n) const { return n > kSmallBytes; }
+    // Keeps a value buffer's bytes as they are, with a zero written after the
+    // first n; the returned block may be given back with Release.
+    std::uint8_t* Adopt(ByteBuffer&& bytes, std::size_t n);
+    void Release(const std::uint8_t* block);
+
+    // The file that deferred values of this tree are read from. A tree reads
+    // from one file; Accepts tells whether `file` is it (taking it when the
+    // tree has none yet).
+    bool Accepts(const std::shared_ptr<const CValueFile>& file);
+    const CValueFile* File() const { return file_.get(); }
+
+private:
+    static constexpr std::size_t kSmallBytes = 4096;
+    static constexpr std::size_t kByteChunk = 64 * 1024;
+    static constexpr std::size_t kFirstNodeChunk = 64;
+    static constexpr std::size_t kLastNodeChunk = 4096;
+
+    std::vector<void*> node_chunks_;
+    std::size_t node_chunk_size_ = 0;
+    std::size_t nodes_left_ = 0;
+    CElement* next_node_ = nullptr;
+
+    std::vector<std::unique_ptr<std::uint8_t[]>> byte_chunks_;
+    std::uint8_t* next_byte_ = nullptr;
+    std::size_t bytes_left_ = 0;
+
+    std::unordered_map<const std::uint8_t*, ByteBuffer> blocks_;
+    std::deque<CNodeExtra> extras_;
+    std::shared_ptr<const CValueFile> file_;
+};
