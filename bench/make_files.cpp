@@ -1,12 +1,17 @@
-// Writes the benchmark inputs into a folder:
-//   make_files FOLDER
+// Writes the benchmark inputs into a folder, all of them or those named:
+//   make_files FOLDER [NAME...]
 // ct_explicit.dcm, ct_implicit.dcm (4096 x 4096 16-bit), multiframe.dcm
-// (about 300 MB of 512 x 512 16-bit frames), rgb.dcm (2048 x 2048 8-bit RGB)
-// and many_elements.dcm (about 200,000 small elements in nested sequences,
-// defined and undefined lengths mixed).
+// (about 300 MB of 512 x 512 16-bit frames), multiframe_1g.dcm (the same,
+// about 1 GB), rgb.dcm (2048 x 2048 8-bit RGB), many_elements.dcm (about
+// 200,000 small elements in nested sequences, defined and undefined lengths
+// mixed) and many_implicit.dcm (the same in implicit VR, its sequences ones
+// the dictionary knows, so that they are parsed, not kept as UN values).
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tools/dicom_writer.h"
 
@@ -49,13 +54,13 @@ void Image(DicomWriter& w, int columns, int rows, int bits, int samples, int fra
 // About 200,000 elements: 1,000 items in a sequence of undefined length at
 // the top, each holding a sequence of defined length with items of defined
 // and undefined length, each of those with small elements.
-DicomWriter ManyElements()
+DicomWriter ManyElements(bool explicit_vr)
 {
-    DicomWriter w = File(true);
-    w.BeginSequence(0x0040, 0x0275);
+    DicomWriter w = File(explicit_vr);
+    w.BeginSequence(0x0032, 0x1064);  // Requested Procedure Code Sequence
     for (int i = 0; i < 1000; ++i) {
         w.BeginItem().Add(0x0008, 0x0100, "SH", "CODE" + std::to_string(i % 10) + " ");
-        w.OpenSequence(0x0040, 0x0260);
+        w.OpenSequence(0x0008, 0x1032);  // Procedure Code Sequence
         for (int j = 0; j < 4; ++j) {
             if (j % 2) w.OpenItem(); else w.BeginItem();
             for (int k = 0; k < 48; ++k) w.AddU16(0x0041, static_cast<std::uint16_t>(0x1000 + k), static_cast<std::uint16_t>(k));
@@ -67,32 +72,43 @@ DicomWriter ManyElements()
     return w;
 }
 
+DicomWriter ImageFile(bool explicit_vr, int columns, int rows, int bits, int samples, int frames)
+{
+    DicomWriter w = File(explicit_vr);
+    Image(w, columns, rows, bits, samples, frames);
+    return w;
+}
+
+struct Input {
+    const char* name;
+    std::function<DicomWriter()> make;
+};
+
+const Input kInputs[] = {
+    {"ct_explicit.dcm", [] { return ImageFile(true, 4096, 4096, 16, 1, 1); }},
+    {"ct_implicit.dcm", [] { return ImageFile(false, 4096, 4096, 16, 1, 1); }},
+    {"multiframe.dcm", [] { return ImageFile(true, 512, 512, 16, 1, 600); }},
+    {"multiframe_1g.dcm", [] { return ImageFile(true, 512, 512, 16, 1, 2000); }},
+    {"rgb.dcm", [] { return ImageFile(true, 2048, 2048, 8, 3, 1); }},
+    {"many_elements.dcm", [] { return ManyElements(true); }},
+    {"many_implicit.dcm", [] { return ManyElements(false); }},
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_files FOLDER\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_files FOLDER [NAME...]\n");
         return 2;
     }
     const std::string folder = argv[1];
+    const std::vector<std::string> wanted(argv + 2, argv + argc);
     try {
-        for (bool explicit_vr : {true, false}) {
-            DicomWriter w = File(explicit_vr);
-            Image(w, 4096, 4096, 16, 1, 1);
-            w.WriteFile(folder + (explicit_vr ? "/ct_explicit.dcm" : "/ct_implicit.dcm"));
+        for (const Input& input : kInputs) {
+            if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), input.name) == wanted.end()) continue;
+            input.make().WriteFile(folder + "/" + input.name);
         }
-        {
-            DicomWriter w = File(true);
-            Image(w, 512, 512, 16, 1, 600);
-            w.WriteFile(folder + "/multiframe.dcm");
-        }
-        {
-            DicomWriter w = File(true);
-            Image(w, 2048, 2048, 8, 3, 1);
-            w.WriteFile(folder + "/rgb.dcm");
-        }
-        ManyElements().WriteFile(folder + "/many_elements.dcm");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_files: %s\n", e.what());
         return 1;

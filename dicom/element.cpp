@@ -122,21 +122,24 @@ void CElement::ReleaseValue()
     state = kNone;
 }
 
+bool CElement::ReadInto(const CValueFile* file, std::int64_t offset)
+{
+    const std::size_t n = ByteCount(length);
+    std::uint8_t* bytes = PrepareBytes(n);
+    if (file && file->ReadAt(bytes, n, offset) == n) return true;
+    // Never other bytes than the file's: what arrived is dropped too.
+    std::memset(bytes, 0, n);
+    flags |= kReadFailed;
+    return false;
+}
+
 const std::uint8_t* CElement::ReadFromFile() const
 {
     // Only nodes of a tree hold values in the file, and no tree node is a
     // const object, so the node may take its bytes in.
     auto* self = const_cast<CElement*>(this);
-    const std::int64_t offset = value.offset;
-    const std::size_t n = ByteCount(length);
-    const CValueFile* file = Store()->File();
-    std::uint8_t* bytes = self->PrepareBytes(n);
-    if (!file || file->ReadAt(bytes, n, offset) < n) {
-        // Never other bytes than the file's: what arrived is dropped too.
-        std::memset(bytes, 0, n);
-        flags |= kReadFailed;
-    }
-    return bytes;
+    self->ReadInto(Store()->File(), value.offset);
+    return GetValue();
 }
 
 const std::uint8_t* CElement::GetValue() const
@@ -242,7 +245,7 @@ CResult CElement::CreateElement(CTag& record, CElement** node)
         if (store->Accepts(record.GetValueFile())) {
             n->state = kInFile;
             n->value.offset = record.GetValueOffset();
-        } else if (record.GetValueFile()->ReadAt(n->PrepareBytes(count), count, record.GetValueOffset()) < count) {
+        } else if (!n->ReadInto(record.GetValueFile().get(), record.GetValueOffset())) {
             return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
         }
         return CResult();

@@ -104,6 +104,10 @@ private:
     // they go.
     std::uint8_t* PrepareBytes(std::size_t n);
     void ReleaseValue();
+    // Reads the value's bytes from `file` into memory; when the file no
+    // longer holds them all they are zeros and the node remembers the
+    // failure.
+    bool ReadInto(const CValueFile* file, std::int64_t offset);
     const std::uint8_t* ReadFromFile() const;
 
     CElement* NewItemList();

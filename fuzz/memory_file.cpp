@@ -21,3 +21,8 @@ MemoryFile::~MemoryFile()
 {
     ::close(fd_);
 }
+
+void MemoryFile::Truncate(std::size_t size)
+{
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) std::abort();
+}

@@ -14,6 +14,8 @@ public:
     MemoryFile& operator=(const MemoryFile&) = delete;
 
     const std::string& path() const { return path_; }
+    // Cuts the file to `size` bytes, as a file shrinking under a reader.
+    void Truncate(std::size_t size);
 
 private:
     int fd_;

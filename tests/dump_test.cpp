@@ -351,6 +351,27 @@ TEST(DumpArgumentsTest, PathThatCannotBeOpened)
     }
 }
 
+// Files whose size says nothing of what they hold (procfs reports 0) dump as
+// a copy of them with the right size does.
+TEST(DumpArgumentsTest, FileOfUnknownSizeDumpsAsItsCopy)
+{
+    vesk::test::TempDir dir;
+    const std::string source = "/proc/version";
+    const std::string copy = (dir.path() / "version").string();
+    std::ofstream(copy, std::ios::binary) << ReadAll(source);
+    ASSERT_FALSE(ReadAll(copy).empty());
+    const DumpRun of_copy = RunDump(dir, {copy});
+    const DumpRun of_proc = RunDump(dir, {source});
+    EXPECT_EQ(of_proc.out, of_copy.out);
+    EXPECT_EQ(of_proc.status, of_copy.status);
+    // The text is one value that runs past the end: one broken record.
+    std::size_t reports = 0;
+    for (std::size_t at = of_proc.out.find(vesk::text::kBrokenTag); at != std::string::npos;
+         at = of_proc.out.find(vesk::text::kBrokenTag, at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << of_proc.out;
+}
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;

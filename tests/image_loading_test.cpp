@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dicom/dicom_file.h"
 #include "dicom/messages.h"
 #include "platform/message_box.h"
 #include "tests/temp_dir.h"
@@ -348,6 +349,53 @@ TEST_F(ImageLoadingTest, RefusedLoadsShowOneMessageAndLeaveNoImage)
         EXPECT_EQ(GetLoadedImage(), nullptr);
         EXPECT_EQ(previous->GetColumns(), 2);
         EXPECT_EQ(previous->GetRows(), 2);
+    }
+}
+
+// Pixel data the load leaves in the file: the first frame is read from it
+// into the image; a file cut inside that frame after the parse is refused
+// with its message, one cut only in a later frame still shows.
+TEST_F(ImageLoadingTest, FirstFrameIsReadFromTheFile)
+{
+    constexpr int kColumnCount = 100, kRowCount = 60, kFrameBytes = kColumnCount * kRowCount;
+    Bytes pixels(3 * kFrameBytes);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 13 + i / 97);
+    DataSet data = GreyImage();
+    data[kColumns] = Word(kColumnCount);
+    data[kRows] = Word(kRowCount);
+    data[kPixelData] = {"OB", pixels};
+    const vesk::DicomWriter w = Encode(data, true);
+    const std::string path = dir.Write("frames.dcm", w);
+
+    CDIBitsConverter reference;
+    reference.SetImage(pixels.data(), kColumnCount, kRowCount, 8, 8, 1, false);
+    reference.SetWindow(128, 256, false);
+    LoadImageFile(path.c_str());
+    EXPECT_EQ(shown, Messages{});
+    ASSERT_NE(GetLoadedImage(), nullptr);
+    EXPECT_EQ(Convert(GetLoadedImage()), Convert(&reference));
+
+    const struct {
+        const char* name;
+        std::size_t cut_from_end;
+        Messages messages;
+    } cases[] = {
+        {"cut in frame 3", 1, {}},
+        {"cut in frame 1", 2 * kFrameBytes + 1, {vesk::text::kValueChanged}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.WriteFile(path);
+        CDicomFile file;
+        ASSERT_TRUE(file.Load(path.c_str()).IsSuccess());
+        std::filesystem::resize_file(path, w.bytes().size() - c.cut_from_end);
+        shown.clear();
+        LoadImageFromTree(file.GetRoot());
+        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(GetLoadedImage() != nullptr, c.messages.empty());
+        if (GetLoadedImage()) {
+            EXPECT_EQ(Convert(GetLoadedImage()), Convert(&reference));
+        }
     }
 }
 

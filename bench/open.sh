@@ -1,0 +1,26 @@
+#!/bin/bash
+# Builds the open benchmark in Release and runs it on a private X server: for
+# the 300 MB multi-frame file and the 4096 x 4096 16-bit image, File Open to
+# the end of the first paint and the viewer's peak resident size, median of
+# RUNS fresh processes (5 by default):
+#   bash bench/open.sh [RUNS]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+runs=${1:-5}
+build=$root/build-release
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target open_bench make_files >/dev/null
+inputs=$(mktemp -d)
+display=:$((100 + RANDOM % 400))
+Xvfb "$display" -screen 0 1600x1200x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$inputs"' EXIT
+"$build/bench/make_files" "$inputs" multiframe.dcm ct_explicit.dcm
+for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+for name in multiframe.dcm ct_explicit.dcm; do
+  for _ in $(seq "$runs"); do
+    DISPLAY=$display "$build/bench/open_bench" "$inputs/$name"
+  done | sort -n | awk -v name="$name" -v runs="$runs" '
+    { line[NR] = $0 }
+    END { print name " (median of " runs "): " line[int((NR + 1) / 2)] }'
+done
