@@ -28,6 +28,26 @@ CElement::CElement(NodeKind kind, CElementStore* store) : kind(static_cast<std::
 {
 }
 
+inline CElementStore* CElement::Store() const
+{
+    if (flags & kHasExtra) return static_cast<CNodeExtra*>(extra)->store;
+    return static_cast<CElementStore*>(extra);
+}
+
+inline CElementStore* CElement::OwnStore()
+{
+    if (CElementStore* store = Store()) return store;
+    return NewOwnStore();
+}
+
+CElementStore* CElement::NewOwnStore()
+{
+    auto* store = new CElementStore;
+    extra = store;
+    flags |= kOwnsStore;
+    return store;
+}
+
 CElement::~CElement()
 {
     // Every node below this one, and every value byte, lives in the storage;
@@ -50,21 +70,6 @@ CElement* CElement::NewItemList()
     head->next = head->Store()->NewNode(EndNode);
     head->OwnExtra()->tail = head;
     return head;
-}
-
-CElementStore* CElement::Store() const
-{
-    if (flags & kHasExtra) return static_cast<CNodeExtra*>(extra)->store;
-    return static_cast<CElementStore*>(extra);
-}
-
-CElementStore* CElement::OwnStore()
-{
-    if (CElementStore* store = Store()) return store;
-    auto* store = new CElementStore;
-    extra = store;
-    flags |= kOwnsStore;
-    return store;
 }
 
 CNodeExtra* CElement::Extra() const
@@ -239,8 +244,8 @@ CResult CElement::CreateElement(CTag& record, CElement** node)
     if (node) *node = n;
 
     const std::size_t count = ByteCount(n->length);
-    CElementStore* store = n->OwnStore();
     if (count == 0) return CResult();
+    CElementStore* store = n->OwnStore();
     if (record.IsInFile()) {
         if (store->Accepts(record.GetValueFile())) {
             n->state = kInFile;

@@ -97,6 +97,7 @@ private:
 
     CElementStore* Store() const;
     CElementStore* OwnStore();
+    CElementStore* NewOwnStore();
     CNodeExtra* Extra() const;
     CNodeExtra* OwnExtra();
 

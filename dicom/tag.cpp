@@ -10,19 +10,38 @@ constexpr char kVRTexts[26][3] = {
     "OB", "OW", "PN", "SH", "SL", "SQ", "SS", "ST", "TM", "UI", "UL", "US", "UT",
 };
 
+// Every VR text is two upper-case letters: a table over those pairs gives
+// the code of each at once, Unrecognized for the other pairs.
+struct VRTable {
+    std::int8_t codes[26][26];
+    constexpr VRTable() : codes()
+    {
+        for (auto& row : codes) {
+            for (auto& code : row) code = Unrecognized;
+        }
+        for (int code = 0; code < 26; ++code) codes[kVRTexts[code][0] - 'A'][kVRTexts[code][1] - 'A'] = static_cast<std::int8_t>(code);
+    }
+};
+constexpr VRTable kVRTable;
+
 }  // namespace
 
 std::int32_t VRFromText(const char* vr)
 {
-    for (std::int32_t code = 0; code < 26; ++code) {
-        if (vr[0] == kVRTexts[code][0] && vr[1] == kVRTexts[code][1]) return code;
-    }
-    return Unrecognized;
+    const unsigned first = static_cast<unsigned char>(vr[0]) - 'A';
+    const unsigned second = static_cast<unsigned char>(vr[1]) - 'A';
+    if (first >= 26 || second >= 26) return Unrecognized;
+    return kVRTable.codes[first][second];
+}
+
+const char* VRToChars(int code)
+{
+    return code >= 1 && code <= 25 ? kVRTexts[code] : kVRTexts[UN];
 }
 
 std::string VRToText(int code)
 {
-    return code >= 1 && code <= 25 ? kVRTexts[code] : "UN";
+    return VRToChars(code);
 }
 
 bool HasLongLength(std::int32_t vr)
@@ -34,12 +53,18 @@ void CTag::Reset()
 {
     // The buffer of a short value stays for the next record, so that reading
     // one value after another allocates nothing.
-    ByteBuffer reused = std::move(value_);
-    *this = CTag();
-    if (reused.capacity() <= kReusedCapacity) {
-        reused.resize(0);
-        value_ = std::move(reused);
-    }
+    if (value_.capacity() > kReusedCapacity) value_ = ByteBuffer();
+    value_.resize(0);
+    view_ = nullptr;
+    file_.reset();
+    kind_ = NoTag;
+    group_ = 0;
+    element_ = 0;
+    vr_ = UN;
+    length_ = 0;
+    declared_length_ = 0;
+    header_offset_ = 0;
+    value_offset_ = 0;
 }
 
 void CTag::SetValue(const void* bytes, int n)

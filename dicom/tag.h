@@ -28,6 +28,8 @@ enum VRCode : std::int32_t {
 std::int32_t VRFromText(const char* vr);
 // Code to text: codes 1 to 25 give their text, everything else "UN".
 std::string VRToText(int code);
+// The same text as two characters and a NUL that live as long as the program.
+const char* VRToChars(int code);
 // The item tag and the two delimitation tags, which carry no VR.
 inline bool IsItemOrDelimiter(std::uint16_t group, std::uint16_t element)
 {
