@@ -1,5 +1,6 @@
 // The time from File Open of one file to the end of the first paint of its
-// image, and the peak resident size of the viewer process that does it:
+// image (and of the open itself: loading and panel set-up), and the peak
+// resident size of the viewer process that does it:
 //   open_bench FILE
 // The frame is shown and painted once before the open, so the start-up's own
 // paint is not counted; its resident size then is printed as the start-up
@@ -71,10 +72,13 @@ private:
         const double start_rss = ResidentMegabytes();
         const auto start = std::chrono::steady_clock::now();
         frame->OpenFile(path_.c_str());
+        const std::chrono::duration<double, std::milli> opened = std::chrono::steady_clock::now() - start;
         WaitForPaint();
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        std::printf("%.1f ms open to first paint, start-up RSS %.1f MB, peak RSS %.1f MB\n", took.count(), start_rss,
-                    PeakMegabytes());
+        // OpenFile loads the image and sets up the panel; the rest is the
+        // wait for the display's next paint.
+        std::printf("%.1f ms open to first paint (%.1f ms in OpenFile), start-up RSS %.1f MB, peak RSS %.1f MB\n",
+                    took.count(), opened.count(), start_rss, PeakMegabytes());
         frame->GetHandle()->Close();
     }
 
