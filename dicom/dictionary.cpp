@@ -1,6 +1,6 @@
 #include "dicom/dictionary.h"
 
-#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -14,22 +14,33 @@ const CDictionary the_dictionary;
 }  // namespace
 
 CDictionary::CDictionary()
-    : entries(std::begin(dictionary_table), std::end(dictionary_table))
+    : entries(std::begin(dictionary_table), std::end(dictionary_table)), slots_(kSlots), rows_(kSlots)
 {
-    for (const DictionaryEntry& row : entries) by_tag_.push_back(&row);
-    std::stable_sort(by_tag_.begin(), by_tag_.end(), [](const DictionaryEntry* a, const DictionaryEntry* b) {
-        return KeyOf(a->group, a->element) < KeyOf(b->group, b->element);
-    });
+    // In table order, so that a tag met twice keeps its first row, the one a
+    // scan of the table would find.
+    for (const DictionaryEntry& row : entries) {
+        const std::uint32_t key = KeyOf(row.group, row.element);
+        std::size_t slot = SlotOf(key);
+        while (slots_[slot] && slots_[slot] != key + 1) slot = (slot + 1) % kSlots;
+        if (slots_[slot]) continue;
+        slots_[slot] = key + 1;
+        rows_[slot] = &row;
+    }
+}
+
+std::size_t CDictionary::SlotOf(std::uint32_t key)
+{
+    return (key * 2654435761u) >> (32 - kSlotBits);
 }
 
 const DictionaryEntry* CDictionary::Find(std::int32_t group, std::int32_t element) const
 {
     if (group < 0 || group > 0xFFFF || element < 0 || element > 0xFFFF) return nullptr;
     const std::uint32_t key = KeyOf(static_cast<std::uint32_t>(group), static_cast<std::uint32_t>(element));
-    auto it = std::lower_bound(by_tag_.begin(), by_tag_.end(), key, [](const DictionaryEntry* row, std::uint32_t k) {
-        return KeyOf(row->group, row->element) < k;
-    });
-    return it != by_tag_.end() && KeyOf((*it)->group, (*it)->element) == key ? *it : nullptr;
+    for (std::size_t slot = SlotOf(key); slots_[slot]; slot = (slot + 1) % kSlots) {
+        if (slots_[slot] == key + 1) return rows_[slot];
+    }
+    return nullptr;
 }
 
 std::int32_t CDictionary::Lookup(std::int32_t group, std::int32_t element, std::string& name) const

@@ -1,6 +1,7 @@
 // The data dictionary: VR and name of the standard tags, from a constant table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,11 +35,17 @@ private:
     // The row of the tag, or none.
     const DictionaryEntry* Find(std::int32_t group, std::int32_t element) const;
 
+    // An open-addressing table of the tags (group << 16 | element, plus one
+    // so that 0 marks a free slot), a few probes per lookup whatever the
+    // table's size; rows_ holds the row of each slot.
+    static constexpr int kSlotBits = 11;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+    static_assert(kSlots >= 2 * kDictionarySize, "the table stays at most half full");
+    static std::size_t SlotOf(std::uint32_t key);
+
     std::vector<DictionaryEntry> entries;
-    // The rows in ascending tag order, so a lookup is a binary search; every
-    // tag has at most one row, so this finds the row the linear scan of the
-    // table would.
-    std::vector<const DictionaryEntry*> by_tag_;
+    std::vector<std::uint32_t> slots_;
+    std::vector<const DictionaryEntry*> rows_;
 };
 
 const CDictionary& GetDictionary();

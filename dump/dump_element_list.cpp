@@ -67,17 +67,22 @@ private:
 // it needs more.
 char* PutLength(char* p, std::int32_t value)
 {
-    char digits[12];
-    int n = 0;
+    char text[12];
+    char* const end = text + sizeof text;
+    char* q = end;
     std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        *--q = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude);
-    if (value < 0) digits[n++] = '-';
-    for (int pad = 8 - n; pad > 0; --pad) *p++ = ' ';
-    while (n) *p++ = digits[--n];
-    return p;
+    if (value < 0) *--q = '-';
+    const auto n = static_cast<std::size_t>(end - q);
+    if (n < 8) {
+        std::memset(p, ' ', 8 - n);
+        p += 8 - n;
+    }
+    std::memcpy(p, q, n);
+    return p + n;
 }
 
 // One line: "(%04x,%04x) [%s] %8d " and up to eight "%02x " bytes, formatted

@@ -22,6 +22,10 @@ namespace {
 std::atomic<long> live_blocks{0};
 }  // namespace
 
+// GCC takes the malloc and free of these replacements, once inlined into a
+// new and delete pair, for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
     void* p = std::malloc(size ? size : 1);
@@ -48,6 +52,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
