@@ -66,6 +66,8 @@ public:
             if (!child->IsTopLevel() && child != static_cast<wxFrame*>(window)->GetStatusBar()) view = child;
         }
         if (!view) return false;
+        // The view lies inside the edge drawn around it.
+        if (view->GetChildren().size() == 1) view = view->GetChildren().front();
         const wxSize extra = window->GetClientSize() - view->GetClientSize();
         window->SetClientSize(wxSize(1024, 768) + extra);
         SetPaintObserver([](CWnd*) { painted = true; });

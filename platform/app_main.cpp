@@ -1,13 +1,16 @@
 // The program's entry: sets up fonts and message boxes, starts the toolkit,
 // and hands over to the application object's InitInstance.
+#include <gtk/gtk.h>
 #include <wx/app.h>
-#include <wx/msgdlg.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
 
 #include "platform/font.h"
 #include "platform/message_box.h"
+#include "platform/message_dialog.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/win_app.h"
@@ -23,11 +26,9 @@ public:
         std::vector<std::string> arguments;
         for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i].fn_str());
         app->SetArguments(std::move(arguments));
-        SetMessageBoxHandler([](const char* text) {
-            CWinApp* owner = AfxGetApp();
-            wxWindow* parent = owner && owner->m_pMainWnd ? owner->m_pMainWnd->GetHandle() : nullptr;
-            wxMessageBox(FromCp932(text), FromCp932(FindString(AFX_IDS_APP_TITLE)), wxOK | wxICON_WARNING, parent);
-        });
+        // The toolkit keeps no list of the files this program opens.
+        g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+        SetMessageBoxHandler(ShowMessageDialog);
         return app->InitInstance();
     }
 
@@ -44,6 +45,9 @@ wxIMPLEMENT_APP_NO_MAIN(PlatformApp);
 
 int main(int argc, char** argv)
 {
+    // The program keeps no settings: what the toolkit's dialogs would store
+    // (the file chooser's folder and view) stays in memory and goes with it.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
     LoadFontMatching();
     return wxEntry(argc, argv);
 }

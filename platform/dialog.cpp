@@ -8,12 +8,17 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/font.h"
 #include "platform/icon.h"
+#include "platform/modal_owner.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/win_app.h"
@@ -51,17 +56,38 @@ struct LabelLayout : wxClientData {
 // its aligned side. Vertically centred ones sit on the rectangle's centre.
 void FitLabel(wxWindow* label, const LabelLayout& layout)
 {
+    // The size the label's present text needs, not the one cached for the
+    // text it had before.
+    label->InvalidateBestSize();
     const wxSize best = label->GetBestSize();
     wxRect rect = layout.rect;
     if (best.x > rect.width) {
         if (layout.right_aligned) rect.x -= best.x - rect.width;
         rect.width = best.x;
+        // Growing stops at the dialog's edges: the label then grows the
+        // other way, over the room beside it.
+        const int room = label->GetParent()->GetClientSize().x;
+        rect.x = std::max(0, std::min(rect.x, room - rect.width));
     }
     if (layout.centred || best.y > rect.height) {
         rect.y += (rect.height - best.y) / 2;
         rect.height = best.y;
     }
     label->SetSize(rect);
+}
+
+// Runs `task` once, when the toolkit window `window` is first mapped.
+void OnMapped(wxWindow* window, std::function<void()> task)
+{
+    auto* pending = new std::function<void()>(std::move(task));
+    g_signal_connect_data(
+        window->GetHandle(), "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+            auto* run = static_cast<std::function<void()>*>(data);
+            if (*run) std::exchange(*run, nullptr)();
+            return FALSE;
+        }),
+        pending, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
+        GConnectFlags(0));
 }
 
 }  // namespace
@@ -216,11 +242,12 @@ bool CDialog::CreateFromTemplate(wxWindow* parent)
 
 INT_PTR CDialog::DoModal()
 {
-    CWnd* owner = parent_ ? parent_ : (AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr);
-    if (!CreateFromTemplate(owner ? owner->GetHandle() : nullptr)) return -1;
+    // Above every window of the program, the panel included, and centred on
+    // the main window.
+    if (!CreateFromTemplate(ModalOwner())) return -1;
     modal_ = true;
     auto* dialog = static_cast<wxDialog*>(m_hWnd);
-    dialog->CentreOnParent();
+    CentreOnMainWindow(dialog);
     OnInitDialog();
     const int result = dialog->ShowModal();
     DestroyWindow();
@@ -259,19 +286,29 @@ bool CDialog::Create(UINT template_id, CWnd* parent)
         appear();
         return true;
     }
-    // Once the owner is mapped it may move more than once (the toolkit's own
-    // first position, then the window manager's placement); the dialog
-    // follows each move until somebody else has moved it.
+    // Once shown, the owner may move more than once before it is mapped (the
+    // toolkit's own first position, then the window manager's placement);
+    // the dialog follows those moves, unless somebody else has moved it. A
+    // move of the mapped owner is the user's, and an owned window stays
+    // where it is when its owner moves.
     auto shown = std::make_shared<bool>(false);
+    auto placing = std::make_shared<bool>(true);
     owner->Bind(wxEVT_SHOW, [owner, appear, shown](wxShowEvent& event) {
         event.Skip();
         if (*shown || !event.IsShown()) return;
         *shown = true;
         owner->CallAfter(appear);
     });
-    owner->Bind(wxEVT_MOVE, [owner, follow, shown](wxMoveEvent& event) {
+    owner->Bind(wxEVT_MOVE, [owner, follow, shown, placing](wxMoveEvent& event) {
         event.Skip();
-        if (*shown) owner->CallAfter(follow);
+        if (*shown && *placing) owner->CallAfter(follow);
+    });
+    OnMapped(owner, [owner, follow, placing] {
+        // Moves already queued are still the placement's.
+        owner->CallAfter([follow, placing] {
+            if (*placing) follow();
+            *placing = false;
+        });
     });
     return true;
 }

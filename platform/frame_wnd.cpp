@@ -5,6 +5,9 @@
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 #include <wx/menu.h>
+#include <wx/statusbr.h>
+
+#include <gtk/gtk.h>
 
 #include <vector>
 
@@ -69,6 +72,56 @@ wxAcceleratorTable BuildAccelerators(const AcceleratorResource& table)
     return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
 }
 
+// Pane 0 of the frame's status bar shows `text`.
+void ShowInPane(wxFrame* frame, const wxString& text)
+{
+    wxStatusBar* bar = frame->GetStatusBar();
+    if (bar && bar->GetFieldsCount() > 0 && bar->GetStatusText(0) != text) bar->SetStatusText(text, 0);
+}
+
+void ShowIdleText(wxFrame* frame)
+{
+    ShowInPane(frame, FromCp932(FindString(AFX_IDS_IDLEMESSAGE)));
+}
+
+// The toolkit highlights no greyed item, so the pointer over one is found
+// here; its prompt is shown as for any other item, and the idle message
+// where the pointer is over no item or a separator.
+void ShowPromptsOfGreyedItems(wxFrame* frame, wxMenu* menu)
+{
+    struct Target {
+        wxFrame* frame;
+        wxMenu* menu;
+    };
+    auto on_motion = +[](GtkWidget*, GdkEventMotion* event, gpointer data) -> gboolean {
+        const auto* target = static_cast<Target*>(data);
+        for (wxMenuItem* item : target->menu->GetMenuItems()) {
+            GtkWidget* widget = item->GetMenuItem();
+            if (!widget || !gtk_widget_get_mapped(widget)) continue;
+            GtkAllocation box;
+            gtk_widget_get_allocation(widget, &box);
+            int x = 0, y = 0;
+            gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+            x += box.x;
+            y += box.y;
+            if (event->x_root < x || event->x_root >= x + box.width || event->y_root < y ||
+                event->y_root >= y + box.height)
+                continue;
+            // An enabled item has its highlight from the toolkit.
+            if (item->IsSeparator()) {
+                ShowIdleText(target->frame);
+            } else if (!item->IsEnabled()) {
+                ShowInPane(target->frame, item->GetHelp());
+            }
+            return FALSE;
+        }
+        ShowIdleText(target->frame);
+        return FALSE;
+    };
+    g_signal_connect_data(menu->m_menu, "motion-notify-event", G_CALLBACK(on_motion), new Target{frame, menu},
+                          +[](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, GConnectFlags(0));
+}
+
 // Kept by the toolkit frame and deleted last in its destruction, after every
 // child window: only then may the frame object and its members go.
 class FrameLifetime : public wxClientData {
@@ -119,7 +172,15 @@ bool CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd*, void*)
     auto* lifetime = new FrameLifetime(this);
     frame->SetClientObject(lifetime);
     frame->SetIcons(IconBundle(id));
-    if (const MenuResource* menu = FindMenu(id)) frame->SetMenuBar(BuildMenu(*menu));
+    // Realised at its size before the menu bar is added: shown later by the
+    // toolkit's deferred show, the menu bar would first be laid out in a
+    // window of a pixel or two.
+    gtk_widget_realize(frame->GetHandle());
+    if (const MenuResource* menu = FindMenu(id)) {
+        frame->SetMenuBar(BuildMenu(*menu));
+        for (std::size_t i = 0; i < frame->GetMenuBar()->GetMenuCount(); ++i)
+            ShowPromptsOfGreyedItems(frame, frame->GetMenuBar()->GetMenu(i));
+    }
     if (const AcceleratorResource* accelerators = FindAccelerators(id))
         frame->SetAcceleratorTable(BuildAccelerators(*accelerators));
 
@@ -134,6 +195,20 @@ bool CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd*, void*)
         event.Enable(handled && ui.enabled);
         if (command == ID_VIEW_STATUS_BAR) event.Check(ui.check != 0);
     });
+    // A highlighted item's prompt (none for an item without one), and the
+    // idle message when the highlight leaves the items or the menu closes.
+    frame->Bind(wxEVT_MENU_HIGHLIGHT, [frame](wxMenuEvent& event) {
+        // The toolkit also highlights the menu's title while an item of the
+        // menu is: that says nothing of the items.
+        if (event.GetId() == wxID_NONE) return;
+        const wxMenuItem* item = event.GetId() >= 0 ? frame->GetMenuBar()->FindItem(event.GetId()) : nullptr;
+        if (item && !item->IsSeparator()) {
+            ShowInPane(frame, item->GetHelp());
+        } else {
+            ShowIdleText(frame);
+        }
+    });
+    frame->Bind(wxEVT_MENU_CLOSE, [frame](wxMenuEvent&) { ShowIdleText(frame); });
     frame->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         if (status_bar_) status_bar_->UpdateIndicators();
         event.Skip();

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/client_edge.h"
 #include "platform/command_ids.h"
 #include "platform/window_class.h"
 
@@ -43,9 +44,9 @@ const WindowClass* FindWindowClass(const char* name)
     return nullptr;
 }
 
-long ToolkitBorder(DWORD style, DWORD ex_style)
+long ToolkitBorder(DWORD style, DWORD)
 {
-    if (ex_style & WS_EX_CLIENTEDGE) return wxBORDER_SUNKEN;
+    // A client edge is the layer's own (client_edge.h), outside the window.
     if (style & WS_BORDER) return wxBORDER_SIMPLE;
     return wxBORDER_NONE;
 }
@@ -78,7 +79,14 @@ bool CWnd::Create(const char* class_name, const char* window_name, DWORD style, 
     const WindowClass* window_class = FindWindowClass(cs.lpszClass);
     long flags = ToolkitBorder(cs.style, cs.dwExStyle);
     if (window_class && (window_class->style & (CS_HREDRAW | CS_VREDRAW))) flags |= wxFULL_REPAINT_ON_RESIZE;
-    auto* window = new wxWindow(parent->m_hWnd, ToolkitCommandId(id), wxPoint(cs.x, cs.y), wxSize(cs.cx, cs.cy), flags);
+    wxWindow* host = parent->m_hWnd;
+    wxRect place(cs.x, cs.y, cs.cx, cs.cy);
+    if (cs.dwExStyle & WS_EX_CLIENTEDGE) {
+        edge_ = NewClientEdge(host, place);
+        host = edge_;
+        place = ClientEdgeInside(place);
+    }
+    auto* window = new wxWindow(host, ToolkitCommandId(id), place.GetPosition(), place.GetSize(), flags);
     // Painting fills the background itself, so every paint is one drawing.
     window->SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (window_class && window_class->background == COLOR_WINDOW + 1)
@@ -89,7 +97,7 @@ bool CWnd::Create(const char* class_name, const char* window_name, DWORD style, 
         OnPaint();
         if (paint_observer) paint_observer(this);
     });
-    window->Show((cs.style & WS_VISIBLE) != 0);
+    (edge_ ? edge_ : window)->Show((cs.style & WS_VISIBLE) != 0);
     return true;
 }
 
@@ -108,6 +116,7 @@ void CWnd::Attach(wxWindow* window)
             wnd->OnDestroy();
             wnd->timers_.clear();
             wnd->m_hWnd = nullptr;
+            wnd->edge_ = nullptr;
         }
     });
 }
@@ -116,17 +125,19 @@ void CWnd::Detach()
 {
     timers_.clear();
     m_hWnd = nullptr;
+    edge_ = nullptr;
     if (self_) *self_ = nullptr;
 }
 
 bool CWnd::DestroyWindow()
 {
     if (!m_hWnd) return false;
-    wxWindow* window = m_hWnd;
+    wxWindow* window = edge_ ? edge_ : m_hWnd;
     timers_.clear();
     // A top-level window goes later; its handlers must not reach this object.
     if (self_) *self_ = nullptr;
     m_hWnd = nullptr;
+    edge_ = nullptr;
     window->Destroy();
     return true;
 }
@@ -139,7 +150,7 @@ void CWnd::Invalidate(bool erase)
 
 void CWnd::ShowWindow(int command)
 {
-    if (m_hWnd) m_hWnd->Show(command != SW_HIDE);
+    if (m_hWnd) (edge_ ? edge_ : m_hWnd)->Show(command != SW_HIDE);
 }
 
 void CWnd::UpdateWindow()
@@ -154,7 +165,7 @@ void CWnd::SetFocus()
 
 bool CWnd::IsWindowVisible() const
 {
-    return m_hWnd && m_hWnd->IsShown();
+    return m_hWnd && (edge_ ? edge_ : m_hWnd)->IsShown();
 }
 
 void CWnd::GetWindowRect(CRect* rect) const

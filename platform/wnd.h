@@ -77,6 +77,8 @@ protected:
     wxWindow* m_hWnd = nullptr;
 
 private:
+    // The sunken edge around a window with WS_EX_CLIENTEDGE, or none.
+    wxWindow* edge_ = nullptr;
     std::map<UINT_PTR, std::unique_ptr<wxTimer>> timers_;
     // What the toolkit window's handlers reach this object through; emptied
     // when the object lets its window go, since the toolkit may delete a

@@ -149,6 +149,13 @@ def write_images(folder):
                   ("RescaleIntercept", "0"), ("RescaleSlope", "1")))
     images["ct16"] = Image(path, ct, 40, 400, False, 16, True)
 
+    # Window values at the ends of what the panel's labels show: a width of
+    # 2^31 - 1 and a negative centre, on a signed range from -32768.
+    path = os.path.join(folder, "extremes.dcm")
+    _write(path, 48, 64, ct.astype("<i2").tobytes(), 16, 16, 1, "MONOCHROME2", 1,
+           extra=(("WindowCenter", "-1000"), ("WindowWidth", "2147483647")))
+    images["extremes"] = Image(path, ct, -1000, 2147483647, False, 16, True)
+
     # 8-bit colour by pixel, red, green, blue.
     colour = rng.integers(0, 256, size=(45, 63, 3), dtype=np.int64)
     colour[0, 0] = [255, 0, 0]

@@ -3,6 +3,7 @@ it: its frame, its window/level panel, menus, the file chooser and message
 boxes, and where on the screen the view shows its picture."""
 
 import os
+import subprocess
 import time
 
 import numpy as np
@@ -17,9 +18,6 @@ ABOUT_TITLE = "vesk_viewer\u306e\uff8a\uff9e\uff70\uff7c\uff9e\uff6e\uff9d\u60c5
 # The view's background: the window colour of GTK's Adwaita theme, which
 # the session selects.
 WINDOW_COLOUR = (255, 255, 255)
-# The theme rounds the corners of the view's sunken border, drawing over
-# the pixels with x + y < CORNER from each corner of the view's inside.
-CORNER = 4
 # Text drawn in the theme's normal foreground colour has pixels darker than
 # this in every channel; insensitive (disabled) text has none.
 DARK = 110
@@ -32,6 +30,7 @@ NEGA_BOX = (20, 117.5)  # left end of the check box; a few pixels right of it is
 EMPTY_PLACE = (105, 200)
 CENTRE_LABEL = (75, 8, 130, 22)  # label 1002, as left, top, right, bottom
 WIDTH_LABEL = (75, 53, 130, 67)  # label 1003
+CENTRE_MIN_LABEL = (0, 30, 30, 40)  # label 1004, at the panel's left edge
 
 
 class Failure(Exception):
@@ -62,16 +61,6 @@ class ViewRect:
         return "view %dx%d at (%d,%d)" % (self.width, self.height, self.left, self.top)
 
 
-def corner_mask(height, width):
-    """True for the pixels of a view's inside that the theme's rounded
-    border leaves alone."""
-    y, x = np.mgrid[0:height, 0:width]
-    keep = np.ones((height, width), dtype=bool)
-    for cy, cx in ((y, x), (y, width - 1 - x), (height - 1 - y, x), (height - 1 - y, width - 1 - x)):
-        keep &= (cy + cx) >= CORNER
-    return keep
-
-
 def expected_view(rect, picture):
     """What the whole inside of the view must show: the picture at its
     top-left corner, cut at the view's edges, and the window colour
@@ -90,7 +79,7 @@ def view_differences(shot, rect, picture, picture_only=False):
     picture lies."""
     seen = shot[rect.top:rect.bottom, rect.left:rect.right]
     want = expected_view(rect, picture)
-    wrong = (seen != want).any(axis=2) & corner_mask(rect.height, rect.width)
+    wrong = (seen != want).any(axis=2)
     if picture_only:
         wrong[picture.shape[0]:, :] = False
         wrong[:, picture.shape[1]:] = False
@@ -120,13 +109,20 @@ def write_png(path, rgb):
 
 
 class Viewer:
-    def __init__(self, session, program, work_dir, name, args=()):
+    def __init__(self, session, program, work_dir, name, args=(), env=None, wrapped=False):
+        """wrapped: program runs vesk_viewer as its child (a session bus
+        runner), whose windows these are."""
         self.session = session
         self.work_dir = work_dir
         self.name = name
         self.log_path = os.path.join(work_dir, name + ".log")
-        self.process = session.start([program] + list(args), self.log_path, cwd=work_dir)
+        self.process = session.start([program] + list(args), self.log_path, cwd=work_dir, env=env)
         self.pid = self.process.pid
+        if wrapped:
+            child = wait_for(lambda: subprocess.run(["pgrep", "-P", str(self.process.pid), "-x", "vesk_viewer"],
+                                                    capture_output=True).stdout.split(), 15, 0.1)
+            check(child, "the wrapped vesk_viewer did not start: %s" % self.log_tail())
+            self.pid = int(child[0])
         self.frame_id = self.panel_id = None
         found = wait_for(self._find_main_windows, 15, 0.1)
         self._alive()
@@ -208,27 +204,22 @@ class Viewer:
         """Frame in the screen's top-left corner with the given client size,
         the panel beside it where it covers nothing of the frame."""
         s = self.session
-        # The panel follows the frame's moves until it is moved itself: it
-        # must have arrived before it is moved, or its late follow would
-        # undo the move.
-        _, (dx, dy) = self.wait_panel_home()
+        # The panel takes its place once the frame is placed: it must have
+        # arrived before it is moved, or its late arrival would undo the move.
+        self.wait_panel_home()
         left, _, top, _ = s.frame_extents(self.frame_id)
         s.move(self.frame_id, 0, 0)
         s.resize(self.frame_id, width, height)
         settled = wait_for(lambda: self._frame_is(left, top, width, height), 5, 0.05)
         check(settled, "the frame did not take its place: %r" % (self.session.window(self.frame_id),))
-        p_left, _, p_top, _ = s.frame_extents(self.panel_id)
-        followed = wait_for(lambda: (lambda p: p and (p.x, p.y) == (left + dx, top + dy))(self.panel()), 5, 0.05)
-        check(followed, "the panel did not follow the frame to (%d,%d): %r"
-              % (left + dx - p_left, top + dy - p_top, self.panel()))
         self.place_panel(s.width, 0, from_right=True)
         s.park_pointer()
         self.settle()
 
     def wait_panel_home(self, timeout=5):
         """Waits until the panel's outside stands where the frame's client
-        area and the view's border begin, its place while it follows the
-        frame. Returns the view and the panel's offset from the frame."""
+        area and the view's border begin, its place once the frame is first
+        placed. Returns the view and the panel's offset from the frame."""
         left, _, top, _ = self.session.frame_extents(self.panel_id)
         seen = [None]
 
@@ -451,9 +442,14 @@ class Viewer:
         check(p, "the panel is not on the screen")
         return (p.x + round(units[0] * p.width / PANEL_UNITS[0]), p.y + round(units[1] * p.height / PANEL_UNITS[1]))
 
-    def panel_crop(self, shot, box):
+    def panel_crop(self, shot, box, to_right_edge=False):
+        """The part of the panel in box (dialog units); to_right_edge: on to
+        the panel's right edge."""
         a = self.panel_point(box[:2])
         b = self.panel_point(box[2:])
+        if to_right_edge:
+            p = self.panel()
+            b = (p.x + p.width, b[1])
         return shot[a[1]:b[1], a[0]:b[0]].copy()
 
     def click_panel(self, units, dx=0):

@@ -36,8 +36,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import numpy as np  # noqa: E402
 
 import fixtures  # noqa: E402
-from viewer import (ABOUT_TITLE, CENTRE_LABEL, CENTRE_SLIDER, DARK, EMPTY_PLACE, FRAME_TITLE, NEGA_BOX,  # noqa: E402
-                    PANEL_TITLE, WIDTH_LABEL, WIDTH_SLIDER, WINDOW_COLOUR, Failure, Viewer, check, write_png)
+from viewer import (ABOUT_TITLE, CENTRE_LABEL, CENTRE_MIN_LABEL, CENTRE_SLIDER, DARK, EMPTY_PLACE,  # noqa: E402
+                    FRAME_TITLE, NEGA_BOX, PANEL_TITLE, WIDTH_LABEL, WIDTH_SLIDER, WINDOW_COLOUR, Failure, Viewer,
+                    check, write_png)
 from xsession import XSession, wait_for  # noqa: E402
 
 # How long the picture may take to follow a slider or the "Nega" box. The
@@ -45,6 +46,35 @@ from xsession import XSession, wait_for  # noqa: E402
 # follows, not how fast, so the time leaves room for a loaded machine and a
 # sanitizer build.
 FOLLOW = 5.0
+# The title of the file chooser, as the desktop's open dialog has it.
+OPEN_TITLE = "開く"
+
+
+def outside(session, window):
+    """A window's rectangle with its decoration: x, y, width, height."""
+    left, right, top, bottom = session.frame_extents(window.id)
+    return window.x - left, window.y - top, window.width + left + right, window.height + top + bottom
+
+
+def words(crop):
+    """The words of text in a crop, left to right, each as its glyphs: runs
+    of columns with ink (antialiased edges included), (start, width); a gap
+    of more than 4 columns parts words."""
+    dark = list((crop < 200).any(axis=2).any(axis=0)) + [False]
+    runs, start = [], None
+    for i, d in enumerate(dark):
+        if d and start is None:
+            start = i
+        elif not d and start is not None:
+            runs.append((start, i - start))
+            start = None
+    found = []
+    for run in runs:
+        if found and run[0] - (found[-1][-1][0] + found[-1][-1][1]) <= 4:
+            found[-1].append(run)
+        else:
+            found.append([run])
+    return found
 
 
 class Run:
@@ -188,6 +218,7 @@ class Run:
         rect = v.find_view()
         self.opened(image, rect)
         dialog = v.file_dialog(rect)
+        check(dialog.name == OPEN_TITLE, "the file chooser is titled %r, not %r" % (dialog.name, OPEN_TITLE))
         self.session.key("Escape")
         v.wait_gone(dialog)
         time.sleep(0.3)
@@ -438,6 +469,157 @@ class Run:
         os.makedirs(docs, exist_ok=True)
         write_png(os.path.join(docs, "screenshot.png"), np.ascontiguousarray(picture))
 
+    def refusal_at_start(self):
+        """A file on the command line that the viewer refuses: its message
+        box with the warning icon comes centred on the frame, above the
+        panel and every other window, and Return closes it."""
+        bad = self.images["missing_tag"]
+        v = self.start_viewer("refusal-at-start", [bad.path])
+        s = self.session
+        box = v.wait_other(FRAME_TITLE)
+        # The panel appears once the frame is placed; the box stays above it.
+        v.wait_panel_home()
+        time.sleep(0.5)
+        stack = s.stacking()
+        check(stack and stack[-1] == box.id, "the message box is not on top: stacking %s, box %#x, panel %#x"
+              % (["%#x" % w for w in stack], box.id, v.panel_id))
+        bx, by, bw, bh = outside(s, box)
+        fx, fy, fw, fh = outside(s, v.frame())
+        off = (bx + bw / 2 - (fx + fw / 2), by + bh / 2 - (fy + fh / 2))
+        check(max(abs(off[0]), abs(off[1])) <= 4, "the box's centre is %+d,%+d from the frame's" % off)
+        # The icon is the only colourful thing in the box.
+        shot = v.settle()
+        inside = shot[box.y:box.y + box.height, box.x:box.x + box.width].astype(int)
+        colourful = int(((inside.max(axis=2) - inside.min(axis=2)) > 80).sum())
+        check(colourful > 50, "no warning icon in the box (%d colourful pixels)" % colourful)
+        _, text = v.message_box()
+        check(text == bad.message, "the message box says %r, not %r" % (text, bad.message))
+        v.close_message_box(box)
+        time.sleep(0.3)
+        check(not v.others(), "windows left after the message box: %r" % v.others())
+
+    def nothing_written(self):
+        """With a desktop session bus and its own XDG folders, starting,
+        File > Open through the chooser and File > Exit create nothing in
+        those folders: no recent-files list, no chooser settings."""
+        check(shutil.which("dbus-run-session"), "dbus-run-session is not installed")
+        home = tempfile.mkdtemp(prefix="xdg-", dir=self.work_dir)
+        folders = {name: os.path.join(home, name.lower()) for name in (
+            "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME")}
+        for folder in folders.values():
+            os.makedirs(folder)
+        image = self.images["grey8"]
+        v = Viewer(self.session, "dbus-run-session", self.work_dir, "nothing-written",
+                   ["--", self.program], env=dict(folders, GSETTINGS_BACKEND=None), wrapped=True)
+        self.viewer = v
+        v.arrange()
+        rect = v.find_view()
+        self.opened(image, rect)
+        v.choose(0, 2, rect)
+        ended = wait_for(lambda: v.process.poll() is not None, 10, 0.1)
+        check(ended, "File > Exit did not end the session within 10 s")
+        created = [os.path.relpath(os.path.join(d, f), home) for d, _, files in os.walk(home) for f in files]
+        created += [os.path.relpath(os.path.join(d, n), home) for d, names, _ in os.walk(home) for n in names
+                    if os.path.join(d, n) not in folders.values()]
+        check(not created, "the viewer created %s" % sorted(created))
+
+    def owned_panel(self):
+        """The panel stays where it is when the frame moves; the About box
+        stays above the panel when the panel is clicked."""
+        v = self.start_viewer("owned-panel")
+        s = self.session
+        v.wait_panel_home()
+        before = v.panel()
+        f = v.frame()
+        left, _, top, _ = s.frame_extents(v.frame_id)
+        # Up and to the left, so that the panel, staying, covers nothing of
+        # the menu bar.
+        s.move(v.frame_id, f.x - left - 60, f.y - top - 40)
+        moved = wait_for(lambda: (lambda g: g and (g.x, g.y) == (f.x - 60, f.y - 40))(v.frame()), 5, 0.05)
+        check(moved, "the frame did not move: %r" % (v.frame(),))
+        time.sleep(0.5)
+        after = v.panel()
+        check(after and (after.x, after.y) == (before.x, before.y),
+              "the panel moved with the frame: %r, before %r" % (after, before))
+
+        rect = v.find_view()
+        v.choose(3, 1, rect)
+        box = v.wait_other(ABOUT_TITLE)
+        v.click_panel(EMPTY_PLACE)
+        s.park_pointer()
+        time.sleep(0.5)
+        stack = s.stacking()
+        check(stack.index(box.id) > stack.index(v.panel_id), "a click on the panel raised it over the About box")
+        s.activate(box.id)
+        s.key("Escape")
+        v.wait_gone(box)
+
+    def whole_labels(self):
+        """Labels set at run time show their whole text: a window width of
+        2147483647 in ten digits, the range's low end -32768 at the panel's
+        left edge with all of its minus sign."""
+        image = self.images["extremes"]
+        v = self.start_viewer("whole-labels")
+        v.arrange()
+        rect = v.find_view()
+        v.open_file(image.path, rect)
+        shot = self.panel_active()
+        # The value labels follow their captions, which may reach into their
+        # boxes: the value is the last word.
+        width = words(v.panel_crop(shot, WIDTH_LABEL, to_right_edge=True))[-1]
+        check(len(width) == 10, "the width label shows %d characters of 2147483647" % len(width))
+        # The centre label shows "-1000" with room to spare: its minus sign
+        # is the measure of a whole one.
+        centre = words(v.panel_crop(shot, CENTRE_LABEL, to_right_edge=True))[-1]
+        low = words(v.panel_crop(shot, CENTRE_MIN_LABEL))[0]
+        check(len(centre) == 5, "the centre label shows %d characters of -1000" % len(centre))
+        check(len(low) == 6 and low[0][1] == centre[0][1],
+              "the low end of the range shows %s, its minus sign cut (whole: %d pixels)" % (low, centre[0][1]))
+
+    def status_prompts(self):
+        """The first pane shows the prompt of a highlighted item, a greyed
+        Edit item's too, and the idle text again when the pointer leaves
+        the items of the open menu."""
+        v = self.start_viewer("status-prompts")
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        f = v.frame()
+        s.activate(v.frame_id)
+        idle = v.settle()
+        pane = (slice(rect.bottom + 2, f.y + f.height - 2), slice(f.x, f.x + f.width // 2))
+
+        def pane_shows(shot_before, changed):
+            return wait_for(lambda: np.array_equal(s.screenshot()[pane], shot_before[pane]) != changed, 2, 0.05)
+
+        for menu in (1, 2):  # Edit, whose items are all greyed, then View
+            before = s.screenshot()
+            v.click_menu(menu, rect)
+            box = v.menu_popup(before, rect)[1]
+            # The first item lies a few pixels below the menu's top.
+            s._run(["xdotool", "mousemove", str((box[0] + box[2]) // 2), str(box[1] + 12)])
+            check(pane_shows(idle, True), "no prompt in the status bar for the first item of menu %d" % menu)
+            s._run(["xdotool", "mousemove", str(box[2] + 40), str(box[3] + 40)])
+            check(pane_shows(idle, False), "the status bar does not show its idle text once the pointer left "
+                  "the items of menu %d" % menu)
+            s.key("Escape")
+            s.park_pointer()
+            v.wait_view(rect, None, what="view after menu %d" % menu)
+
+    def quiet_start(self):
+        """A start with a file and File > Exit print nothing."""
+        sample = os.path.join(self.source_root, "samples", "phantom.dcm")
+        v = self.start_viewer("quiet-start", [sample])
+        v.arrange()
+        rect = v.find_view()
+        time.sleep(0.5)
+        v.choose(0, 2, rect)
+        ended = wait_for(lambda: v.process.poll() is not None, 10, 0.1)
+        check(ended and v.process.returncode == 0, "File > Exit did not end the program with status 0")
+        with open(v.log_path, errors="replace") as f:
+            printed = f.read()
+        check(printed == "", "the viewer printed: %r" % printed[:300])
+
     def read_only(self):
         """The file named on the command line is opened for reading only, is
         left as it was, and nothing is created beside it."""
@@ -501,6 +683,12 @@ SCENARIOS = [
     ("Enter, Escape and close box keep the panel", "panel_stays"),
     ("file on the command line (bundled sample)", "command_line"),
     ("the file is opened read-only and nothing is written", "read_only"),
+    ("a refusal at start: its box centred on the frame, on top", "refusal_at_start"),
+    ("nothing written under a desktop session", "nothing_written"),
+    ("the panel stays when the frame moves, below the About box", "owned_panel"),
+    ("labels show their whole text", "whole_labels"),
+    ("status-bar prompts, greyed items included", "status_prompts"),
+    ("start and exit print nothing", "quiet_start"),
 ]
 
 

@@ -141,9 +141,17 @@ class XSession:
 
     # Programs on the display.
 
-    def start(self, args, log_path, cwd=None):
+    def start(self, args, log_path, cwd=None, env=None):
+        """Starts a program on the display (env: variables to set or, as
+        None, to remove)."""
         log = open(log_path, "w")
-        process = subprocess.Popen(args, env=self.env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=log,
+        environment = dict(self.env)
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
+        process = subprocess.Popen(args, env=environment, cwd=cwd, stdin=subprocess.DEVNULL, stdout=log,
                                    stderr=subprocess.STDOUT)
         log.close()
         return process
@@ -175,6 +183,11 @@ class XSession:
             if w:
                 found.append(w)
         return found
+
+    def stacking(self):
+        """The managed windows from the bottom of the stack to its top."""
+        out = self._run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False).decode()
+        return [int(n, 16) for n in re.findall(r"0x[0-9a-fA-F]+", out)]
 
     def frame_extents(self, wid):
         """left, right, top, bottom of the decoration around a window."""

@@ -1,0 +1,15 @@
+// Where a modal window of the program goes: above every window the program
+// shows, centred on its main window.
+#pragma once
+
+class wxWindow;
+
+// The window a new modal window is to be transient for, so that the window
+// manager keeps it above the program's other windows: the modeless dialog
+// shown last, else the main window (none without one). Events pending now
+// (a window about to appear) are handled first.
+wxWindow* ModalOwner();
+
+// Moves `window` so that it is centred on the program's main window (on the
+// screen when there is none).
+void CentreOnMainWindow(wxWindow* window);
