@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "dicom/element_store.h"
+#include "dicom/detail/element_store.h"
 #include "dicom/messages.h"
 
 namespace {

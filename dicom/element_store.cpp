@@ -1,4 +1,4 @@
-#include "dicom/element_store.h"
+#include "dicom/detail/element_store.h"
 
 #include <algorithm>
 #include <new>

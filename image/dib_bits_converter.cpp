@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dicom/messages.h"
+#include "image/messages.h"
 
 std::int64_t CDIBitsConverter::PixelBytes(int columns, int rows, int allocate_bits, int samples_per_pixel)
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dicom/messages.h"
+#include "image/messages.h"
 #include "image/dib_bits_converter.h"
 
 namespace {

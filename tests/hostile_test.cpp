@@ -38,6 +38,7 @@
 
 #include "dicom/dicom_file.h"
 #include "dicom/messages.h"
+#include "viewer/messages.h"
 #include "dicom/perser.h"
 #include "dicom/tag.h"
 #include "dump/dump_element_list.h"

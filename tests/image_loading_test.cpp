@@ -15,6 +15,8 @@
 
 #include "dicom/dicom_file.h"
 #include "dicom/messages.h"
+#include "image/messages.h"
+#include "viewer/messages.h"
 #include "platform/message_box.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"

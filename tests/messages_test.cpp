@@ -1,4 +1,5 @@
-// The Shift-JIS texts of the library: each decodes from code page 932 to the
+// The Shift-JIS texts of the library, the image conversion and the viewer:
+// each decodes from code page 932 to the
 // Japanese text it stands for.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "dicom/messages.h"
+#include "image/messages.h"
+#include "viewer/messages.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "dicom/dicom_file.h"
 #include "dicom/messages.h"
+#include "viewer/messages.h"
 #include "platform/message_box.h"
 #include "viewer/window_text.h"
 
