@@ -34,6 +34,6 @@ CResult CBufferTagReader::ReadNextTag(CTag** tag)
     if (position_ >= size_) return CResult();
     CResult result = ReadElement(*this, IsExplicitVR(), offset_);
     // A header cut by the end of the buffer ends its records for good.
-    if (current_tag.GetKind() == NoTag) position_ = size_;
+    if (current_tag.GetKind() == TagKind::NoTag) position_ = size_;
     return result;
 }

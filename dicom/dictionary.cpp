@@ -43,17 +43,17 @@ const DictionaryEntry* CDictionary::Find(std::int32_t group, std::int32_t elemen
     return nullptr;
 }
 
-std::int32_t CDictionary::Lookup(std::int32_t group, std::int32_t element, std::string& name) const
+VRCode CDictionary::Lookup(std::int32_t group, std::int32_t element, std::string& name) const
 {
     const DictionaryEntry* row = Find(group, element);
     name = row ? row->name : "Unknown Tag";
-    return row ? static_cast<std::int32_t>(row->vr) : 0;
+    return row ? row->vr : VRCode::UN;
 }
 
-std::int32_t CDictionary::LookupVR(std::int32_t group, std::int32_t element) const
+VRCode CDictionary::LookupVR(std::int32_t group, std::int32_t element) const
 {
     const DictionaryEntry* row = Find(group, element);
-    return row ? static_cast<std::int32_t>(row->vr) : 0;
+    return row ? row->vr : VRCode::UN;
 }
 
 const CDictionary& GetDictionary()

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "dicom/tag.h"
+
 struct DictionaryEntry {
     std::uint16_t group;
     std::uint16_t element;
-    std::uint32_t vr;
+    VRCode vr;
     char name[256];
 };
 
@@ -25,9 +27,9 @@ public:
 
     // VR code of the tag, and its name in `name`; a tag not in the table
     // gives 0 (UN) and "Unknown Tag". Arguments outside 0..65535 never match.
-    std::int32_t Lookup(std::int32_t group, std::int32_t element, std::string& name) const;
+    VRCode Lookup(std::int32_t group, std::int32_t element, std::string& name) const;
     // The VR code alone, for readers that throw the name away.
-    std::int32_t LookupVR(std::int32_t group, std::int32_t element) const;
+    VRCode LookupVR(std::int32_t group, std::int32_t element) const;
 
     const std::vector<DictionaryEntry>& GetEntries() const { return entries; }
 

@@ -57,17 +57,17 @@ CElement::~CElement()
 
 std::unique_ptr<CElement> CElement::NewList()
 {
-    auto head = std::make_unique<CElement>(HeadNode);
+    auto head = std::make_unique<CElement>(NodeKind::HeadNode);
     head->OwnStore();
-    head->next = head->Store()->NewNode(EndNode);
+    head->next = head->Store()->NewNode(NodeKind::EndNode);
     head->OwnExtra()->tail = head.get();
     return head;
 }
 
 CElement* CElement::NewItemList()
 {
-    CElement* head = OwnStore()->NewNode(HeadNode);
-    head->next = head->Store()->NewNode(EndNode);
+    CElement* head = OwnStore()->NewNode(NodeKind::HeadNode);
+    head->next = head->Store()->NewNode(NodeKind::EndNode);
     head->OwnExtra()->tail = head;
     return head;
 }
@@ -222,9 +222,9 @@ CResult CElement::RemoveSequence(int index)
 }
 
 CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, const void* data,
-                                std::int32_t length, std::int32_t vr, CElement** node)
+                                std::int32_t length, VRCode vr, CElement** node)
 {
-    if (kind != HeadNode) return CResult::Failure(CResult::kFailure, vesk::text::kNotHeadNode);
+    if (GetKind() != NodeKind::HeadNode) return CResult::Failure(CResult::kFailure, vesk::text::kNotHeadNode);
     CElement* n = FindOrInsertElement(group, element);
     if (!n) return CResult::Failure(CResult::kFailure, vesk::text::kNoEndNode);
     n->SetValue(data, length);
@@ -235,7 +235,7 @@ CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, cons
 
 CResult CElement::CreateElement(CTag& record, CElement** node)
 {
-    if (kind != HeadNode) return CResult::Failure(CResult::kFailure, vesk::text::kNotHeadNode);
+    if (GetKind() != NodeKind::HeadNode) return CResult::Failure(CResult::kFailure, vesk::text::kNotHeadNode);
     CElement* n = FindOrInsertElement(record.GetGroup(), record.GetElement());
     if (!n) return CResult::Failure(CResult::kFailure, vesk::text::kNoEndNode);
     n->ReleaseValue();
@@ -296,7 +296,7 @@ CResult CElement::KeepValue(CTag& record, const std::uint8_t** bytes)
 
 CElement* CElement::InsertAfter(CElement* node, std::uint16_t group, std::uint16_t element)
 {
-    CElement* created = OwnStore()->NewNode(ElementNode);
+    CElement* created = OwnStore()->NewNode(NodeKind::ElementNode);
     created->group = group;
     created->element = element;
     created->next = node->next;
@@ -309,8 +309,8 @@ CElement* CElement::InsertAfter(CElement* node, std::uint16_t group, std::uint16
 void CElement::BuildIndex(CNodeExtra& x)
 {
     x.index = std::make_unique<CNodeExtra::ListIndex>();
-    for (CElement* p = next; p && p->kind != EndNode; p = p->next) {
-        if (p->kind != ElementNode) continue;
+    for (CElement* p = next; p && p->GetKind() != NodeKind::EndNode; p = p->next) {
+        if (p->GetKind() != NodeKind::ElementNode) continue;
         x.index->tags.emplace(TagKey(p->group, p->element), p);
         x.index->last_of_group[p->group] = p;
     }
@@ -325,7 +325,7 @@ CElement* CElement::FindOrInsertElement(std::uint16_t group, std::uint16_t eleme
         // Tags in ascending order, as files store them: a tag above the last
         // one is new, and its place is the end.
         if (!x->index && x->tags_ascending &&
-            (last->kind != ElementNode || TagKey(last->group, last->element) < key))
+            (last->GetKind() != NodeKind::ElementNode || TagKey(last->group, last->element) < key))
             return InsertAfter(x->tail, group, element);
         // Otherwise an index finds the tag, or the last node of the greatest
         // group not above it, after which the walk from the front would
@@ -344,8 +344,8 @@ CElement* CElement::FindOrInsertElement(std::uint16_t group, std::uint16_t eleme
     // A head that keeps no insertion state: the walk from the front.
     CElement* before = this;
     for (CElement* p = next; p; before = p, p = p->next) {
-        if (p->kind == ElementNode && p->group == group && p->element == element) return p;
-        if (p->kind == EndNode || (p->kind == ElementNode && p->group > group)) return InsertAfter(before, group, element);
+        if (p->GetKind() == NodeKind::ElementNode && p->group == group && p->element == element) return p;
+        if (p->GetKind() == NodeKind::EndNode || (p->GetKind() == NodeKind::ElementNode && p->group > group)) return InsertAfter(before, group, element);
     }
     return nullptr;
 }
@@ -353,8 +353,8 @@ CElement* CElement::FindOrInsertElement(std::uint16_t group, std::uint16_t eleme
 CElement* CElement::SearchElement(std::uint16_t group, std::uint16_t element)
 {
     for (CElement* p = this; p; p = p->next) {
-        if (p->kind == EndNode) return nullptr;
-        if (p->kind == ElementNode && p->group == group && p->element == element) return p;
+        if (p->GetKind() == NodeKind::EndNode) return nullptr;
+        if (p->GetKind() == NodeKind::ElementNode && p->group == group && p->element == element) return p;
     }
     return nullptr;
 }

@@ -14,7 +14,7 @@
 class CElementStore;
 struct CNodeExtra;
 
-enum NodeKind : std::int32_t {
+enum class NodeKind : std::int32_t {
     HeadNode = 0,
     EndNode = 1,
     ElementNode = 2,
@@ -36,7 +36,7 @@ public:
     NodeKind GetKind() const { return static_cast<NodeKind>(kind); }
     std::uint16_t GetGroup() const { return group; }
     std::uint16_t GetElement() const { return element; }
-    std::int32_t GetVR() const { return vr; }
+    VRCode GetVR() const { return vr; }
     std::int32_t GetLength() const { return length; }
     // max(length, 0) value bytes followed by a zero byte. A value still in
     // the file is read on the first call and kept; when the file no longer
@@ -62,7 +62,7 @@ public:
     CResult InsertSequence(int index);
     CResult RemoveSequence(int index);
     CResult CreateElement(std::uint16_t group, std::uint16_t element, const void* data,
-                          std::int32_t length, std::int32_t vr, CElement** node = nullptr);
+                          std::int32_t length, VRCode vr, CElement** node = nullptr);
     // As above, with tag, VR, length and value taken from a reader's record;
     // its value bytes are taken over, pointed at or left in the file as the
     // record holds them.
@@ -122,7 +122,7 @@ private:
     std::uint16_t group = 0;
     std::uint16_t element = 0;
     std::int32_t length = 0;
-    std::int32_t vr = 0;
+    VRCode vr = VRCode::UN;
     std::uint8_t kind;
     mutable std::uint8_t state = kNone;
     mutable std::uint8_t flags = 0;

@@ -12,7 +12,7 @@ CElementStore::~CElementStore()
     for (void* chunk : node_chunks_) ::operator delete(chunk);
 }
 
-CElement* CElementStore::NewNode(int kind)
+CElement* CElementStore::NewNode(NodeKind kind)
 {
     if (nodes_left_ == 0) {
         // Chunks grow, so that a small tree stays small and a large one
@@ -24,7 +24,7 @@ CElement* CElementStore::NewNode(int kind)
         nodes_left_ = node_chunk_size_;
     }
     --nodes_left_;
-    return new (next_node_++) CElement(static_cast<NodeKind>(kind), this);
+    return new (next_node_++) CElement(kind, this);
 }
 
 CNodeExtra* CElementStore::NewExtra()

@@ -50,7 +50,7 @@ CResult CFileTagReader::Open(const char* path)
     file_size = info.st_size;
     size_known = ReportsItsSize(fileno(file), info);
     if (defer_above >= 0 && size_known) value_file = CValueFile::Share(fileno(file));
-    stage = Start;
+    stage = Stage::Start;
     offset = 0;
     explicit_vr = 1;
     return CResult();
@@ -96,9 +96,9 @@ CResult CFileTagReader::ReadNextTag(CTag** tag)
     if (!file) return CResult::Failure(CResult::kFailure, vesk::text::kFileNotOpen);
     if (std::feof(file)) return CResult();
     switch (stage) {
-    case Start: return ReadStart();
-    case PrefixNext: return ReadPrefix();
-    case Elements: return ReadElements();
+    case Stage::Start: return ReadStart();
+    case Stage::PrefixNext: return ReadPrefix();
+    case Stage::Elements: return ReadElements();
     default: return CResult::Failure(CResult::kFailure, vesk::text::kBadReaderState);
     }
 }
@@ -109,8 +109,8 @@ CResult CFileTagReader::ReadStart()
     const std::size_t got = std::fread(head, 1, sizeof head, file);
     if (got == sizeof head && std::memcmp(head + 128, "DICM", 4) == 0) {
         current_tag.SetValue(head, 128);
-        current_tag.SetKind(Preamble);
-        stage = PrefixNext;
+        current_tag.SetKind(TagKind::Preamble);
+        stage = Stage::PrefixNext;
         offset = 128;
         std::fseek(file, 128, SEEK_SET);
         return CResult();
@@ -118,7 +118,7 @@ CResult CFileTagReader::ReadStart()
     // No prefix: a bare data set in implicit VR from the first byte.
     explicit_vr = 0;
     std::fseek(file, 0, SEEK_SET);
-    stage = Elements;
+    stage = Stage::Elements;
     return ReadElements();
 }
 
@@ -127,9 +127,9 @@ CResult CFileTagReader::ReadPrefix()
     std::uint8_t prefix[4] = {};
     offset += static_cast<std::int64_t>(std::fread(prefix, 1, sizeof prefix, file));
     current_tag.SetValue(prefix, 4);
-    current_tag.SetKind(Prefix);
+    current_tag.SetKind(TagKind::Prefix);
     current_tag.SetHeaderOffset(offset);
-    stage = Elements;
+    stage = Stage::Elements;
     return CResult();
 }
 
@@ -138,7 +138,7 @@ CResult CFileTagReader::ReadElements()
     CResult result = ReadElement(*this, IsExplicitVR(), offset);
     // The transfer syntax is compared up to its first NUL, so the usual NUL
     // padding matches and blank padding does not; a cut-off value counts.
-    if (current_tag.GetKind() != NoTag && current_tag.Is(0x0002, 0x0010)) {
+    if (current_tag.GetKind() != TagKind::NoTag && current_tag.Is(0x0002, 0x0010)) {
         const std::int32_t n = current_tag.GetLength() > 0 ? current_tag.GetLength() : 0;
         std::string syntax(reinterpret_cast<const char*>(current_tag.GetValue()), static_cast<std::size_t>(n));
         if (std::strcmp(syntax.c_str(), kImplicitLittleEndian) == 0) explicit_vr = 0;

@@ -7,12 +7,6 @@
 
 #include "dicom/tag_reader.h"
 
-enum ReadStage : std::int32_t {
-    Start = 0,
-    PrefixNext = 1,
-    Elements = 2,
-};
-
 class CFileTagReader : public CTagReader, private CByteSource {
 public:
     CFileTagReader() = default;
@@ -32,7 +26,7 @@ public:
 
 protected:
     // Only for tests of the reader's own guard against a corrupted stage.
-    void SetStage(std::int32_t value) { stage = value; }
+    void SetStage(std::int32_t value) { stage = static_cast<Stage>(value); }
 
 private:
     std::size_t Read(void* dst, std::size_t n) override;
@@ -43,7 +37,9 @@ private:
     CResult ReadPrefix();
     CResult ReadElements();
 
-    std::int32_t stage = Start;
+    // What the next record is: the preamble, the prefix, or elements.
+    enum class Stage : std::int32_t { Start = 0, PrefixNext = 1, Elements = 2 };
+    Stage stage = Stage::Start;
     std::FILE* file = nullptr;
     // Always the stream's position: every read advances it, every seek sets it.
     std::int64_t offset = 0;

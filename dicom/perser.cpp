@@ -22,12 +22,12 @@ CResult NextRecord(CTagReader& source, CTag** record)
         CTag* t = nullptr;
         CResult result = source.ReadNextTag(&t);
         *record = nullptr;
-        if (result.IsError() || t->GetKind() == NoTag) return result;
-        if (t->GetKind() == Broken) {
+        if (result.IsError() || t->GetKind() == TagKind::NoTag) return result;
+        if (t->GetKind() == TagKind::Broken) {
             ReportBrokenTag(t);
             continue;
         }
-        if (t->GetKind() != Element) continue;
+        if (t->GetKind() != TagKind::Element) continue;
         *record = t;
         return result;
     }
@@ -57,12 +57,12 @@ CResult CPerser::ParseElements(CElement* list, CTagReader& source, int level, Li
 
         const std::uint16_t group = t->GetGroup();
         const std::uint16_t element = t->GetElement();
-        const std::int32_t vr = t->GetVR();
+        const VRCode vr = t->GetVR();
         const std::int32_t value_length = t->GetLength();
-        const bool sequence = vr == SQ;
-        const bool encapsulated = (vr == OB || vr == OW) && value_length == -1;
+        const bool sequence = vr == VRCode::SQ;
+        const bool encapsulated = (vr == VRCode::OB || vr == VRCode::OW) && value_length == -1;
         // An unknown VR of undefined length holds items, as a sequence does.
-        const bool unknown_sequence = vr == UN && value_length == -1 && !IsItemOrDelimiter(group, element);
+        const bool unknown_sequence = vr == VRCode::UN && value_length == -1 && !IsItemOrDelimiter(group, element);
 
         // The content of a sequence of defined length is its node's value
         // and the source of its items: held once by the tree, and every node

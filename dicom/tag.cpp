@@ -13,40 +13,42 @@ constexpr char kVRTexts[26][3] = {
 // Every VR text is two upper-case letters: a table over those pairs gives
 // the code of each at once, Unrecognized for the other pairs.
 struct VRTable {
-    std::int8_t codes[26][26];
+    VRCode codes[26][26];
     constexpr VRTable() : codes()
     {
         for (auto& row : codes) {
-            for (auto& code : row) code = Unrecognized;
+            for (auto& code : row) code = VRCode::Unrecognized;
         }
-        for (int code = 0; code < 26; ++code) codes[kVRTexts[code][0] - 'A'][kVRTexts[code][1] - 'A'] = static_cast<std::int8_t>(code);
+        for (int code = 0; code < 26; ++code)
+            codes[kVRTexts[code][0] - 'A'][kVRTexts[code][1] - 'A'] = static_cast<VRCode>(code);
     }
 };
 constexpr VRTable kVRTable;
 
 }  // namespace
 
-std::int32_t VRFromText(const char* vr)
+VRCode VRFromText(const char* vr)
 {
     const unsigned first = static_cast<unsigned char>(vr[0]) - 'A';
     const unsigned second = static_cast<unsigned char>(vr[1]) - 'A';
-    if (first >= 26 || second >= 26) return Unrecognized;
+    if (first >= 26 || second >= 26) return VRCode::Unrecognized;
     return kVRTable.codes[first][second];
 }
 
-const char* VRToChars(int code)
+const char* VRToChars(VRCode code)
 {
-    return code >= 1 && code <= 25 ? kVRTexts[code] : kVRTexts[UN];
+    const auto index = static_cast<std::int32_t>(code);
+    return index >= 1 && index <= 25 ? kVRTexts[index] : kVRTexts[0];
 }
 
-std::string VRToText(int code)
+std::string VRToText(VRCode code)
 {
     return VRToChars(code);
 }
 
-bool HasLongLength(std::int32_t vr)
+bool HasLongLength(VRCode vr)
 {
-    return vr == UN || vr == OB || vr == OW || vr == SQ || vr == UT;
+    return vr == VRCode::UN || vr == VRCode::OB || vr == VRCode::OW || vr == VRCode::SQ || vr == VRCode::UT;
 }
 
 void CTag::Reset()
@@ -57,10 +59,10 @@ void CTag::Reset()
     value_.resize(0);
     view_ = nullptr;
     file_.reset();
-    kind_ = NoTag;
+    kind_ = TagKind::NoTag;
     group_ = 0;
     element_ = 0;
-    vr_ = UN;
+    vr_ = VRCode::UN;
     length_ = 0;
     declared_length_ = 0;
     header_offset_ = 0;

@@ -9,7 +9,7 @@
 #include "dicom/byte_buffer.h"
 #include "dicom/value_file.h"
 
-enum TagKind : std::int32_t {
+enum class TagKind : std::int32_t {
     Preamble = 0,
     Prefix = 1,
     Element = 2,
@@ -17,7 +17,7 @@ enum TagKind : std::int32_t {
     NoTag = 4,
 };
 
-enum VRCode : std::int32_t {
+enum class VRCode : std::int32_t {
     UN = 0, AE, AS, AT, CS, DA, DS, DT, FL, FD, IS, LO, LT, OB, OW, PN, SH, SL,
     SQ, SS, ST, TM, UI, UL, US, UT,
     Unrecognized = 26,
@@ -25,18 +25,18 @@ enum VRCode : std::int32_t {
 
 // Text to code: the two bytes at vr compared exactly; no match gives
 // Unrecognized.
-std::int32_t VRFromText(const char* vr);
+VRCode VRFromText(const char* vr);
 // Code to text: codes 1 to 25 give their text, everything else "UN".
-std::string VRToText(int code);
+std::string VRToText(VRCode code);
 // The same text as two characters and a NUL that live as long as the program.
-const char* VRToChars(int code);
+const char* VRToChars(VRCode code);
 // The item tag and the two delimitation tags, which carry no VR.
 inline bool IsItemOrDelimiter(std::uint16_t group, std::uint16_t element)
 {
     return group == 0xFFFE && (element == 0xE000 || element == 0xE00D || element == 0xE0DD);
 }
 // Explicit-VR headers of these VRs carry a 32-bit length.
-bool HasLongLength(std::int32_t vr);
+bool HasLongLength(VRCode vr);
 
 class CTag {
 public:
@@ -62,18 +62,18 @@ public:
     // or a value in the file); the record keeps its length.
     ByteBuffer TakeValue() { return std::move(value_); }
 
-    void SetKind(std::int32_t kind) { kind_ = kind; }
+    void SetKind(TagKind kind) { kind_ = kind; }
     void SetGroup(std::uint16_t group) { group_ = group; }
     void SetElement(std::uint16_t element) { element_ = element; }
-    void SetVR(std::int32_t vr) { vr_ = vr; }
+    void SetVR(VRCode vr) { vr_ = vr; }
     void SetDeclaredLength(std::int32_t length) { declared_length_ = length; }
     void SetHeaderOffset(std::int64_t offset) { header_offset_ = offset; }
     void SetValueOffset(std::int64_t offset) { value_offset_ = offset; }
 
-    std::int32_t GetKind() const { return kind_; }
+    TagKind GetKind() const { return kind_; }
     std::uint16_t GetGroup() const { return group_; }
     std::uint16_t GetElement() const { return element_; }
-    std::int32_t GetVR() const { return vr_; }
+    VRCode GetVR() const { return vr_; }
     std::int32_t GetLength() const { return length_; }
     std::int32_t GetDeclaredLength() const { return declared_length_; }
     std::int64_t GetHeaderOffset() const { return header_offset_; }
@@ -91,10 +91,10 @@ private:
     // Value buffers up to this size are kept across Reset.
     static constexpr std::size_t kReusedCapacity = 64 * 1024;
 
-    std::int32_t kind_ = NoTag;
+    TagKind kind_ = TagKind::NoTag;
     std::uint16_t group_ = 0;
     std::uint16_t element_ = 0;
-    std::int32_t vr_ = UN;
+    VRCode vr_ = VRCode::UN;
     std::int32_t length_ = 0;
     std::int32_t declared_length_ = 0;
     ByteBuffer value_;

@@ -34,7 +34,7 @@ std::size_t ReadValueBytes(CByteSource& stream, std::size_t length, ByteBuffer& 
 
 }  // namespace
 
-std::int32_t CTagReader::VRFromText(const char* vr)
+VRCode CTagReader::VRFromText(const char* vr)
 {
     return ::VRFromText(vr);
 }
@@ -48,12 +48,12 @@ std::unique_ptr<CTagReader> CTagReader::OpenContent(const std::uint8_t* content,
 
 CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t element,
                                        const std::uint8_t* rest, CByteSource& stream,
-                                       std::int64_t& offset, std::int32_t& vr, std::int32_t& length)
+                                       std::int64_t& offset, VRCode& vr, std::int32_t& length)
 {
     CResult result;
     if (IsItemOrDelimiter(group, element)) {
         length = static_cast<std::int32_t>(ReadU32(rest));
-        vr = UN;
+        vr = VRCode::UN;
         return result;
     }
     vr = VRFromText(reinterpret_cast<const char*>(rest));
@@ -73,7 +73,7 @@ CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t elemen
 }
 
 CResult CTagReader::ReadImplicitHeader(std::uint16_t group, std::uint16_t element,
-                                       const std::uint8_t* rest, std::int32_t& vr,
+                                       const std::uint8_t* rest, VRCode& vr,
                                        std::int32_t& length)
 {
     length = static_cast<std::int32_t>(ReadU32(rest));
@@ -86,12 +86,12 @@ CResult CTagReader::ReadImplicitHeader(std::uint16_t group, std::uint16_t elemen
 CResult CTagReader::ReadElement(CByteSource& stream, bool explicit_vr, std::int64_t& offset)
 {
     CResult result;
-    current_tag.SetKind(Element);
+    current_tag.SetKind(TagKind::Element);
     current_tag.SetHeaderOffset(offset);
 
     std::uint8_t header[8];
     if (stream.Read(header, 8) < 8) {
-        current_tag.SetKind(NoTag);
+        current_tag.SetKind(TagKind::NoTag);
         return result;
     }
     const std::uint16_t group = ReadU16(header);
@@ -100,7 +100,7 @@ CResult CTagReader::ReadElement(CByteSource& stream, bool explicit_vr, std::int6
     current_tag.SetElement(element);
     offset += 8;
 
-    std::int32_t vr = UN;
+    VRCode vr = VRCode::UN;
     std::int32_t length = 0;
     if (group == 0x0002 || explicit_vr) {
         result = ReadExplicitHeader(group, element, header + 4, stream, offset, vr, length);
@@ -109,7 +109,7 @@ CResult CTagReader::ReadElement(CByteSource& stream, bool explicit_vr, std::int6
     }
     if (result.IsError()) {
         // The data ends inside a header: the end of the data, not a failure.
-        current_tag.SetKind(NoTag);
+        current_tag.SetKind(TagKind::NoTag);
         result.SetCode(CResult::kSuccess);
         return result;
     }
@@ -130,7 +130,7 @@ CResult CTagReader::ReadElement(CByteSource& stream, bool explicit_vr, std::int6
     current_tag.SetValue(std::move(value), static_cast<std::int32_t>(got));
     if (got < static_cast<std::size_t>(length)) {
         current_tag.SetDeclaredLength(length);
-        current_tag.SetKind(Broken);
+        current_tag.SetKind(TagKind::Broken);
     }
     return result;
 }

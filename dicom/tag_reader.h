@@ -28,7 +28,7 @@ public:
 
 class CTagReader {
 public:
-    virtual std::int32_t VRFromText(const char* vr);
+    virtual VRCode VRFromText(const char* vr);
     virtual ~CTagReader() = default;
     // Stores &current_tag through `tag`, then refills it with the next record.
     virtual CResult ReadNextTag(CTag** tag) = 0;
@@ -53,10 +53,10 @@ protected:
     // the long form from `stream`. Fails with code 4 and no message when the
     // stream ends inside the header.
     CResult ReadExplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,
-                               CByteSource& stream, std::int64_t& offset, std::int32_t& vr,
+                               CByteSource& stream, std::int64_t& offset, VRCode& vr,
                                std::int32_t& length);
     CResult ReadImplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,
-                               std::int32_t& vr, std::int32_t& length);
+                               VRCode& vr, std::int32_t& length);
     // Reads one element, item or delimiter record from `stream` into
     // current_tag: Element, Broken when the value ends early, or NoTag when
     // the data ends before a complete header. Always a success.

@@ -124,8 +124,8 @@ CResult DumpList(const CElement* node, LineBuffer& out)
 {
     CResult result;
     for (; node; node = node->GetNext()) {
-        if (node->GetKind() == HeadNode) continue;
-        if (node->GetKind() == EndNode) break;
+        if (node->GetKind() == NodeKind::HeadNode) continue;
+        if (node->GetKind() == NodeKind::EndNode) break;
         result = DumpElement(*node, out);
         // The builder bounds the nesting depth, so this recursion is bounded.
         for (int i = 0; result.IsSuccess() && i < node->GetSequenceCount(); ++i)

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         CBufferTagReader reader(data + 1, size - 1, explicit_vr, 0);
         CTag* tag = nullptr;
-        while (reader.ReadNextTag(&tag).IsSuccess() && tag->GetKind() != NoTag) {
+        while (reader.ReadNextTag(&tag).IsSuccess() && tag->GetKind() != TagKind::NoTag) {
         }
     }
     CBufferTagReader reader(data + 1, size - 1, explicit_vr, 0);

@@ -16,8 +16,8 @@ namespace {
 // Every value of the list at `node` and below, whole.
 void ReadAll(const CElement* node)
 {
-    for (; node && node->GetKind() != EndNode; node = node->GetNext()) {
-        if (node->GetKind() != ElementNode) continue;
+    for (; node && node->GetKind() != NodeKind::EndNode; node = node->GetNext()) {
+        if (node->GetKind() != NodeKind::ElementNode) continue;
         if (node->LoadValue().IsError()) {
             // A failed read leaves zeros, never a stale or foreign byte.
             const std::uint8_t* value = node->GetValue();

@@ -18,7 +18,7 @@ namespace {
 struct Expected {
     std::int32_t group;
     std::int32_t element;
-    std::int32_t vr;
+    VRCode vr;
     const char* name;
 };
 
@@ -48,7 +48,7 @@ const DictionaryEntry* ScanTable(std::int32_t group, std::int32_t element)
 void ExpectLookup(const Expected& e)
 {
     std::string name = "previous content that is longer than any name in the table";
-    const std::int32_t vr = GetDictionary().Lookup(e.group, e.element, name);
+    const VRCode vr = GetDictionary().Lookup(e.group, e.element, name);
     EXPECT_EQ(vr, e.vr) << "(" << Hex4(e.group) << "," << Hex4(e.element) << ")";
     EXPECT_EQ(name, e.name) << "(" << Hex4(e.group) << "," << Hex4(e.element) << ")";
 }
@@ -56,21 +56,21 @@ void ExpectLookup(const Expected& e)
 TEST(DictionaryTest, KnownTags)
 {
     const Expected cases[] = {
-        {0x7FE0, 0x0010, OB, "Pixel Data"},
-        {0x0002, 0x0010, UI, "Transfer Syntax UID"},
-        {0x0028, 0x0010, US, "Rows"},
-        {0xFFFE, 0xE000, UN, "Item"},
-        {0xFFFE, 0xE00D, UN, "Item Delimitation Item"},
-        {0xFFFE, 0xE0DD, UN, "Sequence Delimitation Item"},
-        {0x0018, 0x1030, LO, "Protocol Name"},
-        {0x0018, 0x1130, DS, "Table Height"},
-        {0x0018, 0x1150, IS, "Exposure Time"},
-        {0x0018, 0x1151, IS, "X-ray Tube Current"},
-        {0x0018, 0x1251, SH, "Transmitting Coil"},
-        {0x0018, 0x6028, FD, "Reference Pixel Physical Value X"},
-        {0x0032, 0x1030, LO, "Reason  for Study"},
-        {0x6000, 0x3000, OW, "Overlay Data"},
-        {0x0000, 0x0000, UL, "Group 0000 Length"},
+        {0x7FE0, 0x0010, VRCode::OB, "Pixel Data"},
+        {0x0002, 0x0010, VRCode::UI, "Transfer Syntax UID"},
+        {0x0028, 0x0010, VRCode::US, "Rows"},
+        {0xFFFE, 0xE000, VRCode::UN, "Item"},
+        {0xFFFE, 0xE00D, VRCode::UN, "Item Delimitation Item"},
+        {0xFFFE, 0xE0DD, VRCode::UN, "Sequence Delimitation Item"},
+        {0x0018, 0x1030, VRCode::LO, "Protocol Name"},
+        {0x0018, 0x1130, VRCode::DS, "Table Height"},
+        {0x0018, 0x1150, VRCode::IS, "Exposure Time"},
+        {0x0018, 0x1151, VRCode::IS, "X-ray Tube Current"},
+        {0x0018, 0x1251, VRCode::SH, "Transmitting Coil"},
+        {0x0018, 0x6028, VRCode::FD, "Reference Pixel Physical Value X"},
+        {0x0032, 0x1030, VRCode::LO, "Reason  for Study"},
+        {0x6000, 0x3000, VRCode::OW, "Overlay Data"},
+        {0x0000, 0x0000, VRCode::UL, "Group 0000 Length"},
     };
     for (const Expected& e : cases) ExpectLookup(e);
 }
@@ -78,23 +78,23 @@ TEST(DictionaryTest, KnownTags)
 TEST(DictionaryTest, MissesGiveUnknownTag)
 {
     const Expected cases[] = {
-        {0x0009, 0x0010, UN, "Unknown Tag"},  // private group
-        {0x0040, 0x0001, UN, "Unknown Tag"},  // group not in the table
-        {0x0040, 0x0000, UN, "Unknown Tag"},
-        {0x6002, 0x3000, UN, "Unknown Tag"},  // later instance of a repeating group
-        {0x5002, 0x3000, UN, "Unknown Tag"},
-        {0x0008, 0x0011, UN, "Unknown Tag"},  // known group, unknown element
-        {0xFFFE, 0x0000, UN, "Unknown Tag"},  // the one group without a length row
-        {0xFFFF, 0xFFFF, UN, "Unknown Tag"},
-        {0x0010, 0x0008, UN, "Unknown Tag"},  // numbers of (0008,0010) swapped
+        {0x0009, 0x0010, VRCode::UN, "Unknown Tag"},  // private group
+        {0x0040, 0x0001, VRCode::UN, "Unknown Tag"},  // group not in the table
+        {0x0040, 0x0000, VRCode::UN, "Unknown Tag"},
+        {0x6002, 0x3000, VRCode::UN, "Unknown Tag"},  // later instance of a repeating group
+        {0x5002, 0x3000, VRCode::UN, "Unknown Tag"},
+        {0x0008, 0x0011, VRCode::UN, "Unknown Tag"},  // known group, unknown element
+        {0xFFFE, 0x0000, VRCode::UN, "Unknown Tag"},  // the one group without a length row
+        {0xFFFF, 0xFFFF, VRCode::UN, "Unknown Tag"},
+        {0x0010, 0x0008, VRCode::UN, "Unknown Tag"},  // numbers of (0008,0010) swapped
         // Arguments outside 0..65535 whose low 16 bits name a row.
-        {0x10008, 0x0010, UN, "Unknown Tag"},
-        {0x0008, 0x10010, UN, "Unknown Tag"},
-        {0x7FE0 + 0x10000, 0x0010 + 0x10000, UN, "Unknown Tag"},
-        {-2, 0xE000, UN, "Unknown Tag"},                         // low bits FFFE
-        {0xFFFE, static_cast<std::int32_t>(0xFFFFE000u), UN, "Unknown Tag"},  // low bits E000
-        {-1, -1, UN, "Unknown Tag"},
-        {static_cast<std::int32_t>(0x80000008u), 0x0010, UN, "Unknown Tag"},
+        {0x10008, 0x0010, VRCode::UN, "Unknown Tag"},
+        {0x0008, 0x10010, VRCode::UN, "Unknown Tag"},
+        {0x7FE0 + 0x10000, 0x0010 + 0x10000, VRCode::UN, "Unknown Tag"},
+        {-2, 0xE000, VRCode::UN, "Unknown Tag"},                         // low bits FFFE
+        {0xFFFE, static_cast<std::int32_t>(0xFFFFE000u), VRCode::UN, "Unknown Tag"},  // low bits E000
+        {-1, -1, VRCode::UN, "Unknown Tag"},
+        {static_cast<std::int32_t>(0x80000008u), 0x0010, VRCode::UN, "Unknown Tag"},
     };
     for (const Expected& e : cases) ExpectLookup(e);
 }
@@ -102,11 +102,11 @@ TEST(DictionaryTest, MissesGiveUnknownTag)
 TEST(DictionaryTest, NameIsReplacedNotAppended)
 {
     std::string name = "Study Instance UID and more";
-    EXPECT_EQ(GetDictionary().Lookup(0x0028, 0x0010, name), US);
+    EXPECT_EQ(GetDictionary().Lookup(0x0028, 0x0010, name), VRCode::US);
     EXPECT_EQ(name, "Rows");
-    EXPECT_EQ(GetDictionary().Lookup(0x0009, 0x0010, name), UN);
+    EXPECT_EQ(GetDictionary().Lookup(0x0009, 0x0010, name), VRCode::UN);
     EXPECT_EQ(name, "Unknown Tag");
-    EXPECT_EQ(GetDictionary().Lookup(0x0018, 0x1318, name), DS);
+    EXPECT_EQ(GetDictionary().Lookup(0x0018, 0x1318, name), VRCode::DS);
     EXPECT_EQ(name, "dB/dt");
 }
 
@@ -125,13 +125,13 @@ TEST(DictionaryTest, LookupAgreesWithScanOfTable)
     for (const auto& [group, element] : probes) {
         const DictionaryEntry* row = ScanTable(group, element);
         std::string name = "x";
-        const std::int32_t vr = GetDictionary().Lookup(group, element, name);
+        const VRCode vr = GetDictionary().Lookup(group, element, name);
         if (row) {
             ++hits;
-            EXPECT_EQ(vr, static_cast<std::int32_t>(row->vr)) << group << "," << element;
+            EXPECT_EQ(vr, row->vr) << group << "," << element;
             EXPECT_EQ(name, NameOfRow(*row)) << group << "," << element;
         } else {
-            EXPECT_EQ(vr, 0) << group << "," << element;
+            EXPECT_EQ(vr, VRCode::UN) << group << "," << element;
             EXPECT_EQ(name, "Unknown Tag") << group << "," << element;
         }
     }
@@ -212,7 +212,7 @@ TEST(DictionaryTableTest, GroupSums)
         GroupSums& sums = counted[row.group];
         ++sums.rows;
         sums.elements += row.element;
-        sums.vrs += row.vr;
+        sums.vrs += static_cast<std::uint32_t>(row.vr);
         for (const char* c = row.name; *c; ++c) sums.name_bytes += static_cast<unsigned char>(*c);
     }
     for (const auto& [group, sums] : expected) {
@@ -254,13 +254,14 @@ TEST(DictionaryTableTest, VRCodesInUse)
 {
     std::set<std::uint32_t> used;
     for (const DictionaryEntry& row : dictionary_table) {
-        used.insert(row.vr);
+        used.insert(static_cast<std::uint32_t>(row.vr));
         // UN only for the item and delimitation tags, and they are all UN.
-        EXPECT_EQ(row.vr == UN, row.group == 0xFFFE) << Hex4(row.group) << "," << Hex4(row.element);
+        EXPECT_EQ(row.vr == VRCode::UN, row.group == 0xFFFE) << Hex4(row.group) << "," << Hex4(row.element);
     }
     std::set<std::uint32_t> expected;
     for (std::uint32_t code = 0; code <= 25; ++code) {
-        if (code != DT && code != FL && code != UT) expected.insert(code);
+        const auto vr = static_cast<VRCode>(code);
+        if (vr != VRCode::DT && vr != VRCode::FL && vr != VRCode::UT) expected.insert(code);
     }
     EXPECT_EQ(used, expected);
 }
@@ -276,7 +277,7 @@ TEST(DictionaryTableTest, EveryGroupButFFFEOpensWithItsLengthRow)
             continue;
         }
         ASSERT_NE(row, nullptr) << Hex4(group);
-        EXPECT_EQ(row->vr, static_cast<std::uint32_t>(UL)) << Hex4(group);
+        EXPECT_EQ(row->vr, VRCode::UL) << Hex4(group);
         const std::string expected = "Group " + Hex4(group) + (group == 0x4000 ? " Length (RET)" : " Length");
         EXPECT_EQ(NameOfRow(*row), expected);
     }
@@ -294,51 +295,51 @@ TEST(DictionaryTableTest, EveryGroupButFFFEOpensWithItsLengthRow)
 TEST(DictionaryTableTest, SpotRows)
 {
     const Expected rows[] = {
-        {0x0000, 0x0001, UL, "Group 0000 Length to End (RET)"},
-        {0x0008, 0x0001, UL, "Group 0008 Length to End (RET)"},
-        {0x4000, 0x0000, UL, "Group 4000 Length (RET)"},
-        {0x0000, 0x0120, US, "Message Id being Responded to"},
-        {0x0000, 0x0901, AT, "Offending Element"},
-        {0x0002, 0x0001, OB, "File Meta Information Version"},
-        {0x0004, 0x1200, UL, "Root Directory Entity's First Directory Record Offset"},
-        {0x0004, 0x1212, US, "File-set Consistence Flag"},
-        {0x0008, 0x0058, AE, "Failed SOP Instance UID List"},
-        {0x0008, 0x103E, LO, "Series Description"},
-        {0x0008, 0x212A, IS, "Number of Views in Stage"},
-        {0x0010, 0x1010, AS, "Patient's Age"},
-        {0x0018, 0x0086, IS, "Echo Numbers(s)"},
-        {0x0018, 0x1020, LO, "Software Versions(s)"},
-        {0x0018, 0x1149, IS, "Field of View Dimensions(s)"},
-        {0x0018, 0x1180, SH, "Collimator/grid Name"},
-        {0x0018, 0x1318, DS, "dB/dt"},
-        {0x0018, 0x6020, SL, "Reference Pixel X0"},
-        {0x0018, 0x6036, FD, "Sterring Angle"},
-        {0x0018, 0x6044, US, "Pixel Component Organization"},
-        {0x0018, 0x6046, UL, "Pixel Component Organization"},
-        {0x0018, 0x6054, FD, "Table of Y Break Points"},
-        {0x0020, 0x3100, SH, "Source Image ID (RET)s"},
-        {0x0020, 0x5002, SH, "Original Image Identification Nomenclature (RET)"},
-        {0x0028, 0x3004, LO, "Madality LUT Type"},
-        {0x0032, 0x1030, LO, "Reason  for Study"},
-        {0x0038, 0x0010, LO, "Admissin ID"},
-        {0x0038, 0x001A, DA, "Scheduled Admissin Date"},
-        {0x0038, 0x001B, TM, "Scheduled Adission Time"},
-        {0x0088, 0x0140, UI, "Storage Media File-set UID"},
-        {0x2040, 0x0011, US, "Refenced Overlay Plane Groups"},
-        {0x2040, 0x0090, CS, "overlay Mode"},
-        {0x2110, 0x0030, ST, "Printer Name"},
-        {0x4000, 0x0010, SH, "Arbitray (RET)"},
-        {0x4008, 0x0108, DA, "Interpretation Transcription Time"},
-        {0x4008, 0x0109, TM, "Interpretation Transcription Time"},
-        {0x4008, 0x4000, SH, "Group 4008 Comments"},
-        {0x5000, 0x200C, OB, "Audio Sample Data"},
-        {0x6000, 0x0050, SS, "Origin"},
-        {0x6000, 0x1100, US, "Overlay Descriptor - Gray"},
+        {0x0000, 0x0001, VRCode::UL, "Group 0000 Length to End (RET)"},
+        {0x0008, 0x0001, VRCode::UL, "Group 0008 Length to End (RET)"},
+        {0x4000, 0x0000, VRCode::UL, "Group 4000 Length (RET)"},
+        {0x0000, 0x0120, VRCode::US, "Message Id being Responded to"},
+        {0x0000, 0x0901, VRCode::AT, "Offending Element"},
+        {0x0002, 0x0001, VRCode::OB, "File Meta Information Version"},
+        {0x0004, 0x1200, VRCode::UL, "Root Directory Entity's First Directory Record Offset"},
+        {0x0004, 0x1212, VRCode::US, "File-set Consistence Flag"},
+        {0x0008, 0x0058, VRCode::AE, "Failed SOP Instance UID List"},
+        {0x0008, 0x103E, VRCode::LO, "Series Description"},
+        {0x0008, 0x212A, VRCode::IS, "Number of Views in Stage"},
+        {0x0010, 0x1010, VRCode::AS, "Patient's Age"},
+        {0x0018, 0x0086, VRCode::IS, "Echo Numbers(s)"},
+        {0x0018, 0x1020, VRCode::LO, "Software Versions(s)"},
+        {0x0018, 0x1149, VRCode::IS, "Field of View Dimensions(s)"},
+        {0x0018, 0x1180, VRCode::SH, "Collimator/grid Name"},
+        {0x0018, 0x1318, VRCode::DS, "dB/dt"},
+        {0x0018, 0x6020, VRCode::SL, "Reference Pixel X0"},
+        {0x0018, 0x6036, VRCode::FD, "Sterring Angle"},
+        {0x0018, 0x6044, VRCode::US, "Pixel Component Organization"},
+        {0x0018, 0x6046, VRCode::UL, "Pixel Component Organization"},
+        {0x0018, 0x6054, VRCode::FD, "Table of Y Break Points"},
+        {0x0020, 0x3100, VRCode::SH, "Source Image ID (RET)s"},
+        {0x0020, 0x5002, VRCode::SH, "Original Image Identification Nomenclature (RET)"},
+        {0x0028, 0x3004, VRCode::LO, "Madality LUT Type"},
+        {0x0032, 0x1030, VRCode::LO, "Reason  for Study"},
+        {0x0038, 0x0010, VRCode::LO, "Admissin ID"},
+        {0x0038, 0x001A, VRCode::DA, "Scheduled Admissin Date"},
+        {0x0038, 0x001B, VRCode::TM, "Scheduled Adission Time"},
+        {0x0088, 0x0140, VRCode::UI, "Storage Media File-set UID"},
+        {0x2040, 0x0011, VRCode::US, "Refenced Overlay Plane Groups"},
+        {0x2040, 0x0090, VRCode::CS, "overlay Mode"},
+        {0x2110, 0x0030, VRCode::ST, "Printer Name"},
+        {0x4000, 0x0010, VRCode::SH, "Arbitray (RET)"},
+        {0x4008, 0x0108, VRCode::DA, "Interpretation Transcription Time"},
+        {0x4008, 0x0109, VRCode::TM, "Interpretation Transcription Time"},
+        {0x4008, 0x4000, VRCode::SH, "Group 4008 Comments"},
+        {0x5000, 0x200C, VRCode::OB, "Audio Sample Data"},
+        {0x6000, 0x0050, VRCode::SS, "Origin"},
+        {0x6000, 0x1100, VRCode::US, "Overlay Descriptor - Gray"},
     };
     for (const Expected& e : rows) {
         const DictionaryEntry* row = ScanTable(e.group, e.element);
         ASSERT_NE(row, nullptr) << "(" << Hex4(e.group) << "," << Hex4(e.element) << ")";
-        EXPECT_EQ(static_cast<std::int32_t>(row->vr), e.vr) << e.name;
+        EXPECT_EQ(row->vr, e.vr) << e.name;
         EXPECT_EQ(NameOfRow(*row), e.name);
         ExpectLookup(e);
     }

@@ -74,12 +74,12 @@ std::ostream& operator<<(std::ostream& os, const TagId& t)
 std::vector<TagId> ListTags(const CElement* head)
 {
     std::vector<TagId> tags;
-    if (!head || head->GetKind() != HeadNode) {
+    if (!head || head->GetKind() != NodeKind::HeadNode) {
         ADD_FAILURE() << "not a head node";
         return tags;
     }
     const CElement* p = head->GetNext();
-    for (int steps = 0; p && p->GetKind() == ElementNode; ++steps, p = p->GetNext()) {
+    for (int steps = 0; p && p->GetKind() == NodeKind::ElementNode; ++steps, p = p->GetNext()) {
         if (steps > 1000000) {
             ADD_FAILURE() << "list does not end";
             return tags;
@@ -89,7 +89,7 @@ std::vector<TagId> ListTags(const CElement* head)
     if (!p) {
         ADD_FAILURE() << "list runs out without an end node";
     } else {
-        EXPECT_EQ(p->GetKind(), EndNode);
+        EXPECT_EQ(p->GetKind(), NodeKind::EndNode);
         EXPECT_EQ(p->GetNext(), nullptr);
         EXPECT_EQ(p->GetGroup(), 0);
         EXPECT_EQ(p->GetElement(), 0);
@@ -100,7 +100,7 @@ std::vector<TagId> ListTags(const CElement* head)
 CElement* EndOf(CElement* head)
 {
     CElement* p = head;
-    while (p && p->GetKind() != EndNode) p = p->GetNext();
+    while (p && p->GetKind() != NodeKind::EndNode) p = p->GetNext();
     return p;
 }
 
@@ -110,7 +110,7 @@ std::vector<std::uint8_t> ValueOf(const CElement* node)
     return std::vector<std::uint8_t>(node->GetValue(), node->GetValue() + n + 1);
 }
 
-CResult Create(CElement* head, TagId tag, std::uint32_t value, std::int32_t vr = UL)
+CResult Create(CElement* head, TagId tag, std::uint32_t value, VRCode vr = VRCode::UL)
 {
     return head->CreateElement(tag.group, tag.element, &value, 4, vr);
 }
@@ -124,12 +124,12 @@ std::uint32_t U32ValueOf(const CElement* node)
 
 TEST(ElementTest, NewNodesAreEmpty)
 {
-    for (NodeKind kind : {HeadNode, EndNode, ElementNode}) {
+    for (NodeKind kind : {NodeKind::HeadNode, NodeKind::EndNode, NodeKind::ElementNode}) {
         const CElement node(kind);
         EXPECT_EQ(node.GetKind(), kind);
         EXPECT_EQ(node.GetGroup(), 0);
         EXPECT_EQ(node.GetElement(), 0);
-        EXPECT_EQ(node.GetVR(), 0);
+        EXPECT_EQ(node.GetVR(), VRCode::UN);
         EXPECT_EQ(node.GetLength(), 0);
         ASSERT_NE(node.GetValue(), nullptr);
         EXPECT_EQ(node.GetValue()[0], 0);
@@ -137,9 +137,9 @@ TEST(ElementTest, NewNodesAreEmpty)
         EXPECT_EQ(node.GetSequenceCount(), 0);
         EXPECT_EQ(node.zGetSequence(0), nullptr);
     }
-    EXPECT_EQ(HeadNode, 0);
-    EXPECT_EQ(EndNode, 1);
-    EXPECT_EQ(ElementNode, 2);
+    EXPECT_EQ(static_cast<std::int32_t>(NodeKind::HeadNode), 0);
+    EXPECT_EQ(static_cast<std::int32_t>(NodeKind::EndNode), 1);
+    EXPECT_EQ(static_cast<std::int32_t>(NodeKind::ElementNode), 2);
 }
 
 TEST(ElementTest, NewListIsHeadThenEnd)
@@ -154,16 +154,16 @@ TEST(ElementTest, FirstElementGoesBetweenHeadAndEnd)
     const auto head = CElement::NewList();
     CElement* end = head->GetNext();
     const std::uint8_t bytes[] = {'A', 'B'};
-    const CResult result = head->CreateElement(0x0010, 0x0010, bytes, 2, PN);
+    const CResult result = head->CreateElement(0x0010, 0x0010, bytes, 2, VRCode::PN);
     EXPECT_TRUE(result.IsSuccess());
     EXPECT_TRUE(result.GetMessages().empty());
 
     CElement* node = head->GetNext();
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->GetKind(), ElementNode);
+    EXPECT_EQ(node->GetKind(), NodeKind::ElementNode);
     EXPECT_EQ(node->GetGroup(), 0x0010);
     EXPECT_EQ(node->GetElement(), 0x0010);
-    EXPECT_EQ(node->GetVR(), PN);
+    EXPECT_EQ(node->GetVR(), VRCode::PN);
     EXPECT_EQ(node->GetLength(), 2);
     EXPECT_EQ(ValueOf(node), (std::vector<std::uint8_t>{'A', 'B', 0}));
     EXPECT_EQ(node->GetNext(), end);  // the same end node as before
@@ -277,7 +277,7 @@ TEST(ElementTest, ScrambledCreationsMatchModel)
     }
     ASSERT_EQ(ListTags(head.get()), model);
     std::size_t k = 0;
-    for (const CElement* p = head->GetNext(); p->GetKind() == ElementNode; p = p->GetNext(), ++k) {
+    for (const CElement* p = head->GetNext(); p->GetKind() == NodeKind::ElementNode; p = p->GetNext(), ++k) {
         EXPECT_EQ(U32ValueOf(p), model_values[k]) << model[k];
     }
 }
@@ -287,24 +287,24 @@ TEST(ElementTest, RepeatedTagReplacesValueLengthAndVR)
     const auto head = CElement::NewList();
     const std::uint8_t two[] = {0x00, 0x02};
     const std::uint8_t four[] = {0x01, 0x02, 0x03, 0x04};
-    ASSERT_TRUE(head->CreateElement(0x0028, 0x0010, two, 2, US).IsSuccess());
+    ASSERT_TRUE(head->CreateElement(0x0028, 0x0010, two, 2, VRCode::US).IsSuccess());
     CElement* node = head->SearchElement(0x0028, 0x0010);
     ASSERT_NE(node, nullptr);
     ASSERT_TRUE(node->InsertSequence(0).IsSuccess());
     CElement* item = node->zGetSequence(0);
 
-    ASSERT_TRUE(head->CreateElement(0x0028, 0x0010, four, 4, UL).IsSuccess());
+    ASSERT_TRUE(head->CreateElement(0x0028, 0x0010, four, 4, VRCode::UL).IsSuccess());
     EXPECT_EQ(ListTags(head.get()), (std::vector<TagId>{{0x0028, 0x0010}}));
     EXPECT_EQ(head->SearchElement(0x0028, 0x0010), node);
     EXPECT_EQ(node->GetLength(), 4);
-    EXPECT_EQ(node->GetVR(), UL);
+    EXPECT_EQ(node->GetVR(), VRCode::UL);
     EXPECT_EQ(ValueOf(node), (std::vector<std::uint8_t>{1, 2, 3, 4, 0}));
     // Its items stay as they were.
     EXPECT_EQ(node->GetSequenceCount(), 1);
     EXPECT_EQ(node->zGetSequence(0), item);
 
     // A shorter value after a longer one: the zero byte follows the new bytes.
-    ASSERT_TRUE(head->CreateElement(0x0028, 0x0010, two, 1, US).IsSuccess());
+    ASSERT_TRUE(head->CreateElement(0x0028, 0x0010, two, 1, VRCode::US).IsSuccess());
     EXPECT_EQ(ValueOf(node), (std::vector<std::uint8_t>{0x00, 0}));
     EXPECT_EQ(node->GetLength(), 1);
 }
@@ -329,11 +329,11 @@ TEST_P(ElementValueTest, ValueIsBytesThenZero)
     // Through CreateElement on a list, and through SetValue on a node holding
     // a longer value.
     const auto head = CElement::NewList();
-    ASSERT_TRUE(head->CreateElement(0x0008, 0x0060, source, c.length, CS).IsSuccess());
+    ASSERT_TRUE(head->CreateElement(0x0008, 0x0060, source, c.length, VRCode::CS).IsSuccess());
     const CElement* created = head->SearchElement(0x0008, 0x0060);
     ASSERT_NE(created, nullptr);
 
-    CElement node(ElementNode);
+    CElement node(NodeKind::ElementNode);
     node.SetValue("0123456789", 10);
     node.SetValue(source, c.length);
 
@@ -364,7 +364,7 @@ TEST(ElementTest, ValueIsCopiedFromCaller)
 {
     std::uint8_t data[] = {1, 2, 3};
     const auto head = CElement::NewList();
-    ASSERT_TRUE(head->CreateElement(0x0020, 0x0013, data, 3, IS).IsSuccess());
+    ASSERT_TRUE(head->CreateElement(0x0020, 0x0013, data, 3, VRCode::IS).IsSuccess());
     data[0] = 9;
     EXPECT_EQ(ValueOf(head->SearchElement(0x0020, 0x0013)), (std::vector<std::uint8_t>{1, 2, 3, 0}));
 }
@@ -378,26 +378,26 @@ TEST(ElementTest, CreateElementReportsNode)
 
     const std::uint8_t bytes[] = {1, 2, 3, 4, 5, 6};
     CElement* node = nullptr;
-    ASSERT_TRUE(head->CreateElement(0x0008, 0x0016, bytes, 4, UI, &node).IsSuccess());
+    ASSERT_TRUE(head->CreateElement(0x0008, 0x0016, bytes, 4, VRCode::UI, &node).IsSuccess());
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node, head->SearchElement(0x0008, 0x0016));
     EXPECT_EQ(node->GetLength(), 4);
-    EXPECT_EQ(node->GetVR(), UI);
+    EXPECT_EQ(node->GetVR(), VRCode::UI);
     EXPECT_EQ(ValueOf(node), (std::vector<std::uint8_t>{1, 2, 3, 4, 0}));
     EXPECT_EQ(ListTags(head.get()), (std::vector<TagId>{{0x0008, 0x0016}, {0x0010, 0x0010}}));
 
     CElement* again = nullptr;
-    ASSERT_TRUE(head->CreateElement(0x0008, 0x0016, bytes, -1, SQ, &again).IsSuccess());
+    ASSERT_TRUE(head->CreateElement(0x0008, 0x0016, bytes, -1, VRCode::SQ, &again).IsSuccess());
     EXPECT_EQ(again, node);
     EXPECT_EQ(node->GetLength(), -1);
-    EXPECT_EQ(node->GetVR(), SQ);
+    EXPECT_EQ(node->GetVR(), VRCode::SQ);
     EXPECT_EQ(ValueOf(node), std::vector<std::uint8_t>{0});
 
     CElement* appended = nullptr;
-    ASSERT_TRUE(head->CreateElement(0x7FE0, 0x0010, bytes, 1, OB, &appended).IsSuccess());
+    ASSERT_TRUE(head->CreateElement(0x7FE0, 0x0010, bytes, 1, VRCode::OB, &appended).IsSuccess());
     ASSERT_NE(appended, nullptr);
     EXPECT_EQ(appended->GetGroup(), 0x7FE0);
-    EXPECT_EQ(appended->GetNext()->GetKind(), EndNode);
+    EXPECT_EQ(appended->GetNext()->GetKind(), NodeKind::EndNode);
     EXPECT_EQ(ValueOf(appended), (std::vector<std::uint8_t>{1, 0}));
     EXPECT_EQ(ListTags(head.get()),
               (std::vector<TagId>{{0x0008, 0x0016}, {0x0010, 0x0010}, {0x7FE0, 0x0010}}));
@@ -431,14 +431,14 @@ TEST(ElementTest, CreateElementOnlyOnHeadNodes)
     }
     EXPECT_EQ(ListTags(head.get()), (std::vector<TagId>{{0x0008, 0x0020}, {0x0010, 0x0010}}));
     EXPECT_EQ(U32ValueOf(element), 1u);
-    EXPECT_EQ(element->GetVR(), UL);
+    EXPECT_EQ(element->GetVR(), VRCode::UL);
     EXPECT_EQ(element->GetSequenceCount(), 0);
 }
 
 // A head node that was never linked to an end node has nowhere to put a tag.
 TEST(ElementTest, CreateElementWithoutEndNodeFails)
 {
-    CElement head(HeadNode);
+    CElement head(NodeKind::HeadNode);
     const CResult result = Create(&head, {0x0008, 0x0020}, 1);
     EXPECT_EQ(result.GetCode(), 4);
     ASSERT_EQ(result.GetMessages().size(), 1u);
@@ -456,7 +456,7 @@ TEST(ElementTest, CreateElementWithoutEndNodeFails)
 void ExpectEmptyItem(const CElement* item)
 {
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->GetKind(), HeadNode);
+    EXPECT_EQ(item->GetKind(), NodeKind::HeadNode);
     EXPECT_TRUE(ListTags(item).empty());
 }
 
@@ -469,7 +469,7 @@ void ExpectBadIndex(const CResult& result)
 
 TEST(ElementTest, InsertSequenceAtEndAndFront)
 {
-    CElement element(ElementNode);
+    CElement element(NodeKind::ElementNode);
     ASSERT_TRUE(element.InsertSequence(0).IsSuccess());
     EXPECT_EQ(element.GetSequenceCount(), 1);
     CElement* first = element.zGetSequence(0);
@@ -510,7 +510,7 @@ TEST(ElementTest, InsertSequenceAtEndAndFront)
 
 TEST(ElementTest, ItemsHoldListsOfTheirOwn)
 {
-    CElement element(ElementNode);
+    CElement element(NodeKind::ElementNode);
     ASSERT_TRUE(element.InsertSequence(0).IsSuccess());
     ASSERT_TRUE(element.InsertSequence(1).IsSuccess());
     CElement* a = element.zGetSequence(0);
@@ -524,7 +524,7 @@ TEST(ElementTest, ItemsHoldListsOfTheirOwn)
 
 TEST(ElementTest, RemoveSequenceClosesTheGap)
 {
-    CElement element(ElementNode);
+    CElement element(NodeKind::ElementNode);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(element.InsertSequence(i).IsSuccess());
     CElement* item1 = element.zGetSequence(1);
     CElement* item2 = element.zGetSequence(2);
@@ -555,7 +555,7 @@ TEST(ElementTest, SearchElementStaysInItsList)
 {
     const auto root = CElement::NewList();
     ASSERT_TRUE(Create(root.get(), {0x0008, 0x0016}, 1).IsSuccess());
-    ASSERT_TRUE(Create(root.get(), {0x0008, 0x1140}, 0, SQ).IsSuccess());
+    ASSERT_TRUE(Create(root.get(), {0x0008, 0x1140}, 0, VRCode::SQ).IsSuccess());
     ASSERT_TRUE(Create(root.get(), {0x0028, 0x0010}, 2).IsSuccess());
     CElement* sequence = root->SearchElement(0x0008, 0x1140);
     ASSERT_NE(sequence, nullptr);
@@ -593,16 +593,16 @@ TEST(ElementTest, DestroyingTreeFreesEveryNode)
         auto root = CElement::NewList();
         for (std::uint16_t e = 1; e <= 20; ++e) {
             const std::string text(64, static_cast<char>('a' + e));
-            root->CreateElement(0x0010, e, text.data(), static_cast<int>(text.size()), LO);
+            root->CreateElement(0x0010, e, text.data(), static_cast<int>(text.size()), VRCode::LO);
         }
         CElement* sequence = nullptr;
-        root->CreateElement(0x0040, 0x0275, nullptr, -1, SQ, &sequence);
+        root->CreateElement(0x0040, 0x0275, nullptr, -1, VRCode::SQ, &sequence);
         for (int i = 0; i < 4; ++i) {
             sequence->InsertSequence(i);
             CElement* item = sequence->zGetSequence(i);
             Create(item, {0x0008, 0x1150}, 1);
             CElement* inner = nullptr;
-            item->CreateElement(0x0008, 0x1155, nullptr, -1, SQ, &inner);
+            item->CreateElement(0x0008, 0x1155, nullptr, -1, VRCode::SQ, &inner);
             inner->InsertSequence(0);
             Create(inner->zGetSequence(0), {0x0028, 0x0010}, 2);
             inner->InsertSequence(1);

@@ -26,10 +26,10 @@ constexpr std::uint32_t kUndefined = DicomWriter::kUndefined;
 
 // One record as the reader handed it out.
 struct Record {
-    std::int32_t kind;
+    TagKind kind;
     std::uint16_t group;
     std::uint16_t element;
-    std::int32_t vr;
+    VRCode vr;
     std::int32_t length;
     std::string bytes;
     std::int32_t declared = 0;
@@ -44,10 +44,11 @@ struct Record {
 void PrintTo(const Record& r, std::ostream* os)
 {
     static const char* const kKinds[] = {"Preamble", "Prefix", "Element", "Broken", "NoTag"};
-    const bool known = r.kind >= 0 && r.kind <= 4;
-    *os << (known ? kKinds[r.kind] : "?") << ' ';
+    const auto kind = static_cast<std::int32_t>(r.kind);
+    const bool known = kind >= 0 && kind <= 4;
+    *os << (known ? kKinds[kind] : "?") << ' ';
     char tag[40];
-    std::snprintf(tag, sizeof tag, "(%04X,%04X) vr %d len %d", r.group, r.element, r.vr, r.length);
+    std::snprintf(tag, sizeof tag, "(%04X,%04X) vr %d len %d", r.group, r.element, static_cast<int>(r.vr), r.length);
     *os << tag << " declared " << r.declared << " bytes \"";
     for (unsigned char c : r.bytes) {
         if (c >= 0x20 && c < 0x7F) {
@@ -69,21 +70,21 @@ Record Snapshot(const CTag& t)
             t.GetDeclaredLength()};
 }
 
-Record El(std::uint16_t group, std::uint16_t element, std::int32_t vr, std::int32_t length,
+Record El(std::uint16_t group, std::uint16_t element, VRCode vr, std::int32_t length,
           std::string bytes = "")
 {
-    return {Element, group, element, vr, length, std::move(bytes)};
+    return {TagKind::Element, group, element, vr, length, std::move(bytes)};
 }
-Record BrokenRec(std::uint16_t group, std::uint16_t element, std::int32_t vr, std::string bytes,
+Record BrokenRec(std::uint16_t group, std::uint16_t element, VRCode vr, std::string bytes,
                  std::int32_t declared)
 {
     const auto n = static_cast<std::int32_t>(bytes.size());
-    return {Broken, group, element, vr, n, std::move(bytes), declared};
+    return {TagKind::Broken, group, element, vr, n, std::move(bytes), declared};
 }
-const Record kEnd{NoTag, 0, 0, 0, 0, ""};
+const Record kEnd{TagKind::NoTag, 0, 0, VRCode::UN, 0, ""};
 
-Record PreambleRec(char fill) { return {Preamble, 0, 0, 0, 128, std::string(128, fill)}; }
-const Record kPrefix{Prefix, 0, 0, 0, 4, "DICM"};
+Record PreambleRec(char fill) { return {TagKind::Preamble, 0, 0, VRCode::UN, 128, std::string(128, fill)}; }
+const Record kPrefix{TagKind::Prefix, 0, 0, VRCode::UN, 4, "DICM"};
 
 // Reads records until the first NoTag (kept as the last entry); every read
 // must succeed.
@@ -99,7 +100,7 @@ std::vector<Record> ReadAll(CFileTagReader& reader)
             break;
         }
         records.push_back(Snapshot(*t));
-        if (t->GetKind() == NoTag || r.IsError()) break;
+        if (t->GetKind() == TagKind::NoTag || r.IsError()) break;
     }
     return records;
 }
@@ -139,18 +140,18 @@ TEST(ReaderStream, StandardFileGivesPreamblePrefixElementsInFileOrder)
     const std::vector<Record> expected = {
         PreambleRec('\x07'),
         kPrefix,
-        El(0x0002, 0x0001, OB, 2, std::string("\x00\x01", 2)),
-        El(0x0002, 0x0010, UI, 20, std::string("1.2.840.10008.1.2.1\0", 20)),
-        El(0x0010, 0x0010, PN, 4, "Doe^"),
-        El(0x0008, 0x0016, UI, 2, "12"),
-        El(0x0028, 0x0010, US, 2, std::string("\x00\x02", 2)),
+        El(0x0002, 0x0001, VRCode::OB, 2, std::string("\x00\x01", 2)),
+        El(0x0002, 0x0010, VRCode::UI, 20, std::string("1.2.840.10008.1.2.1\0", 20)),
+        El(0x0010, 0x0010, VRCode::PN, 4, "Doe^"),
+        El(0x0008, 0x0016, VRCode::UI, 2, "12"),
+        El(0x0028, 0x0010, VRCode::US, 2, std::string("\x00\x02", 2)),
         kEnd,
     };
     EXPECT_EQ(ReadAll(reader), expected);
     // The end of the data stays the end until the file is closed.
     CTag* t = nullptr;
     EXPECT_TRUE(reader.ReadNextTag(&t).IsSuccess());
-    EXPECT_EQ(t->GetKind(), NoTag);
+    EXPECT_EQ(t->GetKind(), TagKind::NoTag);
 }
 
 // The element after the transfer syntax shows which encoding the reader took
@@ -179,10 +180,10 @@ TEST_P(ReaderSyntax, TransferSyntaxChoosesTheDataSetEncoding)
     const std::vector<Record> expected = {
         PreambleRec('\0'),
         kPrefix,
-        El(0x0002, 0x0010, UI, static_cast<std::int32_t>(c.syntax.size()), c.syntax),
-        El(0x0002, 0x0012, UI, 3, "1.5"),
-        El(0x0028, 0x0010, US, 2, std::string("\x00\x02", 2)),
-        El(0x0010, 0x0010, PN, 4, "Doe^"),
+        El(0x0002, 0x0010, VRCode::UI, static_cast<std::int32_t>(c.syntax.size()), c.syntax),
+        El(0x0002, 0x0012, VRCode::UI, 3, "1.5"),
+        El(0x0028, 0x0010, VRCode::US, 2, std::string("\x00\x02", 2)),
+        El(0x0010, 0x0010, VRCode::PN, 4, "Doe^"),
         kEnd,
     };
     EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)), expected);
@@ -210,7 +211,7 @@ TEST(ReaderStream, CutOffImplicitTransferSyntaxStillSwitches)
     ASSERT_TRUE(reader.Open(dir.Write("a.dcm", w).c_str()).IsSuccess());
     EXPECT_EQ(ReadAll(reader), (std::vector<Record>{
                                    PreambleRec('\0'), kPrefix,
-                                   BrokenRec(0x0002, 0x0010, UI, "1.2.840.10008.1.2", 20), kEnd}));
+                                   BrokenRec(0x0002, 0x0010, VRCode::UI, "1.2.840.10008.1.2", 20), kEnd}));
     EXPECT_FALSE(reader.IsExplicitVR());
 }
 
@@ -224,7 +225,7 @@ TEST(ReaderStream, BigEndianHeaderIsReadLittleEndian)
     TempDir dir;
     const std::vector<Record> records = ReadFile(dir.Write("a.dcm", w));
     ASSERT_EQ(records.size(), 5u);
-    EXPECT_EQ(records[3], BrokenRec(0x2800, 0x1000, US, std::string("\x01\x00", 2), 0x0200));
+    EXPECT_EQ(records[3], BrokenRec(0x2800, 0x1000, VRCode::US, std::string("\x01\x00", 2), 0x0200));
 }
 
 TEST(ReaderStream, FileWithoutPrefixIsImplicitFromOffsetZero)
@@ -238,8 +239,8 @@ TEST(ReaderStream, FileWithoutPrefixIsImplicitFromOffsetZero)
         .Add(0x0010, 0x0010, "PN", name);
     TempDir dir;
     EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)),
-              (std::vector<Record>{El(0x0002, 0x0010, UI, 20, std::string("1.2.840.10008.1.2.1\0", 20)),
-                                   El(0x0008, 0x0016, UI, 2, "12"), El(0x0010, 0x0010, PN, 200, name),
+              (std::vector<Record>{El(0x0002, 0x0010, VRCode::UI, 20, std::string("1.2.840.10008.1.2.1\0", 20)),
+                                   El(0x0008, 0x0016, VRCode::UI, 2, "12"), El(0x0010, 0x0010, VRCode::PN, 200, name),
                                    kEnd}));
 }
 
@@ -277,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortFileCase{"FiveBytes", {0x08, 0x00, 0x16, 0x00, 0x02}, {kEnd}},
         ShortFileCase{"OneImplicitElement",
                       {0x08, 0x00, 0x16, 0x00, 0x02, 0x00, 0x00, 0x00, '1', '2'},
-                      {El(0x0008, 0x0016, UI, 2, "12"), kEnd}},
+                      {El(0x0008, 0x0016, VRCode::UI, 2, "12"), kEnd}},
         // "DIC" at offset 128 of a 131-byte file is no prefix: sixteen
         // zero headers, (0000,0000) UL of length 0, and a cut header.
         ShortFileCase{"PrefixCutShort",
@@ -287,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return b;
                       }(),
                       [] {
-                          std::vector<Record> r(16, El(0x0000, 0x0000, UL, 0));
+                          std::vector<Record> r(16, El(0x0000, 0x0000, VRCode::UL, 0));
                           r.push_back(kEnd);
                           return r;
                       }()}),
@@ -318,7 +319,7 @@ TEST_P(ReaderHeader, DecodesTheHeaderAndGoesOnAfterTheValue)
     std::vector<Record> expected;
     if (c.explicit_vr) expected = {PreambleRec('\0'), kPrefix};
     expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-    expected.push_back(El(0x0010, 0x0020, LO, 2, "ID"));
+    expected.push_back(El(0x0010, 0x0020, VRCode::LO, 2, "ID"));
     expected.push_back(kEnd);
     TempDir dir;
     EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)), expected);
@@ -329,38 +330,38 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HeaderCase{"ShortLengthFFFFIsUndefined", true,
                    [](DicomWriter& w) { w.Header(0x0008, 0x0070, "LO", 0xFFFF); },
-                   {El(0x0008, 0x0070, LO, -1)}},
+                   {El(0x0008, 0x0070, VRCode::LO, -1)}},
         HeaderCase{"UnknownVRTextUsesShortLength", true,
                    [](DicomWriter& w) { w.Add(0x0009, 0x0010, "OF", "abcd"); },
-                   {El(0x0009, 0x0010, Unrecognized, 4, "abcd")}},
+                   {El(0x0009, 0x0010, VRCode::Unrecognized, 4, "abcd")}},
         HeaderCase{"UTUsesLongLength", true,
                    [](DicomWriter& w) { w.Add(0x0008, 0x0081, "UT", "text"); },
-                   {El(0x0008, 0x0081, UT, 4, "text")}},
+                   {El(0x0008, 0x0081, VRCode::UT, 4, "text")}},
         HeaderCase{"UNUsesLongLength", true,
                    [](DicomWriter& w) { w.Add(0x0009, 0x1010, "UN", "ab"); },
-                   {El(0x0009, 0x1010, UN, 2, "ab")}},
+                   {El(0x0009, 0x1010, VRCode::UN, 2, "ab")}},
         HeaderCase{"OWOfLengthZero", true,
                    [](DicomWriter& w) { w.Add(0x7FE0, 0x0010, "OW", ""); },
-                   {El(0x7FE0, 0x0010, OW, 0)}},
+                   {El(0x7FE0, 0x0010, VRCode::OW, 0)}},
         HeaderCase{"LongLengthWithTopBitCarriesNoBytes", true,
                    [](DicomWriter& w) { w.Header(0x0008, 0x1140, "SQ", 0xFFFFFFFE); },
-                   {El(0x0008, 0x1140, SQ, -2)}},
+                   {El(0x0008, 0x1140, VRCode::SQ, -2)}},
         HeaderCase{"ItemTagsHaveNoVR", true,
                    [](DicomWriter& w) { w.Item(Bytes{'a', 'b'}).EndItem().EndSequence(); },
-                   {El(0xFFFE, 0xE000, UN, 2, "ab"), El(0xFFFE, 0xE00D, UN, 0),
-                    El(0xFFFE, 0xE0DD, UN, 0)}},
+                   {El(0xFFFE, 0xE000, VRCode::UN, 2, "ab"), El(0xFFFE, 0xE00D, VRCode::UN, 0),
+                    El(0xFFFE, 0xE0DD, VRCode::UN, 0)}},
         HeaderCase{"ImplicitVRFromDictionary", false,
                    [](DicomWriter& w) { w.Add(0x0008, 0x0060, "", "CT"); },
-                   {El(0x0008, 0x0060, CS, 2, "CT")}},
+                   {El(0x0008, 0x0060, VRCode::CS, 2, "CT")}},
         HeaderCase{"ImplicitUnknownTagIsUN", false,
                    [](DicomWriter& w) { w.Add(0x0009, 0x1010, "", "ab"); },
-                   {El(0x0009, 0x1010, UN, 2, "ab")}},
+                   {El(0x0009, 0x1010, VRCode::UN, 2, "ab")}},
         HeaderCase{"ImplicitUndefinedLength", false,
                    [](DicomWriter& w) { w.Header(0x0008, 0x0070, "", kUndefined); },
-                   {El(0x0008, 0x0070, LO, -1)}},
+                   {El(0x0008, 0x0070, VRCode::LO, -1)}},
         HeaderCase{"ImplicitLengthWithTopBitCarriesNoBytes", false,
                    [](DicomWriter& w) { w.Header(0x0008, 0x0070, "", 0x80000000); },
-                   {El(0x0008, 0x0070, LO, static_cast<std::int32_t>(0x80000000))}}),
+                   {El(0x0008, 0x0070, VRCode::LO, static_cast<std::int32_t>(0x80000000))}}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 
 TEST(ReaderStream, SequenceOfDefinedLengthIsOneRecordWithItsContent)
@@ -372,8 +373,8 @@ TEST(ReaderStream, SequenceOfDefinedLengthIsOneRecordWithItsContent)
     TempDir dir;
     EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)),
               (std::vector<Record>{PreambleRec('\0'), kPrefix,
-                                   El(0x0008, 0x1140, SQ, 18, Str(content.bytes())),
-                                   El(0x0010, 0x0010, PN, 4, "Doe^"), kEnd}));
+                                   El(0x0008, 0x1140, VRCode::SQ, 18, Str(content.bytes())),
+                                   El(0x0010, 0x0010, VRCode::PN, 4, "Doe^"), kEnd}));
 }
 
 TEST(ReaderStream, SequenceOfUndefinedLengthGivesItsRecordsInFileOrder)
@@ -392,9 +393,9 @@ TEST(ReaderStream, SequenceOfUndefinedLengthGivesItsRecordsInFileOrder)
         std::vector<Record> expected;
         if (explicit_vr) expected = {PreambleRec('\0'), kPrefix};
         for (const Record& r :
-             {El(0x0008, 0x1140, SQ, -1), El(0xFFFE, 0xE000, UN, -1), El(0x0008, 0x1150, UI, 2, "11"),
-              El(0xFFFE, 0xE00D, UN, 0), El(0xFFFE, 0xE000, UN, 2, "xy"), El(0xFFFE, 0xE0DD, UN, 0),
-              El(0x0010, 0x0010, PN, 4, "Doe^"), kEnd})
+             {El(0x0008, 0x1140, VRCode::SQ, -1), El(0xFFFE, 0xE000, VRCode::UN, -1), El(0x0008, 0x1150, VRCode::UI, 2, "11"),
+              El(0xFFFE, 0xE00D, VRCode::UN, 0), El(0xFFFE, 0xE000, VRCode::UN, 2, "xy"), El(0xFFFE, 0xE0DD, VRCode::UN, 0),
+              El(0x0010, 0x0010, VRCode::PN, 4, "Doe^"), kEnd})
             expected.push_back(r);
         TempDir dir;
         EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)), expected);
@@ -408,7 +409,7 @@ TEST(ReaderStream, RecordsCarryTheirFileOffsets)
         CFileTagReader reader;
         EXPECT_TRUE(reader.Open(path.c_str()).IsSuccess());
         List out;
-        for (CTag* t = nullptr; reader.ReadNextTag(&t).IsSuccess() && t->GetKind() != NoTag;)
+        for (CTag* t = nullptr; reader.ReadNextTag(&t).IsSuccess() && t->GetKind() != TagKind::NoTag;)
             out.emplace_back(t->GetHeaderOffset(), t->GetValueOffset());
         return out;
     };
@@ -444,7 +445,7 @@ TEST_P(ReaderCut, EndOfFileInsideARecord)
     c.write(w);
     std::vector<Record> expected;
     if (c.explicit_vr) expected = {PreambleRec('\0'), kPrefix};
-    expected.push_back(El(0x0008, 0x0016, UI, 2, "12"));
+    expected.push_back(El(0x0008, 0x0016, VRCode::UI, 2, "12"));
     expected.insert(expected.end(), c.expected.begin(), c.expected.end());
     TempDir dir;
     CFileTagReader reader;
@@ -452,7 +453,7 @@ TEST_P(ReaderCut, EndOfFileInsideARecord)
     EXPECT_EQ(ReadAll(reader), expected);
     CTag* t = nullptr;
     EXPECT_TRUE(reader.ReadNextTag(&t).IsSuccess());
-    EXPECT_EQ(t->GetKind(), NoTag);
+    EXPECT_EQ(t->GetKind(), TagKind::NoTag);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -460,25 +461,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CutCase{"ValueCutShort", true,
                 [](DicomWriter& w) { w.Header(0x0010, 0x0010, "PN", 10).Raw("abc"); },
-                {BrokenRec(0x0010, 0x0010, PN, "abc", 10), kEnd}},
+                {BrokenRec(0x0010, 0x0010, VRCode::PN, "abc", 10), kEnd}},
         CutCase{"NoValueBytesLeft", true, [](DicomWriter& w) { w.Header(0x0010, 0x0010, "PN", 4); },
-                {BrokenRec(0x0010, 0x0010, PN, "", 4), kEnd}},
+                {BrokenRec(0x0010, 0x0010, VRCode::PN, "", 4), kEnd}},
         CutCase{"ImplicitValueCutShort", false,
                 [](DicomWriter& w) { w.Header(0x0010, 0x0010, "", 10).Raw("abc"); },
-                {BrokenRec(0x0010, 0x0010, PN, "abc", 10), kEnd}},
+                {BrokenRec(0x0010, 0x0010, VRCode::PN, "abc", 10), kEnd}},
         // Far more declared than the file holds: the bytes left, nothing more.
         CutCase{"HugeDeclaredLength", true,
                 [](DicomWriter& w) { w.Header(0x7FE0, 0x0010, "OB", 0x7FFFFFF0).Raw("0123456789ab"); },
-                {BrokenRec(0x7FE0, 0x0010, OB, "0123456789ab", 0x7FFFFFF0), kEnd}},
+                {BrokenRec(0x7FE0, 0x0010, VRCode::OB, "0123456789ab", 0x7FFFFFF0), kEnd}},
         CutCase{"ImplicitHugeDeclaredLength", false,
                 [](DicomWriter& w) { w.Header(0x7FE0, 0x0010, "", 0x7FFFFFF0).Raw("0123"); },
-                {BrokenRec(0x7FE0, 0x0010, OB, "0123", 0x7FFFFFF0), kEnd}},
+                {BrokenRec(0x7FE0, 0x0010, VRCode::OB, "0123", 0x7FFFFFF0), kEnd}},
         CutCase{"InsideEightByteHeader", true,
                 [](DicomWriter& w) { w.U16(0x0010).U16(0x0010).Raw("P"); }, {kEnd}},
         // The tag was read; the 32-bit length of the long form was not.
         CutCase{"InsideLongLength", true,
                 [](DicomWriter& w) { w.U16(0x7FE0).U16(0x0010).Raw("OB").U16(0).U16(0x0010); },
-                {Record{NoTag, 0x7FE0, 0x0010, 0, 0, ""}}}),
+                {Record{TagKind::NoTag, 0x7FE0, 0x0010, VRCode::UN, 0, ""}}}),
     [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 // --- Open, close and the reader's state -------------------------------------
@@ -491,7 +492,7 @@ TEST(ReaderOpen, ReadWithoutOpenFileFails)
     EXPECT_EQ(r.GetCode(), 4);
     EXPECT_EQ(r.GetFirstMessage(), vesk::text::kFileNotOpen);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->GetKind(), NoTag);
+    EXPECT_EQ(t->GetKind(), TagKind::NoTag);
 }
 
 TEST(ReaderOpen, PathThatIsNotARegularFileFailsWithCode1)
@@ -523,12 +524,12 @@ TEST(ReaderOpen, SecondOpenFailsAndTheFirstFileReadsOn)
     ASSERT_TRUE(reader.Open(a.c_str()).IsSuccess());
     CTag* t = nullptr;
     ASSERT_TRUE(reader.ReadNextTag(&t).IsSuccess());
-    ASSERT_EQ(t->GetKind(), Preamble);
+    ASSERT_EQ(t->GetKind(), TagKind::Preamble);
 
     const CResult r = reader.Open(b.c_str());
     EXPECT_EQ(r.GetCode(), 4);
     EXPECT_EQ(r.GetFirstMessage(), vesk::text::kAlreadyOpen);
-    EXPECT_EQ(ReadAll(reader), (std::vector<Record>{kPrefix, El(0x0010, 0x0010, PN, 4, "Doe^"), kEnd}));
+    EXPECT_EQ(ReadAll(reader), (std::vector<Record>{kPrefix, El(0x0010, 0x0010, VRCode::PN, 4, "Doe^"), kEnd}));
 }
 
 TEST(ReaderOpen, CloseEndsReadingAndReopenStartsAfresh)
@@ -548,7 +549,7 @@ TEST(ReaderOpen, CloseEndsReadingAndReopenStartsAfresh)
     ASSERT_TRUE(reader.Open(a.c_str()).IsSuccess());
     const std::vector<Record> records = ReadAll(reader);
     ASSERT_EQ(records.size(), 5u);
-    EXPECT_EQ(records[3], El(0x0010, 0x0010, PN, 4, "Doe^"));
+    EXPECT_EQ(records[3], El(0x0010, 0x0010, VRCode::PN, 4, "Doe^"));
     EXPECT_TRUE(reader.Close().IsSuccess());
     CTag* t = nullptr;
     EXPECT_EQ(reader.ReadNextTag(&t).GetFirstMessage(), vesk::text::kFileNotOpen);
@@ -556,7 +557,7 @@ TEST(ReaderOpen, CloseEndsReadingAndReopenStartsAfresh)
 
     ASSERT_TRUE(reader.Open(b.c_str()).IsSuccess());
     EXPECT_EQ(ReadAll(reader), (std::vector<Record>{PreambleRec('\0'), kPrefix,
-                                                    El(0x0010, 0x0010, PN, 4, "Roe^"), kEnd}));
+                                                    El(0x0010, 0x0010, VRCode::PN, 4, "Roe^"), kEnd}));
     reader.Close();
     ASSERT_TRUE(reader.Open(a.c_str()).IsSuccess());
     EXPECT_EQ(ReadAll(reader), records);
@@ -583,7 +584,7 @@ TEST(ReaderOpen, StageOutsideItsThreeValuesFails)
         EXPECT_EQ(r.GetCode(), 4);
         EXPECT_EQ(r.GetFirstMessage(), vesk::text::kBadReaderState);
         ASSERT_NE(t, nullptr);
-        EXPECT_EQ(t->GetKind(), NoTag);
+        EXPECT_EQ(t->GetKind(), TagKind::NoTag);
     }
 }
 

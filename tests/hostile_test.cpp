@@ -217,7 +217,7 @@ bool SameNode(const CElement* a, const CElement* b)
 std::vector<const CElement*> Nodes(const CElement* head)
 {
     std::vector<const CElement*> nodes;
-    for (const CElement* p = head->GetNext(); p && p->GetKind() == ElementNode; p = p->GetNext()) nodes.push_back(p);
+    for (const CElement* p = head->GetNext(); p && p->GetKind() == NodeKind::ElementNode; p = p->GetNext()) nodes.push_back(p);
     return nodes;
 }
 
@@ -486,11 +486,12 @@ std::function<void(DicomWriter&, std::uint32_t)> Element(std::uint16_t group, st
 // A long explicit element of this VR: 0x7FFFFFFF runs over the trailing
 // element's 10 bytes to the end; 0xFFFFFFFE is a node of no bytes;
 // 0xFFFFFFFF is given per VR.
-LengthCase LongExplicit(const char* vr, int code, Outcome undefined)
+LengthCase LongExplicit(const char* vr, VRCode code, Outcome undefined)
 {
     const std::string v(vr);
     char report[96];
-    std::snprintf(report, sizeof report, "(0009,1010) [%d] 2147483647(      10)  10 00 20 00 4c 4f 02 00 ", code);
+    std::snprintf(report, sizeof report, "(0009,1010) [%d] 2147483647(      10)  10 00 20 00 4c 4f 02 00 ",
+                  static_cast<int>(code));
     return {vr,
             true,
             Element(0x0009, 0x1010, vr),
@@ -501,12 +502,12 @@ LengthCase LongExplicit(const char* vr, int code, Outcome undefined)
 
 // An implicit element: its 8-byte header, then the trailing element's 10
 // bytes, 10 00 20 00 02 00 00 00 49 44.
-LengthCase Implicit(const char* name, std::uint16_t group, std::uint16_t element, int code, Outcome undefined,
+LengthCase Implicit(const char* name, std::uint16_t group, std::uint16_t element, VRCode code, Outcome undefined,
                     const std::string& minus_two_tree)
 {
     char report[96];
     std::snprintf(report, sizeof report, "(%04x,%04x) [%d] 2147483647(      10)  10 00 20 00 02 00 00 00 ", group,
-                  element, code);
+                  element, static_cast<int>(code));
     return {name, false, Element(group, element, ""), {0, nullptr, kLead, BrokenReport(report)},
             {0, nullptr, minus_two_tree, ""}, std::move(undefined)};
 }
@@ -517,29 +518,29 @@ std::vector<LengthCase> LengthCases()
     std::vector<LengthCase> cases;
     // Explicit long form. OB and OW of undefined length are encapsulated:
     // the trailing element goes into their one item, up to the end.
-    cases.push_back(LongExplicit("OB", OB, {0, nullptr, Join({kLead, "(0009,1010)OB:-1[{(0010,0020)LO:2=ID}]"}), ""}));
-    cases.push_back(LongExplicit("OW", OW, {0, nullptr, Join({kLead, "(0009,1010)OW:-1[{(0010,0020)LO:2=ID}]"}), ""}));
+    cases.push_back(LongExplicit("OB", VRCode::OB, {0, nullptr, Join({kLead, "(0009,1010)OB:-1[{(0010,0020)LO:2=ID}]"}), ""}));
+    cases.push_back(LongExplicit("OW", VRCode::OW, {0, nullptr, Join({kLead, "(0009,1010)OW:-1[{(0010,0020)LO:2=ID}]"}), ""}));
     // UT holds no items: the trailing element is its sibling.
-    cases.push_back(LongExplicit("UT", UT, {0, nullptr, Join({kLead, "(0009,1010)UT:-1", kTrail}), ""}));
+    cases.push_back(LongExplicit("UT", VRCode::UT, {0, nullptr, Join({kLead, "(0009,1010)UT:-1", kTrail}), ""}));
     // UN of undefined length is a sequence of implicit VR content: the
     // trailing element's "LO" 02 00 become its length, 0x24F4C, of which
     // the two bytes "ID" are there.
-    cases.push_back(LongExplicit("UN", UN,
+    cases.push_back(LongExplicit("UN", VRCode::UN,
                                  {0, nullptr, Join({kLead, "(0009,1010)UN:-1"}),
                                   BrokenReport("(0010,0020) [11]   151372(       2)  49 44 ")}));
-    cases.push_back(LongExplicit("SQ", SQ, {4, no_item, Join({kLead, "(0009,1010)SQ:-1"}), ""}));
+    cases.push_back(LongExplicit("SQ", VRCode::SQ, {4, no_item, Join({kLead, "(0009,1010)SQ:-1"}), ""}));
 
     // Implicit VR, the VR from the dictionary.
-    cases.push_back(Implicit("ImplicitPN", 0x0010, 0x0010, PN,
+    cases.push_back(Implicit("ImplicitPN", 0x0010, 0x0010, VRCode::PN,
                              {0, nullptr, Join({kLead, "(0010,0010)PN:-1", kTrail}), ""},
                              Join({kLead, "(0010,0010)PN:-2", kTrail})));
-    cases.push_back(Implicit("ImplicitUnknownTag", 0x0009, 0x1010, UN,
+    cases.push_back(Implicit("ImplicitUnknownTag", 0x0009, 0x1010, VRCode::UN,
                              {4, no_item, Join({kLead, "(0009,1010)UN:-1"}), ""},
                              Join({kLead, "(0009,1010)UN:-2", kTrail})));
-    cases.push_back(Implicit("ImplicitSQ", 0x0008, 0x1140, SQ,
+    cases.push_back(Implicit("ImplicitSQ", 0x0008, 0x1140, VRCode::SQ,
                              {4, no_item, Join({kLead, "(0008,1140)SQ:-1"}), ""},
                              Join({kLead, "(0008,1140)SQ:-2", kTrail})));
-    cases.push_back(Implicit("ImplicitPixelDataOB", 0x7FE0, 0x0010, OB,
+    cases.push_back(Implicit("ImplicitPixelDataOB", 0x7FE0, 0x0010, VRCode::OB,
                              {0, nullptr, Join({kLead, "(7FE0,0010)OB:-1[{(0010,0020)LO:2=ID}]"}), ""},
                              Join({kLead, kTrail, "(7FE0,0010)OB:-2"})));
 

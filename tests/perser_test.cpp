@@ -616,7 +616,7 @@ struct ReportCase {
     const char* name;
     std::uint16_t group;
     std::uint16_t element;
-    std::int32_t vr;
+    VRCode vr;
     std::int32_t declared;
     std::string bytes;
     const char* line;
@@ -630,7 +630,7 @@ TEST_P(PerserReport, PrintsTagLengthsAndAtMostEightBytes)
 {
     const ReportCase& c = GetParam();
     CTag tag;
-    tag.SetKind(Broken);
+    tag.SetKind(TagKind::Broken);
     tag.SetGroup(c.group);
     tag.SetElement(c.element);
     tag.SetVR(c.vr);
@@ -644,10 +644,10 @@ TEST_P(PerserReport, PrintsTagLengthsAndAtMostEightBytes)
 INSTANTIATE_TEST_SUITE_P(
     Perser, PerserReport,
     testing::Values(
-        ReportCase{"NoBytes", 0x0010, 0x0010, PN, 10, "", "(0010,0010) [15]       10(       0)  "},
-        ReportCase{"EightBytes", 0x0009, 0x00AB, Unrecognized, 12, "\x01\x02\x03\x04\x05\x06\x07\x80",
+        ReportCase{"NoBytes", 0x0010, 0x0010, VRCode::PN, 10, "", "(0010,0010) [15]       10(       0)  "},
+        ReportCase{"EightBytes", 0x0009, 0x00AB, VRCode::Unrecognized, 12, "\x01\x02\x03\x04\x05\x06\x07\x80",
                    "(0009,00ab) [26]       12(       8)  01 02 03 04 05 06 07 80 "},
-        ReportCase{"NineBytesShowEight", 0xFFFE, 0xE000, UN, 123456789, "ABCDEFGH\xff",
+        ReportCase{"NineBytesShowEight", 0xFFFE, 0xE000, VRCode::UN, 123456789, "ABCDEFGH\xff",
                    "(fffe,e000) [0] 123456789(       9)  41 42 43 44 45 46 47 48 "}),
     [](const testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
 
@@ -733,10 +733,10 @@ TEST(PerserParse, WithoutReaderFailsWithAnEmptyTree)
 class ScriptReader : public CTagReader {
 public:
     struct Step {
-        std::int32_t kind;
+        TagKind kind;
         std::uint16_t group;
         std::uint16_t element;
-        std::int32_t vr;
+        VRCode vr;
         std::int32_t length;
         std::string bytes;
     };
@@ -789,17 +789,17 @@ INSTANTIATE_TEST_SUITE_P(
     Perser, PerserScript,
     testing::Values(
         ScriptCase{"InsideAnItem",
-                   {{Element, 0x0008, 0x0016, UI, 2, "12"},
-                    {Element, 0x0008, 0x1140, SQ, -1, ""},
-                    {Preamble, 0, 0, 0, 4, "pppp"},
-                    {Element, 0xFFFE, 0xE000, UN, -1, ""},
-                    {Prefix, 0, 0, 0, 4, "DICM"},
-                    {Element, 0x0008, 0x1150, UI, 2, "11"}},
+                   {{TagKind::Element, 0x0008, 0x0016, VRCode::UI, 2, "12"},
+                    {TagKind::Element, 0x0008, 0x1140, VRCode::SQ, -1, ""},
+                    {TagKind::Preamble, 0, 0, VRCode::UN, 4, "pppp"},
+                    {TagKind::Element, 0xFFFE, 0xE000, VRCode::UN, -1, ""},
+                    {TagKind::Prefix, 0, 0, VRCode::UN, 4, "DICM"},
+                    {TagKind::Element, 0x0008, 0x1150, VRCode::UI, 2, "11"}},
                    "(0008,0016)UI:2=12 (0008,1140)SQ:-1[{(0008,1150)UI:2=11}]"},
         ScriptCase{"InsideEncapsulatedData",
-                   {{Element, 0x7FE0, 0x0010, OW, -1, ""},
-                    {Element, 0xFFFE, 0xE000, UN, 2, "ab"},
-                    {Prefix, 0, 0, 0, 4, "DICM"}},
+                   {{TagKind::Element, 0x7FE0, 0x0010, VRCode::OW, -1, ""},
+                    {TagKind::Element, 0xFFFE, 0xE000, VRCode::UN, 2, "ab"},
+                    {TagKind::Prefix, 0, 0, VRCode::UN, 4, "DICM"}},
                    "(7FE0,0010)OW:-1[{(FFFE,E000)UN:2=ab}]"}),
     [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 

@@ -12,10 +12,10 @@ namespace {
 
 void ExpectConstructedState(const CTag& tag)
 {
-    EXPECT_EQ(tag.GetKind(), NoTag);
+    EXPECT_EQ(tag.GetKind(), TagKind::NoTag);
     EXPECT_EQ(tag.GetGroup(), 0);
     EXPECT_EQ(tag.GetElement(), 0);
-    EXPECT_EQ(tag.GetVR(), 0);
+    EXPECT_EQ(tag.GetVR(), VRCode::UN);
     EXPECT_EQ(tag.GetLength(), 0);
     EXPECT_EQ(tag.GetDeclaredLength(), 0);
     EXPECT_EQ(tag.GetHeaderOffset(), 0);
@@ -25,11 +25,11 @@ void ExpectConstructedState(const CTag& tag)
 
 TEST(TagTest, KindNumbers)
 {
-    EXPECT_EQ(Preamble, 0);
-    EXPECT_EQ(Prefix, 1);
-    EXPECT_EQ(Element, 2);
-    EXPECT_EQ(Broken, 3);
-    EXPECT_EQ(NoTag, 4);
+    EXPECT_EQ(static_cast<std::int32_t>(TagKind::Preamble), 0);
+    EXPECT_EQ(static_cast<std::int32_t>(TagKind::Prefix), 1);
+    EXPECT_EQ(static_cast<std::int32_t>(TagKind::Element), 2);
+    EXPECT_EQ(static_cast<std::int32_t>(TagKind::Broken), 3);
+    EXPECT_EQ(static_cast<std::int32_t>(TagKind::NoTag), 4);
 }
 
 TEST(TagTest, ConstructedAndResetRecordsAreEmpty)
@@ -38,21 +38,21 @@ TEST(TagTest, ConstructedAndResetRecordsAreEmpty)
     ExpectConstructedState(tag);
 
     const std::uint8_t bytes[] = {1, 2, 3};
-    tag.SetKind(Broken);
+    tag.SetKind(TagKind::Broken);
     tag.SetGroup(0xFFFE);
     tag.SetElement(0xE0DD);
-    tag.SetVR(SQ);
+    tag.SetVR(VRCode::SQ);
     tag.SetValue(bytes, 3);
     tag.SetDeclaredLength(70000);
     tag.SetHeaderOffset(132);
     tag.SetValueOffset(140);
     // Each setter lands in its own field, 16-bit numbers without sign.
-    EXPECT_EQ(tag.GetKind(), Broken);
+    EXPECT_EQ(tag.GetKind(), TagKind::Broken);
     EXPECT_EQ(tag.GetGroup(), 0xFFFE);
     EXPECT_EQ(tag.GetElement(), 0xE0DD);
     EXPECT_TRUE(tag.Is(0xFFFE, 0xE0DD));
     EXPECT_FALSE(tag.Is(0xE0DD, 0xFFFE));
-    EXPECT_EQ(tag.GetVR(), SQ);
+    EXPECT_EQ(tag.GetVR(), VRCode::SQ);
     EXPECT_EQ(tag.GetLength(), 3);
     EXPECT_EQ(tag.GetDeclaredLength(), 70000);
     EXPECT_EQ(tag.GetHeaderOffset(), 132);
@@ -140,30 +140,30 @@ TEST_P(VRTableTest, CodeTextAndLengthForm)
 {
     const VRRow& row = GetParam();
     EXPECT_EQ(static_cast<std::int32_t>(row.enumerator), row.code);
-    EXPECT_EQ(VRToText(row.code), row.text);
-    EXPECT_EQ(VRFromText(row.text), row.code);
-    EXPECT_EQ(VRFromText(VRToText(row.code).c_str()), row.code);
-    EXPECT_EQ(HasLongLength(row.code), row.long_length);
+    EXPECT_EQ(VRToText(static_cast<VRCode>(row.code)), row.text);
+    EXPECT_EQ(VRFromText(row.text), row.enumerator);
+    EXPECT_EQ(VRFromText(VRToText(row.enumerator).c_str()), row.enumerator);
+    EXPECT_EQ(HasLongLength(row.enumerator), row.long_length);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AllCodes, VRTableTest,
-    ::testing::Values(VRRow{UN, 0, "UN", true}, VRRow{AE, 1, "AE", false}, VRRow{AS, 2, "AS", false},
-                      VRRow{AT, 3, "AT", false}, VRRow{CS, 4, "CS", false}, VRRow{DA, 5, "DA", false},
-                      VRRow{DS, 6, "DS", false}, VRRow{DT, 7, "DT", false}, VRRow{FL, 8, "FL", false},
-                      VRRow{FD, 9, "FD", false}, VRRow{IS, 10, "IS", false}, VRRow{LO, 11, "LO", false},
-                      VRRow{LT, 12, "LT", false}, VRRow{OB, 13, "OB", true}, VRRow{OW, 14, "OW", true},
-                      VRRow{PN, 15, "PN", false}, VRRow{SH, 16, "SH", false}, VRRow{SL, 17, "SL", false},
-                      VRRow{SQ, 18, "SQ", true}, VRRow{SS, 19, "SS", false}, VRRow{ST, 20, "ST", false},
-                      VRRow{TM, 21, "TM", false}, VRRow{UI, 22, "UI", false}, VRRow{UL, 23, "UL", false},
-                      VRRow{US, 24, "US", false}, VRRow{UT, 25, "UT", true}),
+    ::testing::Values(VRRow{VRCode::UN, 0, "UN", true}, VRRow{VRCode::AE, 1, "AE", false}, VRRow{VRCode::AS, 2, "AS", false},
+                      VRRow{VRCode::AT, 3, "AT", false}, VRRow{VRCode::CS, 4, "CS", false}, VRRow{VRCode::DA, 5, "DA", false},
+                      VRRow{VRCode::DS, 6, "DS", false}, VRRow{VRCode::DT, 7, "DT", false}, VRRow{VRCode::FL, 8, "FL", false},
+                      VRRow{VRCode::FD, 9, "FD", false}, VRRow{VRCode::IS, 10, "IS", false}, VRRow{VRCode::LO, 11, "LO", false},
+                      VRRow{VRCode::LT, 12, "LT", false}, VRRow{VRCode::OB, 13, "OB", true}, VRRow{VRCode::OW, 14, "OW", true},
+                      VRRow{VRCode::PN, 15, "PN", false}, VRRow{VRCode::SH, 16, "SH", false}, VRRow{VRCode::SL, 17, "SL", false},
+                      VRRow{VRCode::SQ, 18, "SQ", true}, VRRow{VRCode::SS, 19, "SS", false}, VRRow{VRCode::ST, 20, "ST", false},
+                      VRRow{VRCode::TM, 21, "TM", false}, VRRow{VRCode::UI, 22, "UI", false}, VRRow{VRCode::UL, 23, "UL", false},
+                      VRRow{VRCode::US, 24, "US", false}, VRRow{VRCode::UT, 25, "UT", true}),
     [](const ::testing::TestParamInfo<VRRow>& info) { return std::string(info.param.text); });
 
 TEST(VRTest, UnrecognizedHasCode26AndShortLength)
 {
-    EXPECT_EQ(Unrecognized, 26);
-    EXPECT_FALSE(HasLongLength(Unrecognized));
-    EXPECT_FALSE(HasLongLength(-1));
+    EXPECT_EQ(static_cast<std::int32_t>(VRCode::Unrecognized), 26);
+    EXPECT_FALSE(HasLongLength(VRCode::Unrecognized));
+    EXPECT_FALSE(HasLongLength(static_cast<VRCode>(-1)));
 }
 
 // Exactly two bytes are compared, case-sensitively and untrimmed.
@@ -171,21 +171,21 @@ TEST(VRTest, FromTextComparesTwoBytesExactly)
 {
     struct Case {
         std::string bytes;
-        std::int32_t code;
+        VRCode code;
     };
     const Case cases[] = {
-        {std::string("sq"), Unrecognized},
-        {std::string("Sq"), Unrecognized},
-        {std::string("\0\0", 2), Unrecognized},
-        {std::string("U\0", 2), Unrecognized},
-        {std::string(" UN"), Unrecognized},
-        {std::string("NU"), Unrecognized},
-        {std::string("QS"), Unrecognized},
-        {std::string("XX"), Unrecognized},
-        {std::string("\x83S"), Unrecognized},
-        {std::string("SQX"), SQ},
-        {std::string("UT\0", 3), UT},
-        {std::string("OW "), OW},
+        {std::string("sq"), VRCode::Unrecognized},
+        {std::string("Sq"), VRCode::Unrecognized},
+        {std::string("\0\0", 2), VRCode::Unrecognized},
+        {std::string("U\0", 2), VRCode::Unrecognized},
+        {std::string(" UN"), VRCode::Unrecognized},
+        {std::string("NU"), VRCode::Unrecognized},
+        {std::string("QS"), VRCode::Unrecognized},
+        {std::string("XX"), VRCode::Unrecognized},
+        {std::string("\x83S"), VRCode::Unrecognized},
+        {std::string("SQX"), VRCode::SQ},
+        {std::string("UT\0", 3), VRCode::UT},
+        {std::string("OW "), VRCode::OW},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VRFromText(c.bytes.c_str()), c.code) << '"' << c.bytes << '"';
@@ -195,7 +195,7 @@ TEST(VRTest, FromTextComparesTwoBytesExactly)
 TEST(VRTest, ToTextGivesUNOutsideOneToTwentyFive)
 {
     for (int code : {0, 26, 27, -1, 100, INT_MIN, INT_MAX}) {
-        EXPECT_EQ(VRToText(code), "UN") << code;
+        EXPECT_EQ(VRToText(static_cast<VRCode>(code)), "UN") << code;
     }
 }
 

@@ -34,23 +34,23 @@ inline std::string ValueText(const CElement* e)
 // node: "(GGGG,EEEE)VR:length=value[{item 0}{item 1}]" per element.
 inline std::string Render(const CElement* head)
 {
-    EXPECT_EQ(head->GetKind(), HeadNode);
+    EXPECT_EQ(head->GetKind(), NodeKind::HeadNode);
     std::string out;
     const CElement* p = head->GetNext();
-    for (; p && p->GetKind() == ElementNode; p = p->GetNext()) {
+    for (; p && p->GetKind() == NodeKind::ElementNode; p = p->GetNext()) {
         if (!out.empty()) out += ' ';
         char tag[48];
         std::snprintf(tag, sizeof tag, "(%04X,%04X)%s:%d", p->GetGroup(), p->GetElement(),
                       VRToText(p->GetVR()).c_str(), p->GetLength());
         out += tag;
-        if (p->GetVR() != SQ && p->GetLength() > 0) out += "=" + ValueText(p);
+        if (p->GetVR() != VRCode::SQ && p->GetLength() > 0) out += "=" + ValueText(p);
         if (p->GetSequenceCount() > 0) {
             out += '[';
             for (int i = 0; i < p->GetSequenceCount(); ++i) out += '{' + Render(p->zGetSequence(i)) + '}';
             out += ']';
         }
     }
-    EXPECT_TRUE(p && p->GetKind() == EndNode && !p->GetNext()) << "list not closed by an end node";
+    EXPECT_TRUE(p && p->GetKind() == NodeKind::EndNode && !p->GetNext()) << "list not closed by an end node";
     return out;
 }
 

@@ -17,6 +17,7 @@
 
 class CElement;
 class CElementStore;
+enum class NodeKind : std::int32_t;
 
 // What a node needs beyond its fixed fields: the items of an element node,
 // and the insertion state of a head node's list.
@@ -46,7 +47,7 @@ public:
 
     // A node that lives as long as the store; it is never destroyed on its
     // own.
-    CElement* NewNode(int kind);
+    CElement* NewNode(NodeKind kind);
     CNodeExtra* NewExtra();
 
     // n bytes (plus nothing: callers ask for the zero they want) that live as
