@@ -21,6 +21,8 @@ public:
     // of the previous load stays.
     CResult Load(const char* path);
     CElement* GetRoot() const { return perser.GetRoot(); }
+    // Where the reports of values cut short go (standard output by default).
+    void SetBrokenTagSink(BrokenTagSink sink) { perser.SetBrokenTagSink(std::move(sink)); }
 
 private:
     // Declared in this order so that the reader is destroyed first.

@@ -31,8 +31,6 @@ public:
     // The VR code alone, for readers that throw the name away.
     VRCode LookupVR(std::int32_t group, std::int32_t element) const;
 
-    const std::vector<DictionaryEntry>& GetEntries() const { return entries; }
-
 private:
     // The row of the tag, or none.
     const DictionaryEntry* Find(std::int32_t group, std::int32_t element) const;

@@ -73,6 +73,7 @@ public:
     // inside those bytes can point into them.
     CResult KeepValue(CTag& record, const std::uint8_t** bytes);
     CElement* SearchElement(std::uint16_t group, std::uint16_t element);
+    CElement* SearchElement(vesk::tags::Tag tag) { return SearchElement(tag.group, tag.element); }
 
 private:
     friend class CElementStore;

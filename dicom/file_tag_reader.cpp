@@ -82,7 +82,7 @@ bool CFileTagReader::PlaceValue(CTag& record, std::int64_t length)
     // The transfer syntax in group 0002 decides how the rest is read, so that
     // group is always read; a value the file cuts short is read as far as it
     // goes, to be reported Broken.
-    if (!value_file || length <= defer_above || record.GetGroup() == 0x0002 || offset + length > file_size)
+    if (!value_file || length <= defer_above || record.GetGroup() == vesk::tags::kMetaGroup || offset + length > file_size)
         return false;
     if (::fseeko(file, static_cast<off_t>(offset + length), SEEK_SET) != 0) return false;
     record.SetValueInFile(value_file, static_cast<std::int32_t>(length));
@@ -138,7 +138,7 @@ CResult CFileTagReader::ReadElements()
     CResult result = ReadElement(*this, IsExplicitVR(), offset);
     // The transfer syntax is compared up to its first NUL, so the usual NUL
     // padding matches and blank padding does not; a cut-off value counts.
-    if (current_tag.GetKind() != TagKind::NoTag && current_tag.Is(0x0002, 0x0010)) {
+    if (current_tag.GetKind() != TagKind::NoTag && current_tag.Is(vesk::tags::kTransferSyntax)) {
         const std::int32_t n = current_tag.GetLength() > 0 ? current_tag.GetLength() : 0;
         std::string syntax(reinterpret_cast<const char*>(current_tag.GetValue()), static_cast<std::size_t>(n));
         if (std::strcmp(syntax.c_str(), kImplicitLittleEndian) == 0) explicit_vr = 0;

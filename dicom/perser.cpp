@@ -4,19 +4,18 @@
 
 namespace {
 
-constexpr std::uint16_t kItemGroup = 0xFFFE;
-constexpr std::uint16_t kItem = 0xE000;
-constexpr std::uint16_t kItemDelimiter = 0xE00D;
-constexpr std::uint16_t kSequenceDelimiter = 0xE0DD;
+using vesk::tags::kItem;
+using vesk::tags::kItemDelimiter;
+using vesk::tags::kSequenceDelimiter;
 
 CResult Fail(const char* text)
 {
     return CResult::Failure(CResult::kFailure, text);
 }
 
-// The next element, item or delimiter record of `source`, reporting the
-// broken ones on the way; none at the end of the data.
-CResult NextRecord(CTagReader& source, CTag** record)
+}  // namespace
+
+CResult CPerser::NextRecord(CTagReader& source, CTag** record) const
 {
     for (;;) {
         CTag* t = nullptr;
@@ -24,7 +23,7 @@ CResult NextRecord(CTagReader& source, CTag** record)
         *record = nullptr;
         if (result.IsError() || t->GetKind() == TagKind::NoTag) return result;
         if (t->GetKind() == TagKind::Broken) {
-            ReportBrokenTag(t);
+            if (broken_tag_sink_) broken_tag_sink_(*t);
             continue;
         }
         if (t->GetKind() != TagKind::Element) continue;
@@ -32,8 +31,6 @@ CResult NextRecord(CTagReader& source, CTag** record)
         return result;
     }
 }
-
-}  // namespace
 
 CPerser::CPerser() : root(CElement::NewList())
 {
@@ -53,7 +50,7 @@ CResult CPerser::ParseElements(CElement* list, CTagReader& source, int level, Li
         CTag* t = nullptr;
         CResult result = NextRecord(source, &t);
         if (result.IsError() || !t) return result;
-        if (t->Is(kItemGroup, kItemDelimiter)) return result;
+        if (t->Is(kItemDelimiter)) return result;
 
         const std::uint16_t group = t->GetGroup();
         const std::uint16_t element = t->GetElement();
@@ -77,7 +74,7 @@ CResult CPerser::ParseElements(CElement* list, CTagReader& source, int level, Li
         if (result.IsError()) return result;
         // The item list of encapsulated data closes with its sequence
         // delimiter, kept as a node; the enclosing list then goes on.
-        if (end == ListEnd::SequenceDelimiter && t->Is(kItemGroup, kSequenceDelimiter)) return result;
+        if (end == ListEnd::SequenceDelimiter && t->Is(kSequenceDelimiter)) return result;
         if (!sequence && !encapsulated && !unknown_sequence) continue;
 
         e = e->SearchElement(group, element);
@@ -111,8 +108,8 @@ CResult CPerser::ParseSequence(CElement* sequence, CTagReader& source, int level
         CTag* t = nullptr;
         CResult result = NextRecord(source, &t);
         if (result.IsError() || !t) return result;
-        if (t->Is(kItemGroup, kSequenceDelimiter)) return result;
-        if (!t->Is(kItemGroup, kItem)) return Fail(vesk::text::kNoItemDelimiter);
+        if (t->Is(kSequenceDelimiter)) return result;
+        if (!t->Is(kItem)) return Fail(vesk::text::kNoItemDelimiter);
 
         result = sequence->InsertSequence(i);
         if (result.IsError()) return result;

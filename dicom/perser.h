@@ -2,11 +2,19 @@
 // tree.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "dicom/element.h"
 #include "dicom/result.h"
 #include "dicom/tag_reader.h"
+
+// Reports a record whose value was cut short, on standard output.
+void ReportBrokenTag(const CTag* tag);
+
+// Where a parser sends the records whose value was cut short: by default
+// ReportBrokenTag; an empty sink drops them.
+using BrokenTagSink = std::function<void(const CTag& tag)>;
 
 class CPerserBase {
 public:
@@ -33,9 +41,14 @@ public:
     // far stays.
     CResult Parse() override;
     CElement* GetRoot() const { return root.get(); }
+    void SetBrokenTagSink(BrokenTagSink sink) { broken_tag_sink_ = std::move(sink); }
 
 private:
     enum class ListEnd { ItemDelimiter, SequenceDelimiter };
+
+    // The next element, item or delimiter record of `source`, reporting the
+    // broken ones on the way; none at the end of the data.
+    CResult NextRecord(CTagReader& source, CTag** record) const;
 
     // Reads records from `source` into the list headed by `list`, up to an
     // item delimiter or the end of the data; the item list of encapsulated
@@ -47,7 +60,5 @@ private:
     CResult ParseSequence(CElement* sequence, CTagReader& source, int level);
 
     std::unique_ptr<CElement> root;
+    BrokenTagSink broken_tag_sink_ = [](const CTag& tag) { ReportBrokenTag(&tag); };
 };
-
-// Reports a record whose value was cut short, on standard output.
-void ReportBrokenTag(const CTag* tag);

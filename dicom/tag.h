@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dicom/byte_buffer.h"
+#include "dicom/tags.h"
 #include "dicom/value_file.h"
 
 enum class TagKind : std::int32_t {
@@ -33,7 +34,9 @@ const char* VRToChars(VRCode code);
 // The item tag and the two delimitation tags, which carry no VR.
 inline bool IsItemOrDelimiter(std::uint16_t group, std::uint16_t element)
 {
-    return group == 0xFFFE && (element == 0xE000 || element == 0xE00D || element == 0xE0DD);
+    using namespace vesk::tags;
+    return group == kItemGroup &&
+           (element == kItem.element || element == kItemDelimiter.element || element == kSequenceDelimiter.element);
 }
 // Explicit-VR headers of these VRs carry a 32-bit length.
 bool HasLongLength(VRCode vr);
@@ -86,6 +89,7 @@ public:
     {
         return group_ == group && element_ == element;
     }
+    bool Is(vesk::tags::Tag tag) const { return Is(tag.group, tag.element); }
 
 private:
     // Value buffers up to this size are kept across Reset.

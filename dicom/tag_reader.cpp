@@ -102,7 +102,7 @@ CResult CTagReader::ReadElement(CByteSource& stream, bool explicit_vr, std::int6
 
     VRCode vr = VRCode::UN;
     std::int32_t length = 0;
-    if (group == 0x0002 || explicit_vr) {
+    if (group == vesk::tags::kMetaGroup || explicit_vr) {
         result = ReadExplicitHeader(group, element, header + 4, stream, offset, vr, length);
     } else {
         result = ReadImplicitHeader(group, element, header + 4, vr, length);

@@ -68,11 +68,6 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
     return before;
 }
 
-int CDC::SetStretchBltMode(int mode)
-{
-    return mode;  // the source is never stretched, so the mode changes nothing
-}
-
 int CDC::StretchDIBits(int x, int y, int width, int height, int src_x, int src_y, int src_width, int src_height,
                        const void* bits, const BITMAPINFO* info, UINT, DWORD)
 {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/inert_calls.h"
 #include "platform/win_types.h"
 
 class CWnd;
@@ -53,7 +54,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-class CDC {
+class CDC : public CInertDCCalls {
 public:
     CDC();
     virtual ~CDC();
@@ -65,7 +66,6 @@ public:
     void DeleteDC();
     // Returns the bitmap selected before, or none.
     CBitmap* SelectObject(CBitmap* bitmap);
-    int SetStretchBltMode(int mode);
     // Draws the part of a 24-bit uncompressed bitmap that falls inside this
     // context; the source is never scaled, so the two sizes must agree.
     int StretchDIBits(int x, int y, int width, int height, int src_x, int src_y, int src_width, int src_height,

@@ -69,11 +69,6 @@ bool CStatusBar::SetIndicators(const UINT* ids, int count)
     return true;
 }
 
-void CStatusBar::SetPaneText(int index, const char* text)
-{
-    if (m_hWnd) Bar(m_hWnd)->SetStatusText(FromCp932(text), index);
-}
-
 void CStatusBar::UpdateIndicators()
 {
     if (!m_hWnd) return;

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "platform/cmd_target.h"
+#include "platform/inert_calls.h"
 #include "platform/wnd.h"
 
-class CWinApp : public CCmdTarget {
+class CWinApp : public CCmdTarget, public CInertAppCalls {
 public:
     CWinApp();
     ~CWinApp() override;
@@ -19,10 +20,6 @@ public:
     // Own command map, then the exit command.
     bool OnCmdMsg(UINT id, CCmdUI* ui) override;
 
-    // Settings would live under this key; nothing reads or writes them.
-    void SetRegistryKey(const char* key) { registry_key_ = key; }
-    // Dialogs already have the platform's look; nothing to switch on.
-    void Enable3dControlsStatic() {}
     // The command-line arguments after the program name, as given.
     const std::vector<std::string>& GetArguments() const { return arguments_; }
     void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
@@ -30,13 +27,10 @@ public:
     CWnd* m_pMainWnd = nullptr;
 
 private:
-    std::string registry_key_;
     std::vector<std::string> arguments_;
 };
 
 CWinApp* AfxGetApp();
-// Controls are always hosted here; nothing to switch on.
-inline void AfxEnableControlContainer() {}
 // Runs `task` on the user-interface thread once the events pending now are
 // handled.
 void AfxCallAfter(std::function<void()> task);

@@ -138,16 +138,6 @@ TEST(DictionaryTest, LookupAgreesWithScanOfTable)
     EXPECT_GE(hits, kDictionarySize);
 }
 
-TEST(DictionaryTest, EntriesAreTheTableInOrder)
-{
-    const std::vector<DictionaryEntry>& entries = GetDictionary().GetEntries();
-    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kDictionarySize));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        EXPECT_EQ(std::memcmp(&entries[i], &dictionary_table[i], sizeof(DictionaryEntry)), 0) << "row " << i;
-    }
-    EXPECT_EQ(&GetDictionary(), &GetDictionary());
-}
-
 // ---------------------------------------------------------------------------
 // The constant table itself. These checks look for transcription faults:
 // dropped, duplicated or misplaced rows, wrong VR codes, damaged names.

@@ -697,6 +697,37 @@ TEST(PerserLoad, EveryLoadClosesItsFile)
     EXPECT_EQ(Render(file.GetRoot()), kGoodTree);
 }
 
+// The owner of the parser chooses where reports of values cut short go: to
+// a sink of its own, or nowhere; the tree is the same either way.
+TEST(PerserLoad, BrokenTagReportsGoToTheSinkSet)
+{
+    DicomWriter w = NewFile(true);
+    w.Add(0x0008, 0x0016, "UI", "12").Header(0x0010, 0x0020, "LO", 100).Raw("ABC");
+    TempDir dir;
+    const std::string path = dir.Write("cut.dcm", w);
+
+    CDicomFile file;
+    std::vector<std::string> reports;
+    file.SetBrokenTagSink([&reports](const CTag& tag) {
+        char text[64];
+        std::snprintf(text, sizeof text, "(%04x,%04x) %d of %d", tag.GetGroup(), tag.GetElement(), tag.GetLength(),
+                      tag.GetDeclaredLength());
+        reports.emplace_back(text);
+    });
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(file.Load(path.c_str()).IsSuccess());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(reports, std::vector<std::string>{"(0010,0020) 3 of 100"});
+    EXPECT_EQ(Render(file.GetRoot()), "(0008,0016)UI:2=12");
+
+    file.SetBrokenTagSink(nullptr);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(file.Load(path.c_str()).IsSuccess());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(Render(file.GetRoot()), "(0008,0016)UI:2=12");
+}
+
 TEST(PerserParse, ReaderAtTheEndGivesAnEmptyTree)
 {
     TempDir dir;

@@ -12,6 +12,8 @@
 
 namespace {
 
+namespace tags = vesk::tags;
+
 CDicomFile file_parser;
 CDIBitsConverter display_image;
 bool image_loaded = false;
@@ -55,23 +57,19 @@ void LoadImageFile(const char* path)
 void LoadImageFromTree(CElement* root)
 {
     image_loaded = false;
-    if (!root) {
-        AfxMessageBox(vesk::text::kNoData);
-        return;
-    }
 
-    const CElement* pixel_data = root->SearchElement(0x7FE0, 0x0010);
-    const CElement* columns = root->SearchElement(0x0028, 0x0011);
-    const CElement* rows = root->SearchElement(0x0028, 0x0010);
-    const CElement* bits_allocated = root->SearchElement(0x0028, 0x0100);
-    const CElement* bits_stored = root->SearchElement(0x0028, 0x0101);
-    const CElement* samples_per_pixel = root->SearchElement(0x0028, 0x0002);
-    const CElement* pixel_representation = root->SearchElement(0x0028, 0x0103);
-    const CElement* rescale_intercept = root->SearchElement(0x0028, 0x1052);
-    const CElement* rescale_slope = root->SearchElement(0x0028, 0x1053);
-    const CElement* window_center = root->SearchElement(0x0028, 0x1050);
-    const CElement* window_width = root->SearchElement(0x0028, 0x1051);
-    const CElement* photometric = root->SearchElement(0x0028, 0x0004);
+    const CElement* pixel_data = root->SearchElement(tags::kPixelData);
+    const CElement* columns = root->SearchElement(tags::kColumns);
+    const CElement* rows = root->SearchElement(tags::kRows);
+    const CElement* bits_allocated = root->SearchElement(tags::kBitsAllocated);
+    const CElement* bits_stored = root->SearchElement(tags::kBitsStored);
+    const CElement* samples_per_pixel = root->SearchElement(tags::kSamplesPerPixel);
+    const CElement* pixel_representation = root->SearchElement(tags::kPixelRepresentation);
+    const CElement* rescale_intercept = root->SearchElement(tags::kRescaleIntercept);
+    const CElement* rescale_slope = root->SearchElement(tags::kRescaleSlope);
+    const CElement* window_center = root->SearchElement(tags::kWindowCenter);
+    const CElement* window_width = root->SearchElement(tags::kWindowWidth);
+    const CElement* photometric = root->SearchElement(tags::kPhotometricInterpretation);
 
     // A number element too short to hold its word counts as missing.
     if (!pixel_data || !HasWord(columns) || !HasWord(rows) || !HasWord(bits_allocated) ||
