@@ -203,7 +203,8 @@ def read_explicit_little_endian(path):
     """The top-level elements of a DICOM file in explicit VR little endian
     with defined lengths, by (group, element): value bytes. Enough for the
     bundled sample."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     if data[128:132] != b"DICM":
         raise ValueError("%s: no DICM prefix" % path)
     position, elements = 132, {}

@@ -4,12 +4,13 @@ openbox), driven with the mouse and the keyboard through xdotool, its
 pictures read back from screenshots and compared pixel for pixel with what
 the test computes itself from the files' sample values.
 
-Every scenario runs a fresh vesk_viewer. One line per scenario, then
-"N passed, M failed"; the exit status is 1 when anything failed. A
-passing run leaves a screenshot of the viewer showing the bundled sample in
-docs/screenshot.png of the source tree.
+The scenarios are the tests of one unittest case, each with a fresh
+vesk_viewer, all on one display; one line per scenario. The files of a
+failed run are kept. test_command_line leaves a screenshot of the viewer
+showing the bundled sample at $VESK_SCREENSHOT, or else in
+viewer-screenshot.png of the current folder.
 
-Usage: viewer_gui_test.py PATH_TO_VESK_VIEWER SOURCE_ROOT
+Usage: viewer_gui_test.py PATH_TO_VESK_VIEWER SOURCE_ROOT [UNITTEST OPTIONS, e.g. -k nega]
 """
 
 import os
@@ -19,7 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
+import unittest
 
 try:
     import numpy  # noqa: F401
@@ -77,14 +78,36 @@ def words(crop):
     return found
 
 
-class Run:
-    def __init__(self, program, source_root, work_dir):
-        self.program = program
-        self.source_root = source_root
-        self.work_dir = work_dir
-        self.session = None
-        self.images = None
+class Terminated(KeyboardInterrupt):
+    """SIGTERM, raised as an interrupt: unittest records other exceptions
+    and carries on, this one ends the run."""
+
+
+class ViewerTests(unittest.TestCase):
+    failureException = Failure
+    # Set by main() from the command line.
+    program = source_root = None
+    work_dir = session = None
+    # The test under way: an interrupted run skips its tearDown.
+    current = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work_dir = tempfile.mkdtemp(prefix="vesk-gui-")
+        cls.images = fixtures.write_images(cls.work_dir)
+        cls.session = XSession(cls.work_dir)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def setUp(self):
         self.viewer = None
+        ViewerTests.current = self
+
+    def tearDown(self):
+        if self.viewer:
+            self.viewer.stop()
 
     def start_viewer(self, name, args=()):
         self.viewer = Viewer(self.session, self.program, self.work_dir, name, args)
@@ -100,8 +123,10 @@ class Run:
 
     # Scenarios.
 
-    def startup_windows(self):
-        """The frame's and the panel's titles; the panel over the view's
+    def test_startup_windows(self):
+        """start-up: titles, panel at the frame's client top-left
+
+        The frame's and the panel's titles; the panel over the view's
         top-left corner."""
         v = self.start_viewer("startup-windows")
         frame, panel = v.frame(), v.panel()
@@ -111,8 +136,10 @@ class Run:
         shot = v.settle()
         check(tuple(shot[rect.top + 20, rect.left + 20]) != WINDOW_COLOUR, "the panel is not in front of the view")
 
-    def startup(self):
-        """Empty view, status bar text, menu bar, disabled Edit items, a
+    def test_startup(self):
+        """start-up: empty view, status bar, menus; File > Exit
+
+        Empty view, status bar text, menu bar, disabled Edit items, a
         slider without image, File > Exit."""
         v = self.start_viewer("startup")
         s = self.session
@@ -179,6 +206,22 @@ class Run:
         check(ended, "File > Exit did not end the program within 10 s")
         check(v.process.returncode == 0, "exit status %s after File > Exit" % v.process.returncode)
 
+    def test_open_grey8(self):
+        """open 8-bit unsigned grey (default window)"""
+        self.open_image("grey8")
+
+    def test_open_ct16(self):
+        """open 16-bit signed CT-like"""
+        self.open_image("ct16")
+
+    def test_open_colour(self):
+        """open 8-bit RGB colour by pixel"""
+        self.open_image("colour")
+
+    def test_open_mono1(self):
+        """open MONOCHROME1"""
+        self.open_image("mono1")
+
     def open_image(self, name):
         """File > Open of one image: its exact picture at 1:1 at the view's
         top-left corner, the window colour right of and below it."""
@@ -198,8 +241,10 @@ class Run:
         v.wait_view(rect, image.picture(*image.settled_window(), image.nega), timeout=0.5,
                     what=name + " after the accelerator keys")
 
-    def mono1_nega_box(self):
-        """A MONOCHROME1 image opens inverted with "Nega" checked: one click
+    def test_mono1_nega_box(self):
+        """MONOCHROME1 opens with Nega checked
+
+        A MONOCHROME1 image opens inverted with "Nega" checked: one click
         on the box shows it plain at once."""
         image = self.images["mono1"]
         v = self.start_viewer("mono1-nega")
@@ -210,8 +255,10 @@ class Run:
         self.session.park_pointer()
         v.wait_view(rect, image.picture(*image.settled_window(), False), timeout=FOLLOW, what="plain mono1")
 
-    def cancel(self):
-        """Cancel in the file chooser leaves the image as it was."""
+    def test_cancel(self):
+        """Cancel in the file chooser
+
+        Cancel in the file chooser leaves the image as it was."""
         image = self.images["grey8"]
         v = self.start_viewer("cancel")
         v.arrange()
@@ -225,8 +272,10 @@ class Run:
         check(not v.others(), "windows left after Cancel: %r" % v.others())
         v.wait_view(rect, image.picture(*image.settled_window(), False), timeout=1, what="grey8 after Cancel")
 
-    def failed_after_good(self):
-        """A file without a required element, opened after a good one: a
+    def test_failed_after_good(self):
+        """failed open after a good one
+
+        A file without a required element, opened after a good one: a
         message box titled vesk_viewer with the reason; then the view is
         empty and the panel as it was."""
         v = self.start_viewer("failed-after-good")
@@ -257,8 +306,10 @@ class Run:
         check(p, "the panel is not on the screen")
         return shot[p.y:p.y + p.height, p.x:p.x + p.width].copy()
 
-    def refused_layout(self):
-        """32 bits allocated: one message box with the conversion's reason
+    def test_refused_layout(self):
+        """refused layout (32 bits allocated)
+
+        32 bits allocated: one message box with the conversion's reason
         right after File Open, the view empty, no second box on a repaint;
         a good file afterwards shows again."""
         v = self.start_viewer("refused-layout")
@@ -278,8 +329,10 @@ class Run:
         v.wait_view(rect, None, what="empty view after the repaint")
         self.opened(self.images["grey8"], rect, what="grey8 after the refused file")
 
-    def sliders(self):
-        """The keyboard on the sliders: End, Home and arrow steps; the
+    def test_sliders(self):
+        """slider keys and the timer
+
+        The keyboard on the sliders: End, Home and arrow steps; the
         picture follows by the panel's timer, the value labels keep what
         File Open set."""
         image = self.images["grey8"]
@@ -324,8 +377,10 @@ class Run:
         check(np.array_equal(now[0], labels[0]), "the centre value label changed when the slider moved")
         check(np.array_equal(now[1], labels[1]), "the width value label changed when the slider moved")
 
-    def nega(self):
-        """"Nega" inverts the picture at once and back again."""
+    def test_nega(self):
+        """Nega inverts at once
+
+        "Nega" inverts the picture at once and back again."""
         image = self.images["ct16"]
         v = self.start_viewer("nega")
         v.arrange()
@@ -339,8 +394,10 @@ class Run:
         self.session.park_pointer()
         v.wait_view(rect, image.picture(centre, width, False), timeout=FOLLOW, what="ct16 plain again")
 
-    def status_bar(self):
-        """View > Status Bar hides the bar, the view grows to the frame's
+    def test_status_bar(self):
+        """status bar toggle
+
+        View > Status Bar hides the bar, the view grows to the frame's
         bottom; again, and the bar is back with the view as before."""
         v = self.start_viewer("status-bar")
         s = self.session
@@ -374,8 +431,10 @@ class Run:
         check(back, "the view did not return to its height with the status bar shown")
         v.wait_view(rect, picture, what="grey8 with status bar again")
 
-    def large_image(self):
-        """An image larger than the view shows its top-left part, cut at the
+    def test_large_image(self):
+        """image larger than the view
+
+        An image larger than the view shows its top-left part, cut at the
         view's edges; a larger frame shows more of it; a smaller image then
         leaves nothing of it behind."""
         v = self.start_viewer("large")
@@ -407,8 +466,10 @@ class Run:
             check(len(colours) == 1, "the view's %s border shows %d colours: the picture reaches beyond the view"
                   % (side, len(colours)))
 
-    def about(self):
-        """Help > About: the box titled for the program; Return, Escape and
+    def test_about(self):
+        """About box
+
+        Help > About: the box titled for the program; Return, Escape and
         its close box each close it."""
         v = self.start_viewer("about")
         s = self.session
@@ -427,8 +488,10 @@ class Run:
             v.wait_gone(box)
             check(not v.others(), "windows left after closing the About box: %r" % v.others())
 
-    def panel_stays(self):
-        """Enter, Escape and the close box leave the panel open."""
+    def test_panel_stays(self):
+        """Enter, Escape and close box keep the panel
+
+        Enter, Escape and the close box leave the panel open."""
         v = self.start_viewer("panel-stays")
         s = self.session
         v.arrange()
@@ -445,8 +508,10 @@ class Run:
             check(not gone, "%s closed the panel" % action)
         check(not v.others(), "windows appeared: %r" % v.others())
 
-    def command_line(self):
-        """The file named on the command line opens at start: the bundled
+    def test_command_line(self):
+        """file on the command line (bundled sample)
+
+        The file named on the command line opens at start: the bundled
         sample, exactly. Then the screenshot for the documentation."""
         sample = fixtures.bundled_sample(os.path.join(self.source_root, "samples", "phantom.dcm"))
         v = self.start_viewer("command-line", [sample.path])
@@ -465,20 +530,25 @@ class Run:
         left, right, top, bottom = self.session.frame_extents(f.id)
         x0, y0 = max(f.x - left, 0), max(f.y - top, 0)
         picture = shot[y0:f.y + f.height + bottom, x0:f.x + f.width + right]
-        docs = os.path.join(self.source_root, "docs")
-        os.makedirs(docs, exist_ok=True)
-        write_png(os.path.join(docs, "screenshot.png"), np.ascontiguousarray(picture))
+        # Into the build's folder: tools/refresh_screenshot.sh points this at
+        # the documentation's picture, so a test run leaves the checkout as it was.
+        path = os.path.abspath(os.environ.get("VESK_SCREENSHOT") or "viewer-screenshot.png")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        write_png(path, np.ascontiguousarray(picture))
 
-    def refusal_at_start(self):
-        """A file on the command line that the viewer refuses: its message
+    def test_refusal_at_start(self):
+        """a refusal at start: its box centred on the frame, on top
+
+        A file on the command line that the viewer refuses: its message
         box with the warning icon comes centred on the frame, above the
         panel and every other window, and Return closes it."""
         bad = self.images["missing_tag"]
         v = self.start_viewer("refusal-at-start", [bad.path])
         s = self.session
         box = v.wait_other(FRAME_TITLE)
-        # The panel appears once the frame is placed; the box stays above it.
-        v.wait_panel_home()
+        # The panel is on the screen (the viewer waits for both); the box
+        # stays above it, also once everything has settled.
+        check(wait_for(lambda: v.panel() is not None, 5, 0.1), "the panel is not on the screen")
         time.sleep(0.5)
         stack = s.stacking()
         check(stack and stack[-1] == box.id, "the message box is not on top: stacking %s, box %#x, panel %#x"
@@ -498,8 +568,10 @@ class Run:
         time.sleep(0.3)
         check(not v.others(), "windows left after the message box: %r" % v.others())
 
-    def nothing_written(self):
-        """With a desktop session bus and its own XDG folders, starting,
+    def test_nothing_written(self):
+        """nothing written under a desktop session
+
+        With a desktop session bus and its own XDG folders, starting,
         File > Open through the chooser and File > Exit create nothing in
         those folders: no recent-files list, no chooser settings."""
         check(shutil.which("dbus-run-session"), "dbus-run-session is not installed")
@@ -523,8 +595,10 @@ class Run:
                     if os.path.join(d, n) not in folders.values()]
         check(not created, "the viewer created %s" % sorted(created))
 
-    def owned_panel(self):
-        """The panel stays where it is when the frame moves; the About box
+    def test_owned_panel(self):
+        """the panel stays when the frame moves, below the About box
+
+        The panel stays where it is when the frame moves; the About box
         stays above the panel when the panel is clicked."""
         v = self.start_viewer("owned-panel")
         s = self.session
@@ -554,8 +628,10 @@ class Run:
         s.key("Escape")
         v.wait_gone(box)
 
-    def whole_labels(self):
-        """Labels set at run time show their whole text: a window width of
+    def test_whole_labels(self):
+        """labels show their whole text
+
+        Labels set at run time show their whole text: a window width of
         2147483647 in ten digits, the range's low end -32768 at the panel's
         left edge with all of its minus sign."""
         image = self.images["extremes"]
@@ -576,8 +652,10 @@ class Run:
         check(len(low) == 6 and low[0][1] == centre[0][1],
               "the low end of the range shows %s, its minus sign cut (whole: %d pixels)" % (low, centre[0][1]))
 
-    def status_prompts(self):
-        """The first pane shows the prompt of a highlighted item, a greyed
+    def test_status_prompts(self):
+        """status-bar prompts, greyed items included
+
+        The first pane shows the prompt of a highlighted item, a greyed
         Edit item's too, and the idle text again when the pointer leaves
         the items of the open menu."""
         v = self.start_viewer("status-prompts")
@@ -606,8 +684,10 @@ class Run:
             s.park_pointer()
             v.wait_view(rect, None, what="view after menu %d" % menu)
 
-    def quiet_start(self):
-        """A start with a file and File > Exit print nothing."""
+    def test_quiet_start(self):
+        """start and exit print nothing
+
+        A start with a file and File > Exit print nothing."""
         sample = os.path.join(self.source_root, "samples", "phantom.dcm")
         v = self.start_viewer("quiet-start", [sample])
         v.arrange()
@@ -620,8 +700,10 @@ class Run:
             printed = f.read()
         check(printed == "", "the viewer printed: %r" % printed[:300])
 
-    def read_only(self):
-        """The file named on the command line is opened for reading only, is
+    def test_read_only(self):
+        """the file is opened read-only and nothing is written
+
+        The file named on the command line is opened for reading only, is
         left as it was, and nothing is created beside it."""
         check(shutil.which("strace"), "strace is not installed")
         folder = tempfile.mkdtemp(prefix="read-only-", dir=self.work_dir)
@@ -639,9 +721,15 @@ class Run:
                 out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % FRAME_TITLE],
                                      env=self.session.env, capture_output=True).stdout.split()
                 return bool(out)
+
+            def traced():
+                if not os.path.exists(trace):
+                    return False
+                with open(trace, errors="replace") as f:
+                    return scan in f.read()
             check(wait_for(frame_shown, 20, 0.1), "the viewer's frame did not appear under strace")
             # The file opens once the frame is shown; give the load its moment.
-            opened = wait_for(lambda: os.path.exists(trace) and scan in open(trace, errors="replace").read(), 10)
+            opened = wait_for(traced, 10)
             check(opened, "the file named on the command line was never opened")
             time.sleep(1.0)
         finally:
@@ -664,86 +752,51 @@ class Run:
         check(after == before, "the file or its folder changed")
 
 
-SCENARIOS = [
-    ("start-up: titles, panel at the frame's client top-left", "startup_windows"),
-    ("start-up: empty view, status bar, menus; File > Exit", "startup"),
-    ("open 8-bit unsigned grey (default window)", ("open_image", "grey8")),
-    ("open 16-bit signed CT-like", ("open_image", "ct16")),
-    ("open 8-bit RGB colour by pixel", ("open_image", "colour")),
-    ("open MONOCHROME1", ("open_image", "mono1")),
-    ("MONOCHROME1 opens with Nega checked", "mono1_nega_box"),
-    ("Cancel in the file chooser", "cancel"),
-    ("failed open after a good one", "failed_after_good"),
-    ("refused layout (32 bits allocated)", "refused_layout"),
-    ("slider keys and the timer", "sliders"),
-    ("Nega inverts at once", "nega"),
-    ("status bar toggle", "status_bar"),
-    ("image larger than the view", "large_image"),
-    ("About box", "about"),
-    ("Enter, Escape and close box keep the panel", "panel_stays"),
-    ("file on the command line (bundled sample)", "command_line"),
-    ("the file is opened read-only and nothing is written", "read_only"),
-    ("a refusal at start: its box centred on the frame, on top", "refusal_at_start"),
-    ("nothing written under a desktop session", "nothing_written"),
-    ("the panel stays when the frame moves, below the About box", "owned_panel"),
-    ("labels show their whole text", "whole_labels"),
-    ("status-bar prompts, greyed items included", "status_prompts"),
-    ("start and exit print nothing", "quiet_start"),
-]
+class Result(unittest.TextTestResult):
+    def getDescription(self, test):
+        # One line a scenario: the name that -k selects by, then its title.
+        title = test.shortDescription()
+        return "%s: %s" % (test.id().rsplit(".", 1)[-1], title) if title else str(test)
+
+
+class Runner(unittest.TextTestRunner):
+    resultclass = Result
+
+
+def terminate(*_):
+    raise Terminated()
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) < 3 or any(a.startswith("-") for a in argv[1:3]):
         print(__doc__.strip().splitlines()[-1])
         return 2
-    program, source_root = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    ViewerTests.program, ViewerTests.source_root = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     # Stopped from outside (a test runner's time limit): still end the
     # display and the programs on it.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    started = time.monotonic()
-    work_dir = tempfile.mkdtemp(prefix="vesk-gui-")
-    run = Run(program, source_root, work_dir)
-    passed = failed = 0
+    signal.signal(signal.SIGTERM, terminate)
+    result = None
     try:
-        run.images = fixtures.write_images(work_dir)
-        run.session = XSession(work_dir)
-        # VESK_GUI_ONLY=name,name runs only those scenarios (while working on them).
-        only = [n for n in os.environ.get("VESK_GUI_ONLY", "").split(",") if n]
-        for title, what in SCENARIOS:
-            name, args = (what, ()) if isinstance(what, str) else (what[0], what[1:])
-            if only and name not in only and "%s:%s" % (name, ",".join(args)) not in only:
-                continue
-            begin = time.monotonic()
-            try:
-                getattr(run, name)(*args)
-                passed += 1
-                print("PASS %s (%.1f s)" % (title, time.monotonic() - begin), flush=True)
-            except Failure as e:
-                failed += 1
-                print("FAIL %s: %s" % (title, e), flush=True)
-            except Exception as e:  # a broken step is a failed scenario too
-                failed += 1
-                print("FAIL %s: %s: %s" % (title, type(e).__name__, e), flush=True)
-                traceback.print_exc(file=sys.stdout)
-            finally:
-                if run.viewer:
-                    run.viewer.stop()
-                    run.viewer = None
-    except Exception as e:
-        failed += 1
-        print("FAIL setting up the display: %s: %s" % (type(e).__name__, e), flush=True)
+        result = unittest.main(argv=[argv[0]] + argv[3:], testRunner=Runner, verbosity=2, exit=False).result
+    except Terminated:
+        pass
     finally:
-        if run.viewer:
-            run.viewer.stop()
-        if run.session:
-            run.session.close()
-    print("run time %.1f s" % (time.monotonic() - started))
-    if failed:
-        print("files of the failed run kept in %s" % work_dir)
-    else:
+        test = ViewerTests.current
+        if test and test.viewer:
+            test.viewer.stop()
+        if ViewerTests.session:
+            ViewerTests.session.close()
+    work_dir = ViewerTests.work_dir
+    if result is None or not result.wasSuccessful():
+        if work_dir:
+            # On unittest's stream, so that it follows the report.
+            print("%s run kept in %s" % ("\nfiles of the stopped" if result is None else "files of the failed",
+                                         work_dir), file=sys.stderr)
+        return 143 if result is None else 1
+    if work_dir:
         shutil.rmtree(work_dir, ignore_errors=True)
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    # A selection that matches nothing must not pass for a run.
+    return 0 if result.testsRun else 5
 
 
 if __name__ == "__main__":

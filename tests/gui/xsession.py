@@ -62,10 +62,10 @@ class XSession:
         self.display = None
         for attempt in range(5):
             number = _free_display(100 + (os.getpid() + attempt * 37) % 300)
-            xvfb = subprocess.Popen(
-                ["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % (width, height), "-dpi", "96",
-                 "-nolisten", "tcp", "-noreset"],
-                stdout=subprocess.DEVNULL, stderr=open(os.path.join(work_dir, "xvfb-%d.log" % number), "w"))
+            with open(os.path.join(work_dir, "xvfb-%d.log" % number), "w") as log:
+                xvfb = subprocess.Popen(
+                    ["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % (width, height), "-dpi", "96",
+                     "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL, stderr=log)
             self.display = ":%d" % number
             self.env = self._environment()
             if wait_for(lambda: xvfb.poll() is not None or self._display_answers(), 10):
@@ -79,8 +79,8 @@ class XSession:
         self._selection = None
         try:
             # openbox with its system configuration: HOME is a fresh folder.
-            wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
-                                  stderr=open(os.path.join(work_dir, "openbox.log"), "w"))
+            with open(os.path.join(work_dir, "openbox.log"), "w") as log:
+                wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL, stderr=log)
             self.processes.append(wm)
             if not wait_for(lambda: b"window id" in self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                                              check=False), 10):
