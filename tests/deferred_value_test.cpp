@@ -21,6 +21,7 @@
 #include "tests/temp_dir.h"
 #include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
+#include "tests/named_case.h"
 
 namespace {
 
@@ -164,13 +165,10 @@ TEST(DeferredValues, RangesOutsideTheValueAreRefused)
 // A file changed after the load: fewer bytes than the value is a failure,
 // never other bytes; a descriptor that stays open keeps the file that was
 // parsed even when another takes its name.
-struct ChangeCase {
-    const char* name;
+struct ChangeCase : vesk::test::NamedCase {
     std::function<void(const std::string& path, const Bytes& original)> change;
     bool readable;
 };
-
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class DeferredChange : public testing::TestWithParam<ChangeCase> {};
 
@@ -238,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                        std::filesystem::rename(other, path);
                    },
                    true}),
-    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 // The descriptors of this process that refer to `path`, with their flags.
 std::vector<int> OpenFlagsOf(const std::string& path)

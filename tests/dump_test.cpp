@@ -21,6 +21,7 @@
 #include "dicom/messages.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
+#include "tests/named_case.h"
 
 extern char** environ;
 
@@ -319,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Nesting256Deep", [] { return Nested(256); },
                  kExplicitLELine + Repeat("(0040,a170) [SQ]       -1 \n", 256), 0},
         FileCase{"Nesting257DeepFails", [] { return Nested(257); }, Line(vesk::text::kNestingTooDeep), 1}),
-    [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 TEST(DumpArgumentsTest, NoArgumentPrintsUsage)
 {

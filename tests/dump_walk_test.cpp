@@ -13,6 +13,7 @@
 #include "dicom/tag.h"
 #include "dump/dump_element_list.h"
 #include "tests/tree_text.h"
+#include "tests/named_case.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"VR26", 0x0009, 0x1002, VRCode::Unrecognized, 1, {0x01}, "(0009,1002) [UN]        1 01 \n"},
         LineCase{"VRBelowTable", 0xffff, 0xabcd, static_cast<VRCode>(-1), 0, {}, "(ffff,abcd) [UN]        0 \n"},
         LineCase{"VRAboveTable", 0x0001, 0x0001, static_cast<VRCode>(27), 0, {}, "(0001,0001) [UN]        0 \n"}),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 TEST(DumpElementListTest, EmptyListPrintsNothing)
 {

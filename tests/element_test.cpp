@@ -15,6 +15,7 @@
 #include "dicom/element.h"
 #include "dicom/messages.h"
 #include "dicom/tag.h"
+#include "tests/named_case.h"
 
 // Live heap blocks of the whole test program, to see that a destroyed tree
 // leaves nothing behind.
@@ -171,13 +172,10 @@ TEST(ElementTest, FirstElementGoesBetweenHeadAndEnd)
     EXPECT_EQ(head->SearchElement(0x0010, 0x0010), node);
 }
 
-struct OrderCase {
-    const char* name;
+struct OrderCase : vesk::test::NamedCase {
     std::vector<TagId> created;  // in creation order; each gets its index as value
     std::vector<TagId> expected;
 };
-
-void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class ElementOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
@@ -241,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0x0008, 0x0010}, {0x0000, 0x0000}, {0x0000, 0x0000}, {0x0000, 0x0001}, {0x0000, 0x0000}},
                   {{0x0000, 0x0000}, {0x0000, 0x0001}, {0x0008, 0x0010}}},
         OrderCase{"TagZeroOnFreshList", {{0x0000, 0x0000}, {0x0000, 0x0000}}, {{0x0000, 0x0000}}}),
-    [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 // Many creations in a scrambled order with repeats, against a model of the
 // list: a tag goes after the last element whose group is not greater, unless
@@ -309,14 +307,11 @@ TEST(ElementTest, RepeatedTagReplacesValueLengthAndVR)
     EXPECT_EQ(node->GetLength(), 1);
 }
 
-struct ValueCase {
-    const char* name;
+struct ValueCase : vesk::test::NamedCase {
     std::int32_t length;
     bool null_data;
     std::vector<std::uint8_t> expected;  // value bytes with the trailing zero
 };
-
-void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class ElementValueTest : public ::testing::TestWithParam<ValueCase> {};
 
@@ -358,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"FourBytes", 4, false, {'a', 0xFF, 'c', 'd', 0}},
                       ValueCase{"NullDataUndefined", -1, true, {0}},
                       ValueCase{"NullDataFourBytes", 4, true, {0, 0, 0, 0, 0}}),
-    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 TEST(ElementTest, ValueIsCopiedFromCaller)
 {

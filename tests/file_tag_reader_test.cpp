@@ -15,6 +15,7 @@
 #include "dicom/tag.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
+#include "tests/named_case.h"
 
 namespace {
 
@@ -156,13 +157,10 @@ TEST(ReaderStream, StandardFileGivesPreamblePrefixElementsInFileOrder)
 
 // The element after the transfer syntax shows which encoding the reader took
 // for the data set; the group 0002 element after it is always explicit.
-struct SyntaxCase {
-    const char* name;
+struct SyntaxCase : vesk::test::NamedCase {
     std::string syntax;
     bool implicit;
 };
-
-void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << c.name; }
 
 class ReaderSyntax : public testing::TestWithParam<SyntaxCase> {};
 
@@ -199,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"ExplicitLittleEndian", std::string("1.2.840.10008.1.2.1\0", 20), false},
         SyntaxCase{"ExplicitBigEndian", std::string("1.2.840.10008.1.2.2\0", 20), false},
         SyntaxCase{"LongerUidWithSamePrefix", "1.2.840.10008.1.20", false}),
-    [](const testing::TestParamInfo<SyntaxCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 TEST(ReaderStream, CutOffImplicitTransferSyntaxStillSwitches)
 {
@@ -244,13 +242,10 @@ TEST(ReaderStream, FileWithoutPrefixIsImplicitFromOffsetZero)
                                    kEnd}));
 }
 
-struct ShortFileCase {
-    const char* name;
+struct ShortFileCase : vesk::test::NamedCase {
     Bytes content;
     std::vector<Record> expected;
 };
-
-void PrintTo(const ShortFileCase& c, std::ostream* os) { *os << c.name; }
 
 class ReaderShortFile : public testing::TestWithParam<ShortFileCase> {};
 
@@ -292,20 +287,17 @@ INSTANTIATE_TEST_SUITE_P(
                           r.push_back(kEnd);
                           return r;
                       }()}),
-    [](const testing::TestParamInfo<ShortFileCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 // --- Headers and values ----------------------------------------------------
 
 // Each case writes some records and then a sentinel element, which shows that
 // the reader went on at the right place.
-struct HeaderCase {
-    const char* name;
+struct HeaderCase : vesk::test::NamedCase {
     bool explicit_vr;
     std::function<void(DicomWriter&)> write;
     std::vector<Record> expected;  // before the sentinel
 };
-
-void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 class ReaderHeader : public testing::TestWithParam<HeaderCase> {};
 
@@ -362,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"ImplicitLengthWithTopBitCarriesNoBytes", false,
                    [](DicomWriter& w) { w.Header(0x0008, 0x0070, "", 0x80000000); },
                    {El(0x0008, 0x0070, VRCode::LO, static_cast<std::int32_t>(0x80000000))}}),
-    [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 TEST(ReaderStream, SequenceOfDefinedLengthIsOneRecordWithItsContent)
 {
@@ -425,14 +417,11 @@ TEST(ReaderStream, RecordsCarryTheirFileOffsets)
 
 // --- The end of the file inside a record ------------------------------------
 
-struct CutCase {
-    const char* name;
+struct CutCase : vesk::test::NamedCase {
     bool explicit_vr;
     std::function<void(DicomWriter&)> write;
     std::vector<Record> expected;  // after the preamble and prefix, if any
 };
-
-void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class ReaderCut : public testing::TestWithParam<CutCase> {};
 
@@ -480,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"InsideLongLength", true,
                 [](DicomWriter& w) { w.U16(0x7FE0).U16(0x0010).Raw("OB").U16(0).U16(0x0010); },
                 {Record{TagKind::NoTag, 0x7FE0, 0x0010, VRCode::UN, 0, ""}}}),
-    [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 // --- Open, close and the reader's state -------------------------------------
 

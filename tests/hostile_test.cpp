@@ -47,6 +47,8 @@
 #include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
 #include "viewer/image_loading.h"
+#include "tests/named_case.h"
+#include "tests/test_support.h"
 
 extern char** environ;
 
@@ -68,30 +70,11 @@ using vesk::test::Dump;
 using vesk::test::Render;
 using vesk::test::ValueText;
 
-std::string BrokenReport(const std::string& line) { return std::string(vesk::text::kBrokenTag) + "\n" + line + "\n"; }
-
-struct Loaded {
-    CResult result;
-    std::string tree;
-    std::string out;  // standard output during the load
-};
-
-Loaded LoadWith(CDicomFile& file, const std::string& path)
-{
-    Loaded loaded;
-    testing::internal::CaptureStdout();
-    loaded.result = file.Load(path.c_str());
-    loaded.out = testing::internal::GetCapturedStdout();
-    loaded.tree = Render(file.GetRoot());
-    return loaded;
-}
-
-Loaded LoadBytes(const DicomWriter& w)
-{
-    TempDir dir;
-    CDicomFile file;
-    return LoadWith(file, dir.Write("a.dcm", w));
-}
+using vesk::test::BrokenReport;
+using vesk::test::Loaded;
+using vesk::test::LoadBytes;
+using vesk::test::LoadWith;
+using vesk::test::NewFile;
 
 Bytes ReadBytes(const std::string& path)
 {
@@ -181,13 +164,6 @@ ChildRun RunChild(const std::vector<std::string>& args, const ChildOptions& opti
 
 // A file of explicit VR little endian after preamble and prefix, or a bare
 // implicit-VR data set.
-DicomWriter NewFile(bool explicit_vr)
-{
-    DicomWriter w(explicit_vr);
-    if (explicit_vr) w.Preamble();
-    return w;
-}
-
 void Lead(DicomWriter& w) { w.Add(0x0008, 0x0016, "UI", "12"); }
 void Trail(DicomWriter& w) { w.Add(0x0010, 0x0020, "LO", "ID"); }
 const char kLead[] = "(0008,0016)UI:2=12";
@@ -437,8 +413,7 @@ struct Outcome {
     std::string out;      // report on standard output
 };
 
-struct LengthCase {
-    const char* name;
+struct LengthCase : vesk::test::NamedCase {
     bool explicit_vr;
     // Writes the data set with `length` in the length field under test.
     std::function<void(DicomWriter&, std::uint32_t length)> write;
@@ -446,8 +421,6 @@ struct LengthCase {
     Outcome minus_two;  // 0xFFFFFFFE
     Outcome undefined;  // 0xFFFFFFFF
 };
-
-void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileLength : public testing::TestWithParam<LengthCase> {};
 
@@ -608,7 +581,7 @@ std::vector<LengthCase> LengthCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, HostileLength, testing::ValuesIn(LengthCases()),
-                         [](const testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
+                         vesk::test::CaseName());
 
 // --- Nesting far too deep -------------------------------------------------
 
@@ -736,14 +709,11 @@ TEST(HostileNesting, DefinedLevelsUpToTheGuardDumpInFull)
 
 // --- Items where elements belong, elements where items belong -----------
 
-struct PlacementCase {
-    const char* name;
+struct PlacementCase : vesk::test::NamedCase {
     std::function<void(DicomWriter&)> write;  // after the lead
     int code;
     std::string tree;
 };
-
-void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
 class HostilePlacement : public testing::TestWithParam<PlacementCase> {};
 
@@ -834,7 +804,7 @@ INSTANTIATE_TEST_SUITE_P(
                           Trail(w);
                       },
                       4, Join({kLead, "(0009,1010)UN:-1"})}),
-    [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 // --- Images too large, window texts out of range -------------------------
 

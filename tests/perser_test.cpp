@@ -19,6 +19,8 @@
 #include "tests/temp_dir.h"
 #include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
+#include "tests/named_case.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -30,48 +32,19 @@ constexpr std::uint32_t kUndefined = DicomWriter::kUndefined;
 
 using vesk::test::Render;
 
-std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
-// A file of explicit VR little endian after preamble and prefix, or a bare
-// implicit-VR data set.
-DicomWriter NewFile(bool explicit_vr)
-{
-    DicomWriter w(explicit_vr);
-    if (explicit_vr) w.Preamble();
-    return w;
-}
-
-struct Loaded {
-    CResult result;
-    std::string tree;
-    std::string out;  // standard output during the load
-};
-
-Loaded LoadBytes(const DicomWriter& w)
-{
-    TempDir dir;
-    const std::string path = dir.Write("a.dcm", w);
-    CDicomFile file;
-    testing::internal::CaptureStdout();
-    Loaded loaded;
-    loaded.result = file.Load(path.c_str());
-    loaded.out = testing::internal::GetCapturedStdout();
-    loaded.tree = Render(file.GetRoot());
-    return loaded;
-}
-
-std::string BrokenReport(const char* line) { return std::string(vesk::text::kBrokenTag) + "\n" + line + "\n"; }
+using vesk::test::BrokenReport;
+using vesk::test::Loaded;
+using vesk::test::LoadBytes;
+using vesk::test::NewFile;
+using vesk::test::Str;
 
 // --- Trees of files that parse to the end --------------------------------
 
-struct TreeCase {
-    const char* name;
+struct TreeCase : vesk::test::NamedCase {
     bool explicit_vr;
     std::function<void(DicomWriter&)> write;
     std::string tree;
 };
-
-void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
 
 class PerserTree : public testing::TestWithParam<TreeCase> {};
 
@@ -382,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Name(w);
                  },
                  "(0010,0010)PN:4=Doe^ (FFFE,E0DD)UN:-1"}),
-    [](const testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 TEST(PerserSequence, DefinedSequenceKeepsItsEncodedContent)
 {
@@ -403,15 +376,12 @@ TEST(PerserSequence, DefinedSequenceKeepsItsEncodedContent)
 
 // --- Parses that fail part way -------------------------------------------
 
-struct FailCase {
-    const char* name;
+struct FailCase : vesk::test::NamedCase {
     bool explicit_vr;
     std::function<void(DicomWriter&)> write;
     const char* message;
     std::string tree;  // what was built before the failure
 };
-
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class PerserFailure : public testing::TestWithParam<FailCase> {};
 
@@ -448,14 +418,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"PrivateTagOfUndefinedLengthWithoutItems", false,
                  [](DicomWriter& w) { w.Header(0x0009, 0x1010, "", kUndefined); },
                  vesk::text::kNoItemDelimiter, "(0008,0016)UI:2=12 (0009,1010)UN:-1"}),
-    [](const testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 // --- Nesting depth -------------------------------------------------------
 
 enum class Inner { Element, EmptySequence, Encapsulated };
 
-struct DepthCase {
-    const char* name;
+struct DepthCase : vesk::test::NamedCase {
     bool defined;    // sequences and items of defined length
     int sequences;   // nested (0008,1140) sequences
     Inner inner;     // what the innermost item holds
@@ -463,8 +432,6 @@ struct DepthCase {
     int chain;       // (0008,1140) nodes found going down item 0
     int inner_items; // items of the innermost sequence or of the pixel data
 };
-
-void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
 
 class PerserNesting : public testing::TestWithParam<DepthCase> {};
 
@@ -537,19 +504,16 @@ INSTANTIATE_TEST_SUITE_P(
                     DepthCase{"EmptyDefinedSequenceAt257", true, 256, Inner::EmptySequence, false, 257, 0},
                     DepthCase{"EncapsulatedAt256", false, 255, Inner::Encapsulated, true, 255, 1},
                     DepthCase{"EncapsulatedAt257", true, 256, Inner::Encapsulated, false, 256, 0}),
-    [](const testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 // --- Broken records ------------------------------------------------------
 
-struct BrokenCase {
-    const char* name;
+struct BrokenCase : vesk::test::NamedCase {
     bool explicit_vr;
     std::function<void(DicomWriter&)> write;
     std::string out;
     std::string tree;
 };
-
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class PerserBroken : public testing::TestWithParam<BrokenCase> {};
 
@@ -610,10 +574,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    BrokenReport("(fffe,e000) [0]       20(       4)  61 62 63 64 "),
                    "(0008,0016)UI:2=12 (0008,1140)SQ:30[{(0008,1150)UI:2=11}] (0010,0010)PN:4=Doe^"}),
-    [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
-struct ReportCase {
-    const char* name;
+struct ReportCase : vesk::test::NamedCase {
     std::uint16_t group;
     std::uint16_t element;
     VRCode vr;
@@ -621,8 +584,6 @@ struct ReportCase {
     std::string bytes;
     const char* line;
 };
-
-void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
 class PerserReport : public testing::TestWithParam<ReportCase> {};
 
@@ -649,7 +610,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "(0009,00ab) [26]       12(       8)  01 02 03 04 05 06 07 80 "},
         ReportCase{"NineBytesShowEight", 0xFFFE, 0xE000, VRCode::UN, 123456789, "ABCDEFGH\xff",
                    "(fffe,e000) [0] 123456789(       9)  41 42 43 44 45 46 47 48 "}),
-    [](const testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 // --- Loading and parsing again -------------------------------------------
 
@@ -793,13 +754,10 @@ private:
     std::size_t next_ = 0;
 };
 
-struct ScriptCase {
-    const char* name;
+struct ScriptCase : vesk::test::NamedCase {
     std::vector<ScriptReader::Step> steps;
     std::string tree;
 };
-
-void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
 
 class PerserScript : public testing::TestWithParam<ScriptCase> {};
 
@@ -832,6 +790,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {TagKind::Element, 0xFFFE, 0xE000, VRCode::UN, 2, "ab"},
                     {TagKind::Prefix, 0, 0, VRCode::UN, 4, "DICM"}},
                    "(7FE0,0010)OW:-1[{(FFFE,E000)UN:2=ab}]"}),
-    [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+    vesk::test::CaseName());
 
 }  // namespace
