@@ -16,8 +16,7 @@ const CDictionary the_dictionary;
 CDictionary::CDictionary()
     : entries(std::begin(dictionary_table), std::end(dictionary_table)), slots_(kSlots), rows_(kSlots)
 {
-    // In table order, so that a tag met twice keeps its first row, the one a
-    // scan of the table would find.
+    // In table order: a tag met twice keeps its first row.
     for (const DictionaryEntry& row : entries) {
         const std::uint32_t key = KeyOf(row.group, row.element);
         std::size_t slot = SlotOf(key);
