@@ -4,12 +4,18 @@
 #include "dicom/messages.h"
 #include "dicom/perser.h"
 
+std::string BrokenTagLine(const CTag& tag)
+{
+    char line[96];
+    int n = std::snprintf(line, sizeof line, "(%04x,%04x) [%d] %8d(%8d)  ", tag.GetGroup(), tag.GetElement(),
+                          static_cast<int>(tag.GetVR()), tag.GetDeclaredLength(), tag.GetLength());
+    const std::uint8_t* value = tag.GetValue();
+    for (int i = 0; i < std::min(tag.GetLength(), 8); ++i)
+        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02x ", value[i]);
+    return line;
+}
+
 void ReportBrokenTag(const CTag* tag)
 {
-    std::printf("%s\n", vesk::text::kBrokenTag);
-    std::printf("(%04x,%04x) [%d] %8d(%8d)  ", tag->GetGroup(), tag->GetElement(), static_cast<int>(tag->GetVR()),
-                tag->GetDeclaredLength(), tag->GetLength());
-    const std::uint8_t* value = tag->GetValue();
-    for (int i = 0; i < std::min(tag->GetLength(), 8); ++i) std::printf("%02x ", value[i]);
-    std::printf("\n");
+    std::printf("%s\n%s\n", vesk::text::kBrokenTag, BrokenTagLine(*tag).c_str());
 }

@@ -4,13 +4,17 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "dicom/element.h"
 #include "dicom/result.h"
 #include "dicom/tag_reader.h"
 
-// Reports a record whose value was cut short, on standard output.
+// Reports a record whose value was cut short, on standard output: the
+// "[壊れたタグ]" line, then BrokenTagLine.
 void ReportBrokenTag(const CTag* tag);
+// "(gggg,eeee) [vr] declared(read)  " and at most eight value bytes.
+std::string BrokenTagLine(const CTag& tag);
 
 // Where a parser sends the records whose value was cut short: by default
 // ReportBrokenTag; an empty sink drops them.

@@ -1,31 +1,65 @@
 // vesk_dump: prints the element tree of one DICOM file.
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 
 #include "dicom/dicom_file.h"
+#include "dicom/locale_text.h"
 #include "dicom/messages.h"
 #include "dump/dump_element_list.h"
 
+namespace {
+
+// The exit status, unless standard output could not take everything: a
+// dump that did not arrive whole is a failure, said on standard error.
+int Finish(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vesk_dump: %s\n", std::strerror(errno ? errno : EIO));
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::printf("%s\n", vesk::text::kDumpUsage);
-        return 1;
+    // The locale chooses only the character set texts are shown in.
+    std::setlocale(LC_CTYPE, "");
+    const CLocaleText text(stdout);
+    auto say = [&text](const char* sjis) { std::printf("%s\n", text(sjis).c_str()); };
+
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        say(vesk::text::kDumpHelp);
+        return Finish(0);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vesk_dump %s\n", VESK_VERSION);
+        return Finish(0);
+    }
+    // "--" ends the options: what follows is a file name, whatever it looks like.
+    const char* path = argc >= 2 ? argv[1] : nullptr;
+    if (path && std::strcmp(path, "--") == 0) path = argc >= 3 ? argv[2] : nullptr;
+    if (!path) {
+        say(vesk::text::kDumpUsage);
+        return Finish(1);
     }
     // A large buffer: a dump is many short lines.
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
 
-    CResult result;
     CDicomFile file;
-    result = file.Load(argv[1]);
+    file.SetBrokenTagSink([&say](const CTag& tag) {
+        say(vesk::text::kBrokenTag);
+        std::printf("%s\n", BrokenTagLine(tag).c_str());
+    });
+    CResult result = file.Load(path);
+    if (result.IsSuccess()) result = DumpElementList(file.GetRoot());
     if (result.IsError()) {
-        std::printf("%s\n", result.GetFirstMessage().c_str());
-        return 1;
+        say(result.GetFirstMessage().c_str());
+        return Finish(1);
     }
-    result = DumpElementList(file.GetRoot());
-    if (result.IsError()) {
-        std::printf("%s\n", result.GetFirstMessage().c_str());
-        return 1;
-    }
-    return 0;
+    return Finish(0);
 }

@@ -45,6 +45,10 @@ wxIMPLEMENT_APP_NO_MAIN(PlatformApp);
 
 int main(int argc, char** argv)
 {
+    if (CWinApp* app = AfxGetApp()) {
+        const int status = app->AnswerOnTerminal(std::vector<std::string>(argv + 1, argv + argc));
+        if (status >= 0) return status;
+    }
     // The program keeps no settings: what the toolkit's dialogs would store
     // (the file chooser's folder and view) stays in memory and goes with it.
     setenv("GSETTINGS_BACKEND", "memory", 1);

@@ -2,6 +2,7 @@
 
 #include <wx/accel.h>
 #include <wx/clntdata.h>
+#include <wx/dnd.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 #include <wx/menu.h>
@@ -122,6 +123,25 @@ void ShowPromptsOfGreyedItems(wxFrame* frame, wxMenu* menu)
                           +[](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, GConnectFlags(0));
 }
 
+// Hands the files dropped on a frame to its object, once the desktop's drop
+// has finished, so that what opening them shows cannot hold up the drop.
+class FileDrop : public wxFileDropTarget {
+public:
+    FileDrop(wxWindow* window, CFrameWnd* owner) : window_(window), owner_(owner) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override
+    {
+        std::vector<std::string> paths;
+        for (const wxString& file : files) paths.emplace_back(file.fn_str());
+        CFrameWnd* owner = owner_;
+        window_->CallAfter([owner, paths] { owner->OnDropFiles(paths); });
+        return true;
+    }
+
+private:
+    wxWindow* window_;
+    CFrameWnd* owner_;
+};
+
 // Kept by the toolkit frame and deleted last in its destruction, after every
 // child window: only then may the frame object and its members go.
 class FrameLifetime : public wxClientData {
@@ -214,6 +234,9 @@ bool CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd*, void*)
         event.Skip();
     });
     frame->Bind(wxEVT_CLOSE_WINDOW, [frame](wxCloseEvent&) { frame->Destroy(); });
+    // Drops anywhere in the frame reach it: the toolkit looks for a target
+    // from the window under the pointer outwards.
+    frame->SetDropTarget(new FileDrop(frame, this));
 
     if (OnCreate(&cs) == -1) {
         // The caller still owns this object: the window goes without it.

@@ -2,6 +2,9 @@
 // a view filling the client area, and the routing of commands.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/wnd.h"
 
 class CStatusBar;
@@ -27,6 +30,9 @@ public:
     // A frame lives as long as its window: it deletes itself once the window
     // and all its children are gone.
     virtual void PostNcDestroy();
+    // Files dropped on the frame or on a window inside it, as the desktop
+    // lists them; called once the drop is over.
+    virtual void OnDropFiles(const std::vector<std::string>&) {}
 
 protected:
     // After the window exists and before it is shown; -1 fails the creation.

@@ -16,6 +16,10 @@ public:
     ~CWinApp() override;
 
     virtual bool InitInstance() { return true; }
+    // Before the toolkit starts: a command line the program answers on the
+    // terminal, without a window (--help, say). The exit status, or -1 to
+    // start as usual.
+    virtual int AnswerOnTerminal(const std::vector<std::string>&) { return -1; }
     virtual int ExitInstance() { return 0; }
     // Own command map, then the exit command.
     bool OnCmdMsg(UINT id, CCmdUI* ui) override;

@@ -260,7 +260,7 @@ def check_man_pages(root, args, scratch, sample_dump):
         check(re.search(r"^SYNOPSIS\n\s+%s " % re.escape(name), text, re.M),
               "%s: the SYNOPSIS does not start with %s" % (installed, name))
         if name == "vesk_dump":
-            check("vesk_dump FILE | iconv -f CP932 -t UTF-8" in text, "vesk_dump.1 lacks the iconv pipe")
+            check("VESK_ENCODING" in text and "--help" in text, "vesk_dump.1 lacks VESK_ENCODING or --help")
             for status in ("0", "1"):
                 check(re.search(r"^EXIT STATUS\n(.*\n)*?\s+%s\s" % status, text, re.M),
                       "vesk_dump.1 does not describe exit status %s" % status)

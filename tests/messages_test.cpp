@@ -64,6 +64,7 @@ const TextRow kTexts[] = {
     ROW(kNoEndNode, "重大なエラー。CElement::CreateElement()で、シーケンス終了要素が見つかりませんでした。"),
     ROW(kBrokenTag, "[壊れたタグ]"),
     ROW(kDumpUsage, "DICOMファイルを指定して"),
+    ROW(kDumpHelp, "使い方: vesk_dump [--] ファイル\nDICOMファイルのデータ要素を、シーケンスの項目の中の要素も含めて、1行に1つずつ表示します。\n行の形式: (グループ,エレメント) [VR] 長さ 値の先頭8バイト(16進)\n終了ステータス: 0 表示を終えた、1 ファイル名がない、ファイルを開けない、解析できない、または書き込めない\n--help この説明、--version 版を表示します。-- の後の引数は、-で始まってもファイル名です。"),
     ROW(kValueChanged, "ファイルの内容が読み込みの後で変わりました"),
     ROW(kValueRange, "値の範囲外は読めません"),
     ROW(kUnsupportedBits, "CDIBitsConverterはallocate_bitsが8,16以外のデータはサポートしてません"),
@@ -74,6 +75,7 @@ const TextRow kTexts[] = {
     ROW(kCompressedPixels, "圧縮された画素データは表示できません"),
     ROW(kPixelsTooShort, "画素データが画像の大きさに足りません"),
     ROW(kImageTooLarge, "画像が大きすぎます"),
+    ROW(kViewerHelp, "使い方: vesk_viewer [ファイル]\nDICOMファイルの画像を1画素を1画素として表示し、ウィンドウ中心と幅、Negaを変えます。\nファイルはコマンドラインで指定するか、メニューの開くで選ぶか、ウィンドウにドロップします。\n終了ステータス: 0\n--help この説明、--version 版を表示します。"),
 };
 
 #undef ROW

@@ -59,6 +59,11 @@ void CMainFrame::OnDestroy()
     window_level_dlg.DestroyWindow();
 }
 
+void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    if (!paths.empty()) OpenFile(paths.front().c_str());
+}
+
 void CMainFrame::InvalidateView()
 {
     view.Invalidate(false);

@@ -17,6 +17,8 @@ public:
 
     bool OnCmdMsg(UINT id, CCmdUI* ui) override;
     bool PreCreateWindow(CREATESTRUCT& cs) override;
+    // A dropped file opens as File Open opens it; of several, the first.
+    void OnDropFiles(const std::vector<std::string>& paths) override;
 
 protected:
     bool OnCommand(UINT id, CCmdUI* ui) override;

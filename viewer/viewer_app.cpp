@@ -1,10 +1,14 @@
 #include "viewer/viewer_app.h"
 
+#include <clocale>
+#include <cstdio>
 #include <string>
 
+#include "dicom/locale_text.h"
 #include "platform/resources.h"
 #include "viewer/about_dlg.h"
 #include "viewer/main_frame.h"
+#include "viewer/messages.h"
 #include "viewer/resource_ids.h"
 #include "viewer/resources.h"
 
@@ -37,13 +41,30 @@ bool CViewerApp::InitInstance()
 
     // A file named on the command line opens once the frame is shown, as
     // File Open would open it.
-    if (!GetArguments().empty()) {
-        const std::string path = GetArguments().front();
+    // "--" ends the options: what follows is a file name.
+    std::vector<std::string> names = GetArguments();
+    if (!names.empty() && names.front() == "--") names.erase(names.begin());
+    if (!names.empty()) {
+        const std::string path = names.front();
         AfxCallAfter([this, path] {
             if (auto* main = dynamic_cast<CMainFrame*>(m_pMainWnd)) main->OpenFile(path.c_str());
         });
     }
     return true;
+}
+
+int CViewerApp::AnswerOnTerminal(const std::vector<std::string>& arguments)
+{
+    if (arguments.size() != 1) return -1;
+    if (arguments.front() == "--version") {
+        std::printf("vesk_viewer %s\n", VESK_VERSION);
+        return 0;
+    }
+    if (arguments.front() != "--help") return -1;
+    // The locale chooses the character set the text is shown in.
+    std::setlocale(LC_CTYPE, "");
+    std::printf("%s\n", CLocaleText(stdout)(vesk::text::kViewerHelp).c_str());
+    return 0;
 }
 
 bool CViewerApp::OnCommand(UINT id, CCmdUI* ui)

@@ -700,6 +700,71 @@ class ViewerTests(unittest.TestCase):
             printed = f.read()
         check(printed == "", "the viewer printed: %r" % printed[:300])
 
+    def test_drop_files(self):
+        """dropped files open as File Open opens them
+
+        Files dragged from another program and dropped on the view: the
+        first one opens, exactly as File Open would show it; a refused file
+        dropped on the frame gets its message box."""
+        image = self.images["grey8"]
+        v = self.start_viewer("drop-files")
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        source_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drag_source.py")
+
+        def drop(files, to):
+            log = os.path.join(self.work_dir, "drag-source.log")
+            source = s.start(["/usr/bin/python3", source_script, str(rect.left + 300), str(rect.top + 300)] + files,
+                             log)
+            try:
+                found = wait_for(lambda: [w for w in s.toplevels(source.pid) if w.name == "drag source"], 10, 0.1)
+                if not found:
+                    with open(log, errors="replace") as f:
+                        check(False, "the drag source did not appear: %s" % f.read()[-300:])
+                w = found[0]
+                start = (w.x + w.width // 2, w.y + w.height // 2)
+                s._run(["xdotool", "mousemove", str(start[0]), str(start[1]), "sleep", "0.2", "mousedown", "1"])
+                # The drag starts once the pointer has moved a few pixels.
+                for i in range(1, 11):
+                    s._run(["xdotool", "mousemove", str(start[0] + (to[0] - start[0]) * i // 10),
+                            str(start[1] + (to[1] - start[1]) * i // 10), "sleep", "0.05"])
+                s._run(["xdotool", "sleep", "0.3", "mouseup", "1"])
+                s.park_pointer()
+            finally:
+                time.sleep(0.5)
+                source.kill()
+                source.wait(5)
+
+        drop([image.path, self.images["colour"].path], (rect.left + 200, rect.top + 200))
+        v.wait_view(rect, image.picture(*image.settled_window(), image.nega), what="dropped grey8")
+
+        bad = self.images["missing_tag"]
+        f = v.frame()
+        drop([bad.path], (f.x + f.width // 2, rect.top + 40))
+        box, text = v.message_box()
+        check(text == bad.message, "the message box says %r, not %r" % (text, bad.message))
+        v.close_message_box(box)
+        v.wait_view(rect, None, what="empty view after the dropped refusal")
+
+    def test_help_and_version(self):
+        """--help and --version answer on the terminal, without a display
+
+        Each, the only argument, prints its text and ends with status 0;
+        no window opens, so no display is needed."""
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        env["LANG"] = "C.UTF-8"
+        version = subprocess.run([self.program, "--version"], env=env, capture_output=True, timeout=20)
+        check(version.returncode == 0, "--version ended with status %d" % version.returncode)
+        check(version.stdout.decode().startswith("vesk_viewer ") and version.stdout.endswith(b"\n"),
+              "--version printed %r" % version.stdout)
+        # Into a pipe, the help text is its Shift-JIS bytes.
+        shown = subprocess.run([self.program, "--help"], env=env, capture_output=True, timeout=20)
+        check(shown.returncode == 0, "--help ended with status %d" % shown.returncode)
+        check(shown.stdout.decode("cp932").startswith("使い方: vesk_viewer [ファイル]\n"), "--help printed %r"
+              % shown.stdout[:80])
+
     def test_read_only(self):
         """the file is opened read-only and nothing is written
 

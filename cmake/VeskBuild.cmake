@@ -1,0 +1,27 @@
+# Build helpers shared by the folders.
+
+# Gives `target` the include root of the folder whose CMakeLists.txt calls it,
+# with `scope` PUBLIC, PRIVATE or INTERFACE. The root is a folder of the build
+# tree that holds only a link named after the source folder, so that sources
+# keep spelling "<folder>/x.h" while a target sees no headers but its own
+# folder's and those of the targets it links: the repository root is never an
+# include directory.
+function(vesk_folder_headers target scope)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include/${folder})
+  # Made again at each configuration, so that it follows a moved source tree.
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  # A build-tree path, never part of the exported package.
+  target_include_directories(${target} ${scope} $<BUILD_INTERFACE:${root}>)
+endfunction()
+
+# Copies the window layer's fontconfig file beside the program `target` after
+# each link: the program looks for it in its own folder before <bin>/../share/vesk.
+function(vesk_copy_fonts_conf target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/platform/vesk-fonts.conf
+            $<TARGET_FILE_DIR:${target}>/vesk-fonts.conf
+    VERBATIM)
+endfunction()

@@ -1,0 +1,36 @@
+#!/usr/bin/python3
+"""A window whose one label, dragged, offers files as the desktop's file
+managers do (text/uri-list): a real drag-and-drop source for the window
+tests.
+
+Usage: drag_source.py X Y FILE...   (the window's position on the screen)
+"""
+
+import sys
+import urllib.parse
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk  # noqa: E402
+
+
+def main(argv):
+    x, y, files = int(argv[1]), int(argv[2]), argv[3:]
+    uris = ["file://" + urllib.parse.quote(f) for f in files]
+    window = Gtk.Window(title="drag source")
+    window.set_default_size(160, 80)
+    window.move(x, y)
+    box = Gtk.EventBox()
+    box.add(Gtk.Label(label="drag me"))
+    box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
+    box.drag_source_add_uri_targets()
+    box.connect("drag-data-get", lambda w, context, data, info, time: data.set_uris(uris))
+    window.add(box)
+    window.connect("destroy", Gtk.main_quit)
+    window.show_all()
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    main(sys.argv)
