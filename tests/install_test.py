@@ -83,19 +83,27 @@ def step(text):
 
 # What the install holds, relative to its prefix.
 
-def expected_files(args):
+def expected_files(args, package=None):
+    """The installed files, or those of one package ("vesk" or "libvesk-dev")."""
     cmake_dir = args.libdir + "/cmake/vesk/"
     config = (args.build_type or "noconfig").lower()
-    files = {
-        "bin/vesk_dump",
+    dev = {
         args.libdir + "/libvesk_dicom.a",
         cmake_dir + "veskConfig.cmake",
         cmake_dir + "veskConfigVersion.cmake",
         cmake_dir + "veskTargets.cmake",
         cmake_dir + "veskTargets-%s.cmake" % config,
-        "share/man/man1/vesk_dump.1.gz",
+        args.libdir + "/pkgconfig/vesk-dicom.pc",
+        "share/doc/libvesk-dev/copyright",
+        "share/doc/libvesk-dev/changelog.gz",
     }
-    files |= {"include/vesk/dicom/" + os.path.basename(h) for h in glob.glob(os.path.join(args.source, "dicom", "*.h"))}
+    dev |= {"include/vesk/dicom/" + os.path.basename(h) for h in glob.glob(os.path.join(args.source, "dicom", "*.h"))}
+    files = {
+        "bin/vesk_dump",
+        "share/man/man1/vesk_dump.1.gz",
+        "share/doc/vesk/copyright",
+        "share/doc/vesk/changelog.gz",
+    }
     if args.viewer:
         files |= {
             "bin/vesk_viewer",
@@ -106,7 +114,7 @@ def expected_files(args):
             "share/icons/hicolor/16x16/apps/vesk_viewer.png",
             "share/icons/hicolor/32x32/apps/vesk_viewer.png",
         }
-    return files
+    return {"vesk": files, "libvesk-dev": dev}[package] if package else files | dev
 
 
 # Which installed file is a copy of which source file.
@@ -219,6 +227,31 @@ def build_consumer(args, prefix, scratch, where):
                        stdout=subprocess.PIPE, timeout=30)
     check(p.returncode == 1 and p.stdout == b"",
           "consumer on a missing file: status %d, output %r; expected 1 and nothing" % (p.returncode, p.stdout))
+
+
+def build_with_pkg_config(args, prefix, scratch, where):
+    """The consumer's source built with a plain compiler call, its flags from
+    the installed pkg-config file, and run on the sample."""
+    env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, args.libdir, "pkgconfig"))
+    flags = run(["pkg-config", "--cflags", "--libs", "vesk-dicom"], "pkg-config against " + where, env=env)
+    program = os.path.join(scratch, "image_size_pc")
+    run(["c++", "-std=c++17", os.path.join(args.source, "tests", "consumer", "image_size.cpp"), "-o", program]
+        + flags.stdout.decode().split(), "c++ with pkg-config's flags against " + where)
+    p = subprocess.run([program, args.sample], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=30)
+    check(p.returncode == 0 and p.stdout == CONSUMER_OUTPUT,
+          "the pkg-config build against %s on the sample: status %d, output %r" % (where, p.returncode, p.stdout))
+
+
+def check_copyright(root, package, args):
+    """The notice in Debian's machine-readable format, with the licence."""
+    text = read(os.path.join(root, "share/doc", package, "copyright")).decode()
+    check(text.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
+          "%s's copyright file is not in the machine-readable format" % package)
+    for field in ("Upstream-Name: vesk", "Upstream-Contact: ", "Files: *", "License: MIT"):
+        check(field in text, "%s's copyright file lacks %r" % (package, field))
+    license = read(os.path.join(args.source, "LICENSE")).decode()
+    check("Permission is hereby granted" in license and "Permission is hereby granted" in text,
+          "%s's copyright file does not carry the licence" % package)
 
 
 def check_readme(args):
@@ -557,9 +590,12 @@ def test_install(args, scratch):
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=30).stdout
     check_dump(os.path.join(moved, "bin/vesk_dump"), args.sample, "installed", reference)
 
-    step("the consumer project against the install")
+    step("the consumer project against the install, with CMake and with pkg-config")
     build_consumer(args, moved, scratch, "the install")
+    build_with_pkg_config(args, moved, scratch, "the install")
     check_readme(args)
+    for package in ("vesk", "libvesk-dev"):
+        check_copyright(moved, package, args)
 
     step("man pages, desktop entry, MIME type, icons")
     check_man_pages(moved, args, scratch, reference)
@@ -592,6 +628,19 @@ def dependency_packages(program):
     return packages
 
 
+def package_fields(deb):
+    fields = {}
+    for line in run(["dpkg-deb", "-f", deb], "dpkg-deb -f").stdout.decode().split("\n"):
+        if ": " in line and not line.startswith(" "):
+            key, value = line.split(": ", 1)
+            fields[key] = value
+    return fields
+
+
+def names(field):
+    return {re.split(r"[ (]", d.strip())[0] for d in field.split(",") if d.strip()}
+
+
 def test_package(args, scratch):
     out = os.path.join(scratch, "out")
     step("cpack -G DEB -B %s" % out)
@@ -599,40 +648,41 @@ def test_package(args, scratch):
         "cpack", cwd=scratch, timeout=600)
     arch = run(["dpkg", "--print-architecture"], "dpkg --print-architecture").stdout.decode().strip()
     debs = sorted(os.path.basename(p) for p in glob.glob(os.path.join(out, "*.deb")))
-    name = "vesk_%s_%s.deb" % (args.version, arch)
-    if not check(debs == [name], "cpack wrote %s, not %s" % (debs, name)):
-        raise Fatal("no package to check")
-    deb = os.path.join(out, name)
-
-    step("the package's fields")
-    fields = {}
-    for line in run(["dpkg-deb", "-f", deb], "dpkg-deb -f").stdout.decode().split("\n"):
-        if ": " in line and not line.startswith(" "):
-            key, value = line.split(": ", 1)
-            fields[key] = value
-    for key, value in (("Package", "vesk"), ("Version", args.version), ("Architecture", arch)):
-        check(fields.get(key) == value, "the package's %s is %r, not %r" % (key, fields.get(key), value))
-    check(fields.get("Maintainer"), "the package names no maintainer")
-    check(fields.get("Description"), "the package has no description")
-    depends = {re.split(r"[ (]", d.strip())[0] for d in fields.get("Depends", "").split(",") if d.strip()}
-    recommends = {re.split(r"[ (]", d.strip())[0] for d in fields.get("Recommends", "").split(",") if d.strip()}
-    check("fonts-ipafont-gothic" in recommends or not args.viewer,
-          "the package does not recommend fonts-ipafont-gothic: Recommends: %s" % fields.get("Recommends"))
-
-    step("the package's files")
-    listing = run(["dpkg-deb", "-c", deb], "dpkg-deb -c").stdout.decode().split("\n")
-    files = {}
-    for line in listing:
-        parts = line.split()
-        if len(parts) >= 6 and parts[0].startswith("-"):
-            files[parts[5][2:] if parts[5].startswith("./") else parts[5]] = (parts[0], parts[1])
-    check_file_list(set(files), {"usr/" + f for f in expected_files(args)}, "the package")
-    for path, (mode, owner) in sorted(files.items()):
-        want = "-rwxr-xr-x" if path.startswith("usr/bin/") else "-rw-r--r--"
-        check(mode == want and owner == "root/root", "%s in the package is %s %s, not %s root/root" % (path, mode, owner, want))
-
+    wanted = sorted("%s_%s_%s.deb" % (package, args.version, arch) for package in ("vesk", "libvesk-dev"))
+    if not check(debs == wanted, "cpack wrote %s, not %s" % (debs, wanted)):
+        raise Fatal("no packages to check")
     root = os.path.join(scratch, "root")
-    run(["dpkg", "-x", deb, root], "dpkg -x")
+    depends = set()
+    for package in ("vesk", "libvesk-dev"):
+        deb = os.path.join(out, "%s_%s_%s.deb" % (package, args.version, arch))
+        step("the fields and files of " + package)
+        fields = package_fields(deb)
+        for key, value in (("Package", package), ("Version", args.version), ("Architecture", arch)):
+            check(fields.get(key) == value, "%s's %s is %r, not %r" % (package, key, fields.get(key), value))
+        check(fields.get("Maintainer") and "@" in fields.get("Maintainer"), "%s names no maintainer address" % package)
+        check(fields.get("Description"), "%s has no description" % package)
+        if package == "vesk":
+            depends = names(fields.get("Depends", ""))
+            check("fonts-ipafont-gothic" in names(fields.get("Recommends", "")) or not args.viewer,
+                  "vesk does not recommend fonts-ipafont-gothic: Recommends: %s" % fields.get("Recommends"))
+        else:
+            check(not fields.get("Depends") and not fields.get("Recommends"),
+                  "libvesk-dev depends on something at run time: %s" % fields.get("Depends"))
+
+        listing = run(["dpkg-deb", "-c", deb], "dpkg-deb -c").stdout.decode().split("\n")
+        files = {}
+        for line in listing:
+            parts = line.split()
+            if len(parts) >= 6 and parts[0].startswith("-"):
+                files[parts[5][2:] if parts[5].startswith("./") else parts[5]] = (parts[0], parts[1])
+        check_file_list(set(files), {"usr/" + f for f in expected_files(args, package)}, package)
+        for path, (mode, owner) in sorted(files.items()):
+            want = "-rwxr-xr-x" if path.startswith("usr/bin/") else "-rw-r--r--"
+            check(mode == want and owner == "root/root",
+                  "%s in %s is %s %s, not %s root/root" % (path, package, mode, owner, want))
+        run(["dpkg", "-x", deb, root], "dpkg -x " + package)
+        check_copyright(os.path.join(root, "usr"), package, args)
+
     check_copies(os.path.join(root, "usr"), args)
     check_no_tree_paths(os.path.join(root, "usr"), [args.build, args.source, out], scratch)
 
@@ -644,13 +694,14 @@ def test_package(args, scratch):
         needed = dependency_packages(path)
         check(needed, "%s names no shared library" % program)
         undeclared = sorted("%s (%s)" % (library, owner) for library, owner in needed.items() if owner not in depends)
-        check(not undeclared, "%s needs libraries of packages that Depends does not name: %s; Depends: %s" % (
-            program, ", ".join(undeclared), fields.get("Depends")))
+        check(not undeclared, "%s needs libraries of packages that vesk's Depends does not name: %s" % (
+            program, ", ".join(undeclared)))
 
     step("vesk_dump from the unpacked package")
     check_dump(os.path.join(root, "usr/bin/vesk_dump"), args.sample, "unpacked")
-    step("the consumer project against the unpacked package")
+    step("the consumer project against the unpacked packages, with CMake and with pkg-config")
     build_consumer(args, os.path.join(root, "usr"), scratch, "the unpacked package")
+    build_with_pkg_config(args, os.path.join(root, "usr"), scratch, "the unpacked package")
 
     if args.viewer:
         icons = check_icons(os.path.join(root, "usr"))
