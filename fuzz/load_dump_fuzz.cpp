@@ -4,7 +4,7 @@
 
 #include "dicom/dicom_file.h"
 #include "dump/dump_element_list.h"
-#include "fuzz/memory_file.h"
+#include "tools/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz/memory_file.h"
+#include "tools/memory_file.h"
 #include "platform/message_box.h"
 #include "viewer/image_loading.h"
 

@@ -7,7 +7,7 @@
 
 #include "dicom/dicom_file.h"
 #include "dump/dump_element_list.h"
-#include "fuzz/memory_file.h"
+#include "tools/memory_file.h"
 #include "platform/message_box.h"
 #include "viewer/image_loading.h"
 

@@ -8,9 +8,9 @@
 
 #include "dicom/dicom_file.h"
 #include "dicom/messages.h"
-#include "tests/temp_dir.h"
 #include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
+#include "tools/memory_file.h"
 
 namespace vesk::test {
 
@@ -49,9 +49,9 @@ inline Loaded LoadWith(CDicomFile& file, const std::string& path)
 
 inline Loaded LoadBytes(const DicomWriter& w)
 {
-    TempDir dir;
+    const MemoryFile held(w.bytes().data(), w.bytes().size());
     CDicomFile file;
-    return LoadWith(file, dir.Write("a.dcm", w));
+    return LoadWith(file, held.path());
 }
 
 }  // namespace vesk::test

@@ -1,5 +1,5 @@
-// The fuzz input as a file that the library can open by path, held in
-// memory: nothing is written to disk.
+// Bytes as a file that the library can open by path, held in memory (a
+// memfd, opened as /proc/self/fd/N): nothing is written to disk.
 #pragma once
 
 #include <cstddef>
