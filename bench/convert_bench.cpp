@@ -49,8 +49,9 @@ std::int64_t Samples(int size, const Layout& layout)
 void Convert(benchmark::State& state, Layout layout)
 {
     const int size = static_cast<int>(state.range(0));
-    const auto source = RandomSamples(static_cast<std::size_t>(
-        CDIBitsConverter::PixelBytes(size, size, layout.allocate_bits, layout.samples_per_pixel)), layout);
+    const auto source = RandomSamples(static_cast<std::size_t>(CDIBitsConverter::PixelBytes(
+                                          size, size, layout.allocate_bits, layout.samples_per_pixel)),
+                                      layout);
     CDIBitsConverter image;
     image.SetImage(source.data(), size, size, layout.allocate_bits, layout.allocate_bits == 16 ? 12 : 8,
                    layout.samples_per_pixel, layout.is_signed);
@@ -66,8 +67,9 @@ void Convert(benchmark::State& state, Layout layout)
 void Memcpy(benchmark::State& state, Layout layout)
 {
     const int size = static_cast<int>(state.range(0));
-    const auto source = RandomSamples(static_cast<std::size_t>(
-        CDIBitsConverter::PixelBytes(size, size, layout.allocate_bits, layout.samples_per_pixel)), layout);
+    const auto source = RandomSamples(static_cast<std::size_t>(CDIBitsConverter::PixelBytes(
+                                          size, size, layout.allocate_bits, layout.samples_per_pixel)),
+                                      layout);
     std::vector<std::uint8_t> copy(source.size());
     for (auto _ : state) {
         std::memcpy(copy.data(), source.data(), source.size());
@@ -78,7 +80,7 @@ void Memcpy(benchmark::State& state, Layout layout)
 
 }  // namespace
 
-#define LAYOUT_BENCHMARKS(name, layout)                                                   \
+#define LAYOUT_BENCHMARKS(name, layout)                                                           \
     BENCHMARK_CAPTURE(Convert, name, layout)->Arg(512)->Arg(4096)->Unit(benchmark::kMicrosecond); \
     BENCHMARK_CAPTURE(Memcpy, name, layout)->Arg(512)->Arg(4096)->Unit(benchmark::kMicrosecond)
 

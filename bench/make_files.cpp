@@ -62,9 +62,16 @@ DicomWriter ManyElements(bool explicit_vr)
         w.BeginItem().Add(0x0008, 0x0100, "SH", "CODE" + std::to_string(i % 10) + " ");
         w.OpenSequence(0x0008, 0x1032);  // Procedure Code Sequence
         for (int j = 0; j < 4; ++j) {
-            if (j % 2) w.OpenItem(); else w.BeginItem();
-            for (int k = 0; k < 48; ++k) w.AddU16(0x0041, static_cast<std::uint16_t>(0x1000 + k), static_cast<std::uint16_t>(k));
-            if (j % 2) w.Close(); else w.EndItem();
+            if (j % 2)
+                w.OpenItem();
+            else
+                w.BeginItem();
+            for (int k = 0; k < 48; ++k)
+                w.AddU16(0x0041, static_cast<std::uint16_t>(0x1000 + k), static_cast<std::uint16_t>(k));
+            if (j % 2)
+                w.Close();
+            else
+                w.EndItem();
         }
         w.Close().EndItem();
     }

@@ -15,8 +15,8 @@ public:
 
     // `data` must outlive the reader; `base_offset` is the file offset of its
     // first byte, so that records carry file offsets.
-    CBufferTagReader(const std::uint8_t* data, std::size_t size, bool explicit_vr,
-                     std::int64_t base_offset, ValueMode mode = kCopyValues);
+    CBufferTagReader(const std::uint8_t* data, std::size_t size, bool explicit_vr, std::int64_t base_offset,
+                     ValueMode mode = kCopyValues);
 
     CResult ReadNextTag(CTag** tag) override;
     bool IsExplicitVR() const override { return explicit_vr_ && !InImplicitContent(); }

@@ -195,16 +195,17 @@ void CElement::SetValue(const void* data, int length)
     const std::size_t n = ByteCount(length);
     std::uint8_t* bytes = PrepareBytes(n);
     if (n) {
-        if (data) std::memcpy(bytes, data, n);
-        else std::memset(bytes, 0, n);
+        if (data)
+            std::memcpy(bytes, data, n);
+        else
+            std::memset(bytes, 0, n);
     }
     this->length = length;
 }
 
 CResult CElement::InsertSequence(int index)
 {
-    if (index < 0 || index > GetSequenceCount())
-        return CResult::Failure(CResult::kFailure, vesk::text::kBadItemIndex);
+    if (index < 0 || index > GetSequenceCount()) return CResult::Failure(CResult::kFailure, vesk::text::kBadItemIndex);
     CElement* item = NewItemList();
     auto& items = OwnExtra()->items;
     items.insert(items.begin() + index, item);
@@ -213,16 +214,15 @@ CResult CElement::InsertSequence(int index)
 
 CResult CElement::RemoveSequence(int index)
 {
-    if (index < 0 || index >= GetSequenceCount())
-        return CResult::Failure(CResult::kFailure, vesk::text::kBadItemIndex);
+    if (index < 0 || index >= GetSequenceCount()) return CResult::Failure(CResult::kFailure, vesk::text::kBadItemIndex);
     // The item's nodes stay in the storage until the tree goes.
     auto& items = Extra()->items;
     items.erase(items.begin() + index);
     return CResult();
 }
 
-CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, const void* data,
-                                std::int32_t length, VRCode vr, CElement** node)
+CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, const void* data, std::int32_t length,
+                                VRCode vr, CElement** node)
 {
     if (GetKind() != NodeKind::HeadNode) return CResult::Failure(CResult::kFailure, vesk::text::kNotHeadNode);
     CElement* n = FindOrInsertElement(group, element);
@@ -345,7 +345,8 @@ CElement* CElement::FindOrInsertElement(std::uint16_t group, std::uint16_t eleme
     CElement* before = this;
     for (CElement* p = next; p; before = p, p = p->next) {
         if (p->GetKind() == NodeKind::ElementNode && p->group == group && p->element == element) return p;
-        if (p->GetKind() == NodeKind::EndNode || (p->GetKind() == NodeKind::ElementNode && p->group > group)) return InsertAfter(before, group, element);
+        if (p->GetKind() == NodeKind::EndNode || (p->GetKind() == NodeKind::ElementNode && p->group > group))
+            return InsertAfter(before, group, element);
     }
     return nullptr;
 }

@@ -61,8 +61,8 @@ public:
 
     CResult InsertSequence(int index);
     CResult RemoveSequence(int index);
-    CResult CreateElement(std::uint16_t group, std::uint16_t element, const void* data,
-                          std::int32_t length, VRCode vr, CElement** node = nullptr);
+    CResult CreateElement(std::uint16_t group, std::uint16_t element, const void* data, std::int32_t length, VRCode vr,
+                          CElement** node = nullptr);
     // As above, with tag, VR, length and value taken from a reader's record;
     // its value bytes are taken over, pointed at or left in the file as the
     // record holds them.
@@ -87,10 +87,10 @@ private:
         kInFile,  // at value.offset in the tree's file
     };
     enum Flags : std::uint8_t {
-        kOwnsStore = 1,  // the storage is this node's own, freed with it
-        kHasExtra = 2,   // `extra` is a CNodeExtra, not the storage itself
-        kOwnsBlock = 4,  // value.data is a block of the storage's own, given back on replacement
-        kReadFailed = 8, // the file no longer held the value when it was read
+        kOwnsStore = 1,   // the storage is this node's own, freed with it
+        kHasExtra = 2,    // `extra` is a CNodeExtra, not the storage itself
+        kOwnsBlock = 4,   // value.data is a block of the storage's own, given back on replacement
+        kReadFailed = 8,  // the file no longer held the value when it was read
     };
     static constexpr std::size_t kInlineBytes = 7;
 

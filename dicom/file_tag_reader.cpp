@@ -82,7 +82,8 @@ bool CFileTagReader::PlaceValue(CTag& record, std::int64_t length)
     // The transfer syntax in group 0002 decides how the rest is read, so that
     // group is always read; a value the file cuts short is read as far as it
     // goes, to be reported Broken.
-    if (!value_file || length <= defer_above || record.GetGroup() == vesk::tags::kMetaGroup || offset + length > file_size)
+    if (!value_file || length <= defer_above || record.GetGroup() == vesk::tags::kMetaGroup ||
+        offset + length > file_size)
         return false;
     if (::fseeko(file, static_cast<off_t>(offset + length), SEEK_SET) != 0) return false;
     record.SetValueInFile(value_file, static_cast<std::int32_t>(length));

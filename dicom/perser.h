@@ -58,8 +58,7 @@ private:
     // item delimiter or the end of the data; the item list of encapsulated
     // data also ends with the sequence delimiter, which it keeps as a node.
     // `level` is the nesting level of the list: 0 for the root.
-    CResult ParseElements(CElement* list, CTagReader& source, int level,
-                          ListEnd end = ListEnd::ItemDelimiter);
+    CResult ParseElements(CElement* list, CTagReader& source, int level, ListEnd end = ListEnd::ItemDelimiter);
     // Reads the items of `sequence`, a sequence at nesting level `level`.
     CResult ParseSequence(CElement* sequence, CTagReader& source, int level);
 

@@ -4,8 +4,7 @@
 
 std::string CResult::GetFirstMessage() const
 {
-    return messages_.empty() ? std::string(vesk::text::kNoMessage)
-                             : std::string(messages_.front().GetText());
+    return messages_.empty() ? std::string(vesk::text::kNoMessage) : std::string(messages_.front().GetText());
 }
 
 CResult CResult::Failure(std::int32_t code, const char* text)

@@ -19,8 +19,32 @@ enum class TagKind : std::int32_t {
 };
 
 enum class VRCode : std::int32_t {
-    UN = 0, AE, AS, AT, CS, DA, DS, DT, FL, FD, IS, LO, LT, OB, OW, PN, SH, SL,
-    SQ, SS, ST, TM, UI, UL, US, UT,
+    UN = 0,
+    AE,
+    AS,
+    AT,
+    CS,
+    DA,
+    DS,
+    DT,
+    FL,
+    FD,
+    IS,
+    LO,
+    LT,
+    OB,
+    OW,
+    PN,
+    SH,
+    SL,
+    SQ,
+    SS,
+    ST,
+    TM,
+    UI,
+    UL,
+    US,
+    UT,
     Unrecognized = 26,
 };
 
@@ -85,10 +109,7 @@ public:
     // and a value in the file has none here.
     const std::uint8_t* GetValue() const;
 
-    bool Is(std::uint16_t group, std::uint16_t element) const
-    {
-        return group_ == group && element_ == element;
-    }
+    bool Is(std::uint16_t group, std::uint16_t element) const { return group_ == group && element_ == element; }
     bool Is(vesk::tags::Tag tag) const { return Is(tag.group, tag.element); }
 
 private:

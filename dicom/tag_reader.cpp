@@ -18,8 +18,9 @@ std::size_t ReadValueBytes(CByteSource& stream, std::size_t length, ByteBuffer& 
 {
     const std::int64_t remaining = stream.Remaining();
     const bool known = remaining >= 0;
-    std::size_t step = known ? static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length), remaining))
-                             : std::min(length, kFirstStep);
+    std::size_t step =
+        known ? static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length), remaining))
+              : std::min(length, kFirstStep);
     std::size_t got = 0;
     for (;;) {
         value.reserve(step + 1);  // room for the zero a tree node puts after it
@@ -46,9 +47,8 @@ std::unique_ptr<CTagReader> CTagReader::OpenContent(const std::uint8_t* content,
                                               CBufferTagReader::kPointAtValues);
 }
 
-CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t element,
-                                       const std::uint8_t* rest, CByteSource& stream,
-                                       std::int64_t& offset, VRCode& vr, std::int32_t& length)
+CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,
+                                       CByteSource& stream, std::int64_t& offset, VRCode& vr, std::int32_t& length)
 {
     CResult result;
     if (IsItemOrDelimiter(group, element)) {
@@ -72,8 +72,7 @@ CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t elemen
     return result;
 }
 
-CResult CTagReader::ReadImplicitHeader(std::uint16_t group, std::uint16_t element,
-                                       const std::uint8_t* rest, VRCode& vr,
+CResult CTagReader::ReadImplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest, VRCode& vr,
                                        std::int32_t& length)
 {
     length = static_cast<std::int32_t>(ReadU32(rest));

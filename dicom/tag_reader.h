@@ -53,10 +53,9 @@ protected:
     // the long form from `stream`. Fails with code 4 and no message when the
     // stream ends inside the header.
     CResult ReadExplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,
-                               CByteSource& stream, std::int64_t& offset, VRCode& vr,
+                               CByteSource& stream, std::int64_t& offset, VRCode& vr, std::int32_t& length);
+    CResult ReadImplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest, VRCode& vr,
                                std::int32_t& length);
-    CResult ReadImplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,
-                               VRCode& vr, std::int32_t& length);
     // Reads one element, item or delimiter record from `stream` into
     // current_tag: Element, Broken when the value ends early, or NoTag when
     // the data ends before a complete header. Always a success.

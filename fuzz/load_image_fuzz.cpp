@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/memory_file.h"
 #include "platform/message_box.h"
+#include "tools/memory_file.h"
 #include "viewer/image_loading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

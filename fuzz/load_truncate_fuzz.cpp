@@ -7,8 +7,8 @@
 
 #include "dicom/dicom_file.h"
 #include "dump/dump_element_list.h"
-#include "tools/memory_file.h"
 #include "platform/message_box.h"
+#include "tools/memory_file.h"
 #include "viewer/image_loading.h"
 
 namespace {

@@ -16,8 +16,8 @@ std::int64_t CDIBitsConverter::DIBSize(int columns, int rows)
     return stride * rows;
 }
 
-void CDIBitsConverter::SetImage(const void* source, int columns, int rows, int allocate_bits,
-                                int bits_stored, int samples_per_pixel, bool is_signed)
+void CDIBitsConverter::SetImage(const void* source, int columns, int rows, int allocate_bits, int bits_stored,
+                                int samples_per_pixel, bool is_signed)
 {
     SetImage(
         [source](std::uint8_t* pixels, std::size_t size) {
@@ -27,8 +27,8 @@ void CDIBitsConverter::SetImage(const void* source, int columns, int rows, int a
         columns, rows, allocate_bits, bits_stored, samples_per_pixel, is_signed);
 }
 
-CResult CDIBitsConverter::SetImage(const PixelFill& fill, int columns, int rows, int allocate_bits,
-                                   int bits_stored, int samples_per_pixel, bool is_signed)
+CResult CDIBitsConverter::SetImage(const PixelFill& fill, int columns, int rows, int allocate_bits, int bits_stored,
+                                   int samples_per_pixel, bool is_signed)
 {
     // Fill first: if the allocation or the fill fails, the object stays as
     // it was.
@@ -70,8 +70,7 @@ std::uint8_t CDIBitsConverter::WindowValue(std::int64_t value) const
 
 void CDIBitsConverter::UpdateTable()
 {
-    if (table_capacity != 0 && table_center == window_center && table_width == window_width &&
-        table_nega == nega)
+    if (table_capacity != 0 && table_center == window_center && table_width == window_width && table_nega == nega)
         return;
     table_center = window_center;
     table_width = window_width;
@@ -189,8 +188,7 @@ CResult CDIBitsConverter::ConvertToDIB(void* destination)
         ConvertGrey(src, width, dst, stride, columns, rows, lut,
                     [](const std::uint8_t* s, int j) { return static_cast<std::int8_t>(s[j]); });
     } else if (allocate_bits == 8) {
-        ConvertGrey(src, width, dst, stride, columns, rows, lut,
-                    [](const std::uint8_t* s, int j) { return s[j]; });
+        ConvertGrey(src, width, dst, stride, columns, rows, lut, [](const std::uint8_t* s, int j) { return s[j]; });
     } else if (is_signed) {
         ConvertGrey(src, width * 2, dst, stride, columns, rows, lut,
                     [](const std::uint8_t* s, int j) { return static_cast<std::int16_t>(LoadWord(s + 2 * j)); });

@@ -17,8 +17,8 @@ public:
 
     // Copies (allocate_bits / 8) x columns x rows x samples_per_pixel bytes
     // from `source`, which must hold them.
-    void SetImage(const void* source, int columns, int rows, int allocate_bits, int bits_stored,
-                  int samples_per_pixel, bool is_signed);
+    void SetImage(const void* source, int columns, int rows, int allocate_bits, int bits_stored, int samples_per_pixel,
+                  bool is_signed);
     // Writes the pixel bytes in place: `fill` is given the image's own buffer
     // of that many bytes to write them into, so they are never copied. When
     // fill fails the object stays as it was, and its failure is returned.

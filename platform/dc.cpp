@@ -39,7 +39,9 @@ void CBitmap::DeleteObject()
     impl_.reset();
 }
 
-CDC::CDC() : impl_(std::make_unique<Impl>()) {}
+CDC::CDC() : impl_(std::make_unique<Impl>())
+{
+}
 CDC::~CDC() = default;
 
 bool CDC::CreateCompatibleDC(CDC*)

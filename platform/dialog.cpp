@@ -86,8 +86,7 @@ void OnMapped(wxWindow* window, std::function<void()> task)
             if (*run) std::exchange(*run, nullptr)();
             return FALSE;
         }),
-        pending, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
-        GConnectFlags(0));
+        pending, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
 }
 
 }  // namespace
@@ -106,8 +105,7 @@ void DDX_Text(CDataExchange* dx, int id, CString& value)
         value = CString(ToCp932(window->GetLabel()));
     } else {
         window->SetLabel(FromCp932(value));
-        if (auto* layout = dynamic_cast<LabelLayout*>(window->GetClientObject()))
-            FitLabel(window, *layout);
+        if (auto* layout = dynamic_cast<LabelLayout*>(window->GetClientObject())) FitLabel(window, *layout);
     }
 }
 
@@ -122,7 +120,9 @@ void DDX_Check(CDataExchange* dx, int id, int& value)
     }
 }
 
-CDialog::CDialog(UINT template_id, CWnd* parent) : template_id_(template_id), parent_(parent) {}
+CDialog::CDialog(UINT template_id, CWnd* parent) : template_id_(template_id), parent_(parent)
+{
+}
 
 CDialog::~CDialog() = default;
 
@@ -167,7 +167,8 @@ bool CDialog::CreateFromTemplate(wxWindow* parent)
         const wxString text = FromCp932(item.text);
         switch (item.kind) {
         case ControlKind::Trackbar: {
-            auto* slider = new wxSlider(dialog, item.id, 0, 0, 100, rect.GetPosition(), rect.GetSize(), wxSL_HORIZONTAL);
+            auto* slider =
+                new wxSlider(dialog, item.id, 0, 0, 100, rect.GetPosition(), rect.GetSize(), wxSL_HORIZONTAL);
             GrowToMinimumHeight(slider, rect);
             break;
         }

@@ -15,7 +15,9 @@
 namespace {
 
 // The title of the desktop's own open dialog in Japanese: "開く".
-constexpr char kOpenTitle[] = "\x8a" "J\x82\xad";
+constexpr char kOpenTitle[] =
+    "\x8a"
+    "J\x82\xad";
 
 }  // namespace
 

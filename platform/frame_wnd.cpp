@@ -119,8 +119,9 @@ void ShowPromptsOfGreyedItems(wxFrame* frame, wxMenu* menu)
         ShowIdleText(target->frame);
         return FALSE;
     };
-    g_signal_connect_data(menu->m_menu, "motion-notify-event", G_CALLBACK(on_motion), new Target{frame, menu},
-                          +[](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, GConnectFlags(0));
+    g_signal_connect_data(
+        menu->m_menu, "motion-notify-event", G_CALLBACK(on_motion), new Target{frame, menu},
+        +[](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, GConnectFlags(0));
 }
 
 // Hands the files dropped on a frame to its object, once the desktop's drop

@@ -38,7 +38,6 @@ protected:
     // After the window exists and before it is shown; -1 fails the creation.
     virtual int OnCreate(LPCREATESTRUCT cs);
 
-
 private:
     void OnStatusBarToggle(CCmdUI* ui);
 

@@ -15,7 +15,9 @@ struct CInertAppCalls {
 };
 
 // Controls are always hosted in dialogs here.
-inline void AfxEnableControlContainer() {}
+inline void AfxEnableControlContainer()
+{
+}
 
 // Members of a device context.
 struct CInertDCCalls {

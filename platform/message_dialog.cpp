@@ -15,8 +15,8 @@
 void ShowMessageDialog(const char* text)
 {
     // The toolkit's own message dialog draws no icon: this one is built.
-    wxDialog dialog(ModalOwner(), wxID_ANY, FromCp932(FindString(AFX_IDS_APP_TITLE)), wxDefaultPosition,
-                    wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    wxDialog dialog(ModalOwner(), wxID_ANY, FromCp932(FindString(AFX_IDS_APP_TITLE)), wxDefaultPosition, wxDefaultSize,
+                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     auto* icon = new wxStaticBitmap(&dialog, wxID_ANY, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX));
     auto* message = new wxStaticText(&dialog, wxID_ANY, FromCp932(text));
     // As on the desktop's own message boxes, the text can be selected and

@@ -27,10 +27,22 @@ const ResourceSet& AfxGetResources()
     return *the_resources;
 }
 
-const MenuResource* FindMenu(UINT id) { return FindById(AfxGetResources().menus, id); }
-const AcceleratorResource* FindAccelerators(UINT id) { return FindById(AfxGetResources().accelerators, id); }
-const DialogResource* FindDialog(UINT id) { return FindById(AfxGetResources().dialogs, id); }
-const IconResource* FindIcon(UINT id) { return FindById(AfxGetResources().icons, id); }
+const MenuResource* FindMenu(UINT id)
+{
+    return FindById(AfxGetResources().menus, id);
+}
+const AcceleratorResource* FindAccelerators(UINT id)
+{
+    return FindById(AfxGetResources().accelerators, id);
+}
+const DialogResource* FindDialog(UINT id)
+{
+    return FindById(AfxGetResources().dialogs, id);
+}
+const IconResource* FindIcon(UINT id)
+{
+    return FindById(AfxGetResources().icons, id);
+}
 
 const char* FindString(UINT id)
 {

@@ -76,6 +76,7 @@ void CStatusBar::UpdateIndicators()
         const UINT id = indicators_[i];
         if (id == ID_SEPARATOR) continue;
         const wxString text = KeyIsOn(id) ? FromCp932(FindString(id)) : wxString();
-        if (Bar(m_hWnd)->GetStatusText(static_cast<int>(i)) != text) Bar(m_hWnd)->SetStatusText(text, static_cast<int>(i));
+        if (Bar(m_hWnd)->GetStatusText(static_cast<int>(i)) != text)
+            Bar(m_hWnd)->SetStatusText(text, static_cast<int>(i));
     }
 }

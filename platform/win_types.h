@@ -15,7 +15,6 @@ using LRESULT = std::intptr_t;
 using INT_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 
-
 struct RECT {
     LONG left, top, right, bottom;
 };

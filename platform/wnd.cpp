@@ -30,8 +30,8 @@ void SetPaintObserver(PaintObserver observer)
 
 const char* AfxRegisterWndClass(UINT class_style, int cursor, int background, int icon)
 {
-    Classes().push_back({std::string("VeskWnd:") + std::to_string(Classes().size()), class_style, cursor,
-                         background, icon});
+    Classes().push_back(
+        {std::string("VeskWnd:") + std::to_string(Classes().size()), class_style, cursor, background, icon});
     return Classes().back().name.c_str();
 }
 
@@ -63,8 +63,7 @@ bool CWnd::PreCreateWindow(CREATESTRUCT&)
     return true;
 }
 
-bool CWnd::Create(const char* class_name, const char* window_name, DWORD style, const RECT& rect,
-                  CWnd* parent, UINT id)
+bool CWnd::Create(const char* class_name, const char* window_name, DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
     CREATESTRUCT cs;
     cs.style = style;
@@ -180,7 +179,8 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse_ms)
     auto& timer = timers_[id];
     if (!timer) {
         timer = std::make_unique<wxTimer>(m_hWnd, static_cast<int>(id));
-        m_hWnd->Bind(wxEVT_TIMER, [this, id](wxTimerEvent&) { OnTimer(id); }, static_cast<int>(id));
+        m_hWnd->Bind(
+            wxEVT_TIMER, [this, id](wxTimerEvent&) { OnTimer(id); }, static_cast<int>(id));
     }
     timer->Start(static_cast<int>(elapse_ms));
     return id;

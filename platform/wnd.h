@@ -41,8 +41,8 @@ public:
     CWnd& operator=(const CWnd&) = delete;
 
     // A child window of `parent`.
-    virtual bool Create(const char* class_name, const char* window_name, DWORD style, const RECT& rect,
-                        CWnd* parent, UINT id);
+    virtual bool Create(const char* class_name, const char* window_name, DWORD style, const RECT& rect, CWnd* parent,
+                        UINT id);
     virtual bool PreCreateWindow(CREATESTRUCT& cs);
     bool DestroyWindow();
 

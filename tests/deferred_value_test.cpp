@@ -18,10 +18,10 @@
 #include "dicom/dicom_file.h"
 #include "dicom/messages.h"
 #include "dump/dump_element_list.h"
+#include "tests/named_case.h"
 #include "tests/temp_dir.h"
 #include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
-#include "tests/named_case.h"
 
 namespace {
 
@@ -85,11 +85,9 @@ TEST(DeferredValues, OnlyLargeValuesOutsideTheMetaGroupAndOutsideContentsStayInT
         std::uint16_t group, element;
         bool in_memory;
     } cases[] = {
-        {0x0002, 0x1000, true},  // the meta group is always read
-        {0x0008, 0x0016, true},
-        {0x0009, 0x1000, true},  // exactly the threshold
-        {0x0009, 0x1001, false},
-        {0x0009, 0x1010, true},  // a sequence's content is parsed
+        {0x0002, 0x1000, true},                           // the meta group is always read
+        {0x0008, 0x0016, true},  {0x0009, 0x1000, true},  // exactly the threshold
+        {0x0009, 0x1001, false}, {0x0009, 0x1010, true},  // a sequence's content is parsed
         {0x7FE0, 0x0010, false},
     };
     for (const auto& c : cases) {
@@ -136,9 +134,8 @@ TEST(DeferredValues, RangesOutsideTheValueAreRefused)
         std::size_t n;
         bool ok;
     } cases[] = {
-        {0, 20000, true},        {size, 0, true},          {size - 1, 1, true},       {-1, 1, false},
-        {size - 1, 2, false},    {0, 20001, false},        {size + 1, 0, false},      {1, SIZE_MAX, false},
-        {INT64_MAX, 1, false},   {INT64_MIN, 0, false},
+        {0, 20000, true},  {size, 0, true},      {size - 1, 1, true},  {-1, 1, false},        {size - 1, 2, false},
+        {0, 20001, false}, {size + 1, 0, false}, {1, SIZE_MAX, false}, {INT64_MAX, 1, false}, {INT64_MIN, 0, false},
     };
     // In the file and in memory alike.
     for (bool loaded : {false, true}) {
@@ -215,28 +212,32 @@ TEST_P(DeferredChange, ReadsTheBytesThatAreThereOrFails)
     std::fclose(sink);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Deferred, DeferredChange,
-    testing::Values(
-        ChangeCase{"CutInsideTheValue",
-                   [](const std::string& path, const Bytes& b) { std::filesystem::resize_file(path, b.size() - 1); },
-                   false},
-        ChangeCase{"CutAtTheValuesStart",
-                   [](const std::string& path, const Bytes& b) { std::filesystem::resize_file(path, b.size() - 20000); },
-                   false},
-        ChangeCase{"Grown",
-                   [](const std::string& path, const Bytes&) {
-                       std::ofstream(path, std::ios::binary | std::ios::app) << std::string(5000, 'x');
-                   },
-                   true},
-        ChangeCase{"ReplacedUnderItsName",
-                   [](const std::string& path, const Bytes& b) {
-                       const std::string other = path + ".new";
-                       std::ofstream(other, std::ios::binary) << std::string(b.size(), '\0');
-                       std::filesystem::rename(other, path);
-                   },
-                   true}),
-    vesk::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Deferred, DeferredChange,
+                         testing::Values(ChangeCase{"CutInsideTheValue",
+                                                    [](const std::string& path, const Bytes& b) {
+                                                        std::filesystem::resize_file(path, b.size() - 1);
+                                                    },
+                                                    false},
+                                         ChangeCase{"CutAtTheValuesStart",
+                                                    [](const std::string& path, const Bytes& b) {
+                                                        std::filesystem::resize_file(path, b.size() - 20000);
+                                                    },
+                                                    false},
+                                         ChangeCase{"Grown",
+                                                    [](const std::string& path, const Bytes&) {
+                                                        std::ofstream(path, std::ios::binary | std::ios::app)
+                                                            << std::string(5000, 'x');
+                                                    },
+                                                    true},
+                                         ChangeCase{"ReplacedUnderItsName",
+                                                    [](const std::string& path, const Bytes& b) {
+                                                        const std::string other = path + ".new";
+                                                        std::ofstream(other, std::ios::binary)
+                                                            << std::string(b.size(), '\0');
+                                                        std::filesystem::rename(other, path);
+                                                    },
+                                                    true}),
+                         vesk::test::CaseName());
 
 // The descriptors of this process that refer to `path`, with their flags.
 std::vector<int> OpenFlagsOf(const std::string& path)

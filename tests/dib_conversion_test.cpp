@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "dicom/messages.h"
-#include "image/messages.h"
 #include "image/dib_bits_converter.h"
+#include "image/messages.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ TEST(DIBStateTest, SizesInSixtyFourBits)
         {3, 2, 1, 1, 0, 24},   // 1 bit takes none
         {2, 2, 8, 3, 12, 16},
         {1, 1, 8, 1, 1, 4},
-        {4, 7, 8, 1, 28, 84},    // 12-byte rows, no padding
-        {5, 7, 8, 1, 35, 112},   // 15 bytes padded to 16
+        {4, 7, 8, 1, 28, 84},   // 12-byte rows, no padding
+        {5, 7, 8, 1, 35, 112},  // 15 bytes padded to 16
         {0, 9, 8, 1, 0, 0},
         // 65535^2 = 4294836225; rows of 196605 bytes pad to 196608.
         {65535, 65535, 16, 3, 25769017350, 12884705280},
@@ -247,9 +247,8 @@ TEST(MapSampleTest, MatchesExactArithmeticForEveryWindow)
                 for (std::int32_t v = -32768; v <= 65535; ++v) check(v);
                 for (const std::int32_t v : beyond) check(v);
                 EXPECT_EQ(mismatches, 0) << "centre " << center << ", width " << width << (nega ? ", nega" : "")
-                                         << ": first at sample " << first << " gives "
-                                         << int(image.MapSample(first)) << ", expected "
-                                         << int(ReferenceWindow(center, width, nega, first));
+                                         << ": first at sample " << first << " gives " << int(image.MapSample(first))
+                                         << ", expected " << int(ReferenceWindow(center, width, nega, first));
             }
         }
     }
@@ -281,10 +280,10 @@ TEST(WindowTableTest, BuiltOncePerChangedWindow)
         Bytes expected;
     };
     const Step steps[] = {
-        {137, 255, false, {0, 10}},   // centre: low 10
-        {137, 255, true, {255, 245}}, // inversion
-        {137, 20, true, {255, 255}},  // width: low 127, 10 and 20 below
-        {20, 20, true, {255, 128}},   // low 10, high 30: 20 -> 255 - 10 * 255 / 20
+        {137, 255, false, {0, 10}},    // centre: low 10
+        {137, 255, true, {255, 245}},  // inversion
+        {137, 20, true, {255, 255}},   // width: low 127, 10 and 20 below
+        {20, 20, true, {255, 128}},    // low 10, high 30: 20 -> 255 - 10 * 255 / 20
     };
     int builds = 1;
     for (const Step& s : steps) {
@@ -335,13 +334,11 @@ TEST(ConvertToDIBTest, UnsupportedLayoutsAreRefusedUntouched)
         const char* message;
     };
     const Case cases[] = {
-        {12, 1, 4, vesk::text::kUnsupportedBits},  // 12 bits take one byte
-        {1, 3, 0, vesk::text::kUnsupportedBits},   // 1 bit takes none
+        {12, 1, 4, vesk::text::kUnsupportedBits},   // 12 bits take one byte
+        {1, 3, 0, vesk::text::kUnsupportedBits},    // 1 bit takes none
         {32, 2, 32, vesk::text::kUnsupportedBits},  // both unsupported: bits come first
-        {0, 1, 0, vesk::text::kUnsupportedBits},
-        {8, 2, 8, vesk::text::kUnsupportedSamples},
-        {8, 4, 16, vesk::text::kUnsupportedSamples},
-        {16, 0, 0, vesk::text::kUnsupportedSamples},
+        {0, 1, 0, vesk::text::kUnsupportedBits},     {8, 2, 8, vesk::text::kUnsupportedSamples},
+        {8, 4, 16, vesk::text::kUnsupportedSamples}, {16, 0, 0, vesk::text::kUnsupportedSamples},
         {16, 3, 24, vesk::text::kUnsupportedRgb16},
     };
     for (const Case& c : cases) {
@@ -374,8 +371,7 @@ TEST(ConvertToDIBTest, ThreeByTwoGreyByteForByte)
     EXPECT_TRUE(result.IsSuccess());
     EXPECT_TRUE(result.GetMessages().empty());
     const std::uint8_t M = kMarker;
-    EXPECT_EQ(dib, (Bytes{40, 40, 40, 50, 50, 50, 60, 60, 60, M, M, M,
-                          10, 10, 10, 20, 20, 20, 30, 30, 30, M, M, M}));
+    EXPECT_EQ(dib, (Bytes{40, 40, 40, 50, 50, 50, 60, 60, 60, M, M, M, 10, 10, 10, 20, 20, 20, 30, 30, 30, M, M, M}));
 }
 
 struct LayoutCase {
@@ -427,42 +423,172 @@ TEST(ConvertToDIBTest, LayoutsByteOrderStridesAndRowOrder)
 {
     const LayoutCase cases[] = {
         // Window 127/255: low 0, high 254, q = v; 255 lies above.
-        {"grey8 unsigned, 3x2, stride 12 with padding", 3, 2, 8, 8, 1, false, 127, 255, false,
-         {0, 1, 254, 255, 128, 7}, 12, Grey({0, 1, 254, 255, 128, 7})},
-        {"grey8 unsigned inverted", 3, 2, 8, 8, 1, false, 127, 255, true,
-         {0, 1, 254, 255, 128, 7}, 12, Grey({255, 254, 1, 0, 127, 248})},
-        {"grey8, 1x3, stride 4", 1, 3, 8, 8, 1, false, 127, 255, false,
-         {10, 20, 30}, 4, Grey({10, 20, 30})},
-        {"grey8, 7x2, stride 24 with padding", 7, 2, 8, 8, 1, false, 127, 255, false,
-         {1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17}, 24,
+        {"grey8 unsigned, 3x2, stride 12 with padding",
+         3,
+         2,
+         8,
+         8,
+         1,
+         false,
+         127,
+         255,
+         false,
+         {0, 1, 254, 255, 128, 7},
+         12,
+         Grey({0, 1, 254, 255, 128, 7})},
+        {"grey8 unsigned inverted",
+         3,
+         2,
+         8,
+         8,
+         1,
+         false,
+         127,
+         255,
+         true,
+         {0, 1, 254, 255, 128, 7},
+         12,
+         Grey({255, 254, 1, 0, 127, 248})},
+        {"grey8, 1x3, stride 4", 1, 3, 8, 8, 1, false, 127, 255, false, {10, 20, 30}, 4, Grey({10, 20, 30})},
+        {"grey8, 7x2, stride 24 with padding",
+         7,
+         2,
+         8,
+         8,
+         1,
+         false,
+         127,
+         255,
+         false,
+         {1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17},
+         24,
          Grey({1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17})},
-        {"grey8, 8x1, no padding", 8, 1, 8, 8, 1, false, 127, 255, false,
-         {21, 22, 23, 24, 25, 26, 27, 28}, 24, Grey({21, 22, 23, 24, 25, 26, 27, 28})},
+        {"grey8, 8x1, no padding",
+         8,
+         1,
+         8,
+         8,
+         1,
+         false,
+         127,
+         255,
+         false,
+         {21, 22, 23, 24, 25, 26, 27, 28},
+         24,
+         Grey({21, 22, 23, 24, 25, 26, 27, 28})},
         // Window -1/255: low -128, high 126, q = v + 128.
-        {"grey8 signed, 4x1, no padding", 4, 1, 8, 8, 1, true, -1, 255, false,
-         {0x80, 0xFF, 0x00, 0x7F}, 12, Grey({0, 127, 128, 255})},
-        {"grey8 unsigned, same bytes", 4, 1, 8, 8, 1, false, -1, 255, false,
-         {0x80, 0xFF, 0x00, 0x7F}, 12, Grey({255, 255, 128, 255})},
+        {"grey8 signed, 4x1, no padding",
+         4,
+         1,
+         8,
+         8,
+         1,
+         true,
+         -1,
+         255,
+         false,
+         {0x80, 0xFF, 0x00, 0x7F},
+         12,
+         Grey({0, 127, 128, 255})},
+        {"grey8 unsigned, same bytes",
+         4,
+         1,
+         8,
+         8,
+         1,
+         false,
+         -1,
+         255,
+         false,
+         {0x80, 0xFF, 0x00, 0x7F},
+         12,
+         Grey({255, 255, 128, 255})},
         // Window 1127/255: low 1000, high 1254, q = v - 1000. Words 1000, 1029,
         // 1254 and 0x1405 (5125: bits above bits stored are not masked off).
-        {"grey16 unsigned little endian, 2x2, stride 8", 2, 2, 16, 12, 1, false, 1127, 255, false,
-         {0xE8, 0x03, 0x05, 0x04, 0xE6, 0x04, 0x05, 0x14}, 8, Grey({0, 29, 254, 255})},
+        {"grey16 unsigned little endian, 2x2, stride 8",
+         2,
+         2,
+         16,
+         12,
+         1,
+         false,
+         1127,
+         255,
+         false,
+         {0xE8, 0x03, 0x05, 0x04, 0xE6, 0x04, 0x05, 0x14},
+         8,
+         Grey({0, 29, 254, 255})},
         {"grey16 unsigned, 9x2, stride 28", 9, 2, 16, 16, 1, false, 1127, 255, false,
-         Words({1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1100, 1101, 1102, 1103, 1104, 1105, 1106,
-                1107, 1108}),
+         Words({1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1100, 1101, 1102, 1103, 1104, 1105, 1106, 1107,
+                1108}),
          28, Grey({0, 1, 2, 3, 4, 5, 6, 7, 8, 100, 101, 102, 103, 104, 105, 106, 107, 108})},
         // Window 27/255: low -100, high 154, q = v + 100. Words -100, -1, 0, 154, -32768.
-        {"grey16 signed, 5x1, stride 16", 5, 1, 16, 16, 1, true, 27, 255, false,
-         {0x9C, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x9A, 0x00, 0x00, 0x80}, 16, Grey({0, 99, 100, 254, 0})},
-        {"grey16 unsigned, same bytes", 5, 1, 16, 16, 1, false, 27, 255, false,
-         {0x9C, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x9A, 0x00, 0x00, 0x80}, 16, Grey({255, 255, 100, 254, 255})},
+        {"grey16 signed, 5x1, stride 16",
+         5,
+         1,
+         16,
+         16,
+         1,
+         true,
+         27,
+         255,
+         false,
+         {0x9C, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x9A, 0x00, 0x00, 0x80},
+         16,
+         Grey({0, 99, 100, 254, 0})},
+        {"grey16 unsigned, same bytes",
+         5,
+         1,
+         16,
+         16,
+         1,
+         false,
+         27,
+         255,
+         false,
+         {0x9C, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x9A, 0x00, 0x00, 0x80},
+         16,
+         Grey({255, 255, 100, 254, 255})},
         // Window 128/256: q = v * 255 / 256. Red 200, green 100, blue 50 -> 49, 99, 199 stored blue first.
-        {"rgb8, 2x1, stride 8", 2, 1, 8, 8, 3, false, 128, 256, false,
-         {200, 100, 50, 0, 255, 128}, 8, {49, 99, 199, 127, 254, 0}},
-        {"rgb8 ignores the sign", 2, 1, 8, 8, 3, true, 128, 256, false,
-         {200, 100, 50, 0, 255, 128}, 8, {49, 99, 199, 127, 254, 0}},
-        {"rgb8 inverted, 1x2, stride 4", 1, 2, 8, 8, 3, false, 127, 255, true,
-         {1, 2, 3, 250, 0, 255}, 4, {252, 253, 254, 0, 255, 5}},
+        {"rgb8, 2x1, stride 8",
+         2,
+         1,
+         8,
+         8,
+         3,
+         false,
+         128,
+         256,
+         false,
+         {200, 100, 50, 0, 255, 128},
+         8,
+         {49, 99, 199, 127, 254, 0}},
+        {"rgb8 ignores the sign",
+         2,
+         1,
+         8,
+         8,
+         3,
+         true,
+         128,
+         256,
+         false,
+         {200, 100, 50, 0, 255, 128},
+         8,
+         {49, 99, 199, 127, 254, 0}},
+        {"rgb8 inverted, 1x2, stride 4",
+         1,
+         2,
+         8,
+         8,
+         3,
+         false,
+         127,
+         255,
+         true,
+         {1, 2, 3, 250, 0, 255},
+         4,
+         {252, 253, 254, 0, 255, 5}},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);

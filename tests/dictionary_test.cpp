@@ -91,7 +91,7 @@ TEST(DictionaryTest, MissesGiveUnknownTag)
         {0x10008, 0x0010, VRCode::UN, "Unknown Tag"},
         {0x0008, 0x10010, VRCode::UN, "Unknown Tag"},
         {0x7FE0 + 0x10000, 0x0010 + 0x10000, VRCode::UN, "Unknown Tag"},
-        {-2, 0xE000, VRCode::UN, "Unknown Tag"},                         // low bits FFFE
+        {-2, 0xE000, VRCode::UN, "Unknown Tag"},                                      // low bits FFFE
         {0xFFFE, static_cast<std::int32_t>(0xFFFFE000u), VRCode::UN, "Unknown Tag"},  // low bits E000
         {-1, -1, VRCode::UN, "Unknown Tag"},
         {static_cast<std::int32_t>(0x80000008u), 0x0010, VRCode::UN, "Unknown Tag"},
@@ -117,9 +117,16 @@ TEST(DictionaryTest, LookupAgreesWithScanOfTable)
     std::vector<std::pair<std::int32_t, std::int32_t>> probes;
     for (const DictionaryEntry& row : dictionary_table) {
         const std::int32_t g = row.group, e = row.element;
-        probes.insert(probes.end(), {{g, e}, {g, e + 1}, {g, e - 1}, {g + 1, e}, {g - 1, e},
-                                     {g + 0x10000, e}, {g, e + 0x10000}, {g - 0x10000, e},
-                                     {g, e - 0x10000}, {e, g}});
+        probes.insert(probes.end(), {{g, e},
+                                     {g, e + 1},
+                                     {g, e - 1},
+                                     {g + 1, e},
+                                     {g - 1, e},
+                                     {g + 0x10000, e},
+                                     {g, e + 0x10000},
+                                     {g - 0x10000, e},
+                                     {g, e - 0x10000},
+                                     {e, g}});
     }
     int hits = 0;
     for (const auto& [group, element] : probes) {
@@ -156,8 +163,8 @@ TEST(DictionaryTableTest, TagsAscendAndAreUnique)
         const DictionaryEntry& a = dictionary_table[i - 1];
         const DictionaryEntry& b = dictionary_table[i];
         EXPECT_TRUE(a.group < b.group || (a.group == b.group && a.element < b.element))
-            << "row " << i << ": (" << Hex4(a.group) << "," << Hex4(a.element) << ") then ("
-            << Hex4(b.group) << "," << Hex4(b.element) << ")";
+            << "row " << i << ": (" << Hex4(a.group) << "," << Hex4(a.element) << ") then (" << Hex4(b.group) << ","
+            << Hex4(b.element) << ")";
     }
 }
 
@@ -184,18 +191,18 @@ std::ostream& operator<<(std::ostream& os, const GroupSums& s)
 TEST(DictionaryTableTest, GroupSums)
 {
     const std::map<std::uint16_t, GroupSums> expected = {
-        {0x0000, {34, 0x1B735, 600, 65276}},   {0x0002, {10, 0x253, 176, 23466}},
-        {0x0004, {17, 0x1359A, 290, 44582}},   {0x0008, {81, 0x3E1BB, 1099, 150635}},
-        {0x0010, {34, 0x29522, 414, 62258}},   {0x0018, {184, 0x1A146E, 2055, 341624}},
-        {0x0020, {50, 0x32B4D, 632, 99357}},   {0x0028, {51, 0x26E32, 904, 99086}},
-        {0x0032, {26, 0x15499, 303, 52689}},   {0x0038, {22, 0x4E46, 278, 44423}},
-        {0x0088, {3, 0x270, 61, 5898}},        {0x2000, {8, 0x650, 84, 12950}},
-        {0x2010, {16, 0x17D0, 197, 30060}},    {0x2020, {8, 0x4F1, 129, 18184}},
-        {0x2030, {3, 0x30, 58, 4416}},         {0x2040, {9, 0x801, 103, 20259}},
-        {0x2100, {7, 0x650, 76, 11351}},       {0x2110, {4, 0x60, 51, 5812}},
-        {0x4000, {3, 0x4010, 51, 4892}},       {0x4008, {28, 0x5EEF, 400, 67581}},
-        {0x5000, {23, 0x13847, 457, 35517}},   {0x6000, {24, 0x13B4A, 452, 36195}},
-        {0x7FE0, {2, 0x10, 36, 2365}},         {0xFFFE, {3, 0x2A0EA, 0, 5051}},
+        {0x0000, {34, 0x1B735, 600, 65276}}, {0x0002, {10, 0x253, 176, 23466}},
+        {0x0004, {17, 0x1359A, 290, 44582}}, {0x0008, {81, 0x3E1BB, 1099, 150635}},
+        {0x0010, {34, 0x29522, 414, 62258}}, {0x0018, {184, 0x1A146E, 2055, 341624}},
+        {0x0020, {50, 0x32B4D, 632, 99357}}, {0x0028, {51, 0x26E32, 904, 99086}},
+        {0x0032, {26, 0x15499, 303, 52689}}, {0x0038, {22, 0x4E46, 278, 44423}},
+        {0x0088, {3, 0x270, 61, 5898}},      {0x2000, {8, 0x650, 84, 12950}},
+        {0x2010, {16, 0x17D0, 197, 30060}},  {0x2020, {8, 0x4F1, 129, 18184}},
+        {0x2030, {3, 0x30, 58, 4416}},       {0x2040, {9, 0x801, 103, 20259}},
+        {0x2100, {7, 0x650, 76, 11351}},     {0x2110, {4, 0x60, 51, 5812}},
+        {0x4000, {3, 0x4010, 51, 4892}},     {0x4008, {28, 0x5EEF, 400, 67581}},
+        {0x5000, {23, 0x13847, 457, 35517}}, {0x6000, {24, 0x13B4A, 452, 36195}},
+        {0x7FE0, {2, 0x10, 36, 2365}},       {0xFFFE, {3, 0x2A0EA, 0, 5051}},
     };
     std::map<std::uint16_t, GroupSums> counted;
     for (const DictionaryEntry& row : dictionary_table) {

@@ -104,7 +104,10 @@ ChildRun RunDump(const std::vector<std::string>& args, Output output, std::size_
     return run;
 }
 
-std::string Line(const char* text) { return std::string(text) + "\n"; }
+std::string Line(const char* text)
+{
+    return std::string(text) + "\n";
+}
 
 class DumpCommandLine : public testing::Test {
 protected:
@@ -156,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{{"DashedFileAfterEndOfOptions"}, {"--", "DASHED"}, kGoodDump, 0},
                     ArgumentCase{{"DashedFile"}, {"DASHED"}, kGoodDump, 0},
                     ArgumentCase{{"EndOfOptionsAlone"}, {"--"}, Line(vesk::text::kDumpUsage), 1},
-                    ArgumentCase{{"HelpIsAFileNameBeforeAnother"}, {"--help", "GOOD"}, Line(vesk::text::kOpenFailed), 1},
+                    ArgumentCase{
+                        {"HelpIsAFileNameBeforeAnother"}, {"--help", "GOOD"}, Line(vesk::text::kOpenFailed), 1},
                     ArgumentCase{{"OnlyTheFirstOfTwoFiles"}, {"GOOD", "--help"}, kGoodDump, 0},
                     ArgumentCase{{"UnknownOptionIsAFileName"}, {"-h"}, Line(vesk::text::kOpenFailed), 1}),
     vesk::test::CaseName());

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "dicom/messages.h"
+#include "tests/named_case.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
-#include "tests/named_case.h"
 
 extern char** environ;
 
@@ -102,7 +102,7 @@ FileState StateOf(const std::string& path)
 // Runs vesk_dump on `path` (plus any further arguments) and checks that it
 // wrote nothing to stderr and left the file as it was.
 DumpRun DumpFile(const vesk::test::TempDir& scratch, const std::string& path,
-             const std::vector<std::string>& more_args = {})
+                 const std::vector<std::string>& more_args = {})
 {
     const FileState before = StateOf(path);
     std::vector<std::string> args{path};
@@ -179,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ValueLengths",
                  [] {
                      Bytes text(100, 'x');
-                     for (int i = 0; i < 8; ++i) text[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0xf8 + i);
+                     for (int i = 0; i < 8; ++i)
+                         text[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0xf8 + i);
                      return WithMeta()
                          .Add(0x0008, 0x0016, "UI", std::string("1.2\0", 4))
                          .Add(0x0008, 0x103e, "LO", "abc")
@@ -188,13 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
                          .Header(0x0018, 0x0015, "CS", DicomWriter::kUndefined)
                          .Add(0x7fe0, 0x0010, "OW", Bytes{0x34, 0x12});
                  },
-                 std::string(kExplicitLELine) +
-                     "(0008,0016) [UI]        4 31 2e 32 00 \n"
-                     "(0008,103e) [LO]        3 61 62 63 \n"
-                     "(0010,0010) [PN]        0 \n"
-                     "(0010,4000) [LT]      100 f8 f9 fa fb fc fd fe ff \n"
-                     "(0018,0015) [CS]       -1 \n"
-                     "(7fe0,0010) [OW]        2 34 12 \n",
+                 std::string(kExplicitLELine) + "(0008,0016) [UI]        4 31 2e 32 00 \n"
+                                                "(0008,103e) [LO]        3 61 62 63 \n"
+                                                "(0010,0010) [PN]        0 \n"
+                                                "(0010,4000) [LT]      100 f8 f9 fa fb fc fd fe ff \n"
+                                                "(0018,0015) [CS]       -1 \n"
+                                                "(7fe0,0010) [OW]        2 34 12 \n",
                  0},
         FileCase{"VRTexts",
                  [] {
@@ -204,11 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
                          .Add(0x0009, 0x1001, "UN", Bytes{0x7f})
                          .Add(0x0029, 0x0010, "UT", "ut");
                  },
-                 std::string(kExplicitLELine) +
-                     "(0008,0054) [AE]        4 56 45 53 4b \n"
-                     "(0009,0010) [UN]        2 01 02 \n"
-                     "(0009,1001) [UN]        1 7f \n"
-                     "(0029,0010) [UT]        2 75 74 \n",
+                 std::string(kExplicitLELine) + "(0008,0054) [AE]        4 56 45 53 4b \n"
+                                                "(0009,0010) [UN]        2 01 02 \n"
+                                                "(0009,1001) [UN]        1 7f \n"
+                                                "(0029,0010) [UT]        2 75 74 \n",
                  0},
         FileCase{"ListOrderByGroupThenCreationLaterValueWins",
                  [] {
@@ -218,10 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
                          .Add(0x0008, 0x0010, "SH", "2")
                          .Add(0x0010, 0x0010, "PN", "BC");
                  },
-                 std::string(kExplicitLELine) +
-                     "(0008,0020) [DA]        1 31 \n"
-                     "(0008,0010) [SH]        1 32 \n"
-                     "(0010,0010) [PN]        2 42 43 \n",
+                 std::string(kExplicitLELine) + "(0008,0020) [DA]        1 31 \n"
+                                                "(0008,0010) [SH]        1 32 \n"
+                                                "(0010,0010) [PN]        2 42 43 \n",
                  0},
         FileCase{"SequenceTwoItemsNestedAndEmptyItem",
                  [] {
@@ -243,13 +241,12 @@ INSTANTIATE_TEST_SUITE_P(
                          .EndSequence()
                          .Add(0x0010, 0x0010, "PN", "AB");
                  },
-                 std::string(kExplicitLELine) +
-                     "(0008,1140) [SQ]       -1 \n"
-                     "(0008,1150) [UI]        4 31 2e 32 00 \n"
-                     "(0040,a170) [SQ]       -1 \n"
-                     "(0008,0100) [SH]        2 58 31 \n"
-                     "(0008,1155) [UI]        4 31 2e 33 00 \n"
-                     "(0010,0010) [PN]        2 41 42 \n",
+                 std::string(kExplicitLELine) + "(0008,1140) [SQ]       -1 \n"
+                                                "(0008,1150) [UI]        4 31 2e 32 00 \n"
+                                                "(0040,a170) [SQ]       -1 \n"
+                                                "(0008,0100) [SH]        2 58 31 \n"
+                                                "(0008,1155) [UI]        4 31 2e 33 00 \n"
+                                                "(0010,0010) [PN]        2 41 42 \n",
                  0},
         FileCase{"SequenceOfDefinedLength",
                  [] {
@@ -264,10 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
                          .Close()
                          .Add(0x0010, 0x0010, "PN", "AB");
                  },
-                 std::string(kExplicitLELine) +
-                     "(0008,1140) [SQ]       28 fe ff 00 e0 0c 00 00 00 \n"
-                     "(0008,1150) [UI]        4 31 2e 32 00 \n"
-                     "(0010,0010) [PN]        2 41 42 \n",
+                 std::string(kExplicitLELine) + "(0008,1140) [SQ]       28 fe ff 00 e0 0c 00 00 00 \n"
+                                                "(0008,1150) [UI]        4 31 2e 32 00 \n"
+                                                "(0010,0010) [PN]        2 41 42 \n",
                  0},
         FileCase{"EncapsulatedPixelData",
                  [] {
@@ -299,15 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "(0010,0010) [PN]        2 41 42 \n",
                  0},
         FileCase{"TruncatedValueReportedFirst",
-                 [] {
-                     return WithMeta()
-                         .Add(0x0010, 0x0010, "PN", "AB")
-                         .Header(0x0010, 0x0020, "LO", 10)
-                         .Raw("ABCD");
-                 },
-                 Line(vesk::text::kBrokenTag) +
-                     "(0010,0020) [11]       10(       4)  41 42 43 44 \n" + kExplicitLELine +
-                     "(0010,0010) [PN]        2 41 42 \n",
+                 [] { return WithMeta().Add(0x0010, 0x0010, "PN", "AB").Header(0x0010, 0x0020, "LO", 10).Raw("ABCD"); },
+                 Line(vesk::text::kBrokenTag) + "(0010,0020) [11]       10(       4)  41 42 43 44 \n" +
+                     kExplicitLELine + "(0010,0010) [PN]        2 41 42 \n",
                  0},
         FileCase{"ParseFailurePrintsOnlyItsMessage",
                  [] {

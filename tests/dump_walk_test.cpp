@@ -12,8 +12,8 @@
 #include "dicom/element.h"
 #include "dicom/tag.h"
 #include "dump/dump_element_list.h"
-#include "tests/tree_text.h"
 #include "tests/named_case.h"
+#include "tests/tree_text.h"
 
 namespace {
 
@@ -22,21 +22,18 @@ using Bytes = std::vector<std::uint8_t>;
 using vesk::test::Dump;
 
 // Adds an element to the list headed by `list` and returns its node.
-CElement* Add(CElement* list, std::uint16_t group, std::uint16_t element, VRCode vr,
-              const Bytes& value)
+CElement* Add(CElement* list, std::uint16_t group, std::uint16_t element, VRCode vr, const Bytes& value)
 {
-    EXPECT_TRUE(list->CreateElement(group, element, value.data(), static_cast<std::int32_t>(value.size()), vr)
-                    .IsSuccess());
+    EXPECT_TRUE(
+        list->CreateElement(group, element, value.data(), static_cast<std::int32_t>(value.size()), vr).IsSuccess());
     return list->SearchElement(group, element);
 }
-CElement* Add(CElement* list, std::uint16_t group, std::uint16_t element, VRCode vr,
-              const std::string& text)
+CElement* Add(CElement* list, std::uint16_t group, std::uint16_t element, VRCode vr, const std::string& text)
 {
     return Add(list, group, element, vr, Bytes(text.begin(), text.end()));
 }
 // An element of undefined (or any other negative) length, with no bytes.
-CElement* AddNoValue(CElement* list, std::uint16_t group, std::uint16_t element, VRCode vr,
-                     std::int32_t length)
+CElement* AddNoValue(CElement* list, std::uint16_t group, std::uint16_t element, VRCode vr, std::int32_t length)
 {
     EXPECT_TRUE(list->CreateElement(group, element, nullptr, length, vr).IsSuccess());
     return list->SearchElement(group, element);
@@ -96,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Undefined", 0x0008, 0x1140, VRCode::SQ, -1, {}, "(0008,1140) [SQ]       -1 \n"},
         LineCase{"TopBitLength", 0x0009, 0x0010, VRCode::OB, INT_MIN, {}, "(0009,0010) [OB] -2147483648 \n"},
         LineCase{"Length3", 0x0008, 0x103e, VRCode::LO, 3, {'a', 'b', 'c'}, "(0008,103e) [LO]        3 61 62 63 \n"},
-        LineCase{"Length8", 0x0028, 0x0030, VRCode::DS, 8, {'0', '.', '5', '\\', '0', '.', '5', ' '},
+        LineCase{"Length8",
+                 0x0028,
+                 0x0030,
+                 VRCode::DS,
+                 8,
+                 {'0', '.', '5', '\\', '0', '.', '5', ' '},
                  "(0028,0030) [DS]        8 30 2e 35 5c 30 2e 35 20 \n"},
         LineCase{"Length100HighBytes", 0x7fe0, 0x0010, VRCode::OW, 100, Counting(100, 0xf8),
                  "(7fe0,0010) [OW]      100 f8 f9 fa fb fc fd fe ff \n"},

@@ -34,25 +34,46 @@ void* operator new(std::size_t size)
     ++live_blocks;
     return p;
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
 void operator delete(void* p) noexcept
 {
     if (!p) return;
     --live_blocks;
     std::free(p);
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p) noexcept
+{
+    operator delete(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     void* p = std::malloc(size ? size : 1);
     if (p) ++live_blocks;
     return p;
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    operator delete(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    operator delete(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -204,35 +225,72 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ElementOrderTest,
     ::testing::Values(
         OrderCase{"LowerGroupFirst", {{0x0010, 0x0010}, {0x0008, 0x0020}}, {{0x0008, 0x0020}, {0x0010, 0x0010}}},
-        OrderCase{"CreationOrderWithinGroup",
-                  {{0x0008, 0x0020}, {0x0008, 0x0010}},
-                  {{0x0008, 0x0020}, {0x0008, 0x0010}}},
+        OrderCase{
+            "CreationOrderWithinGroup", {{0x0008, 0x0020}, {0x0008, 0x0010}}, {{0x0008, 0x0020}, {0x0008, 0x0010}}},
         OrderCase{"InOrderAppends",
                   {{0x0002, 0x0000}, {0x0002, 0x0010}, {0x0008, 0x0005}, {0x0010, 0x0010}, {0x7FE0, 0x0010}},
                   {{0x0002, 0x0000}, {0x0002, 0x0010}, {0x0008, 0x0005}, {0x0010, 0x0010}, {0x7FE0, 0x0010}}},
         OrderCase{"RepeatsInLastGroup",
-                  {{0x0008, 0x0010}, {0x0008, 0x0020}, {0x0008, 0x0010}, {0x0008, 0x0020}, {0x0008, 0x0030},
+                  {{0x0008, 0x0010},
+                   {0x0008, 0x0020},
+                   {0x0008, 0x0010},
+                   {0x0008, 0x0020},
+                   {0x0008, 0x0030},
                    {0x0008, 0x0010}},
                   {{0x0008, 0x0010}, {0x0008, 0x0020}, {0x0008, 0x0030}}},
         OrderCase{"RepeatsInEarlierGroup",
-                  {{0x0008, 0x0010}, {0x0008, 0x0020}, {0x0010, 0x0010}, {0x0008, 0x0010}, {0x0008, 0x0020},
+                  {{0x0008, 0x0010},
+                   {0x0008, 0x0020},
+                   {0x0010, 0x0010},
+                   {0x0008, 0x0010},
+                   {0x0008, 0x0020},
                    {0x0010, 0x0010}},
                   {{0x0008, 0x0010}, {0x0008, 0x0020}, {0x0010, 0x0010}}},
         OrderCase{"ElementNumbersNotSorted",
-                  {{0x0028, 0x0100}, {0x0028, 0x0010}, {0x0028, 0x0002}, {0x0028, 0x0010}, {0x0028, 0x0100},
+                  {{0x0028, 0x0100},
+                   {0x0028, 0x0010},
+                   {0x0028, 0x0002},
+                   {0x0028, 0x0010},
+                   {0x0028, 0x0100},
                    {0x0028, 0x0011}},
                   {{0x0028, 0x0100}, {0x0028, 0x0010}, {0x0028, 0x0002}, {0x0028, 0x0011}}},
         OrderCase{"LowerGroupsAfterHigherOnes",
-                  {{0x0010, 0x0010}, {0x0018, 0x0050}, {0x0028, 0x0010}, {0x0008, 0x0020}, {0x0008, 0x0010},
-                   {0x0002, 0x0010}, {0x0020, 0x000D}, {0x0010, 0x0020}, {0x7FE0, 0x0010}, {0x0018, 0x0050},
-                   {0x0028, 0x0011}, {0x0008, 0x0020}, {0x0002, 0x0000}},
-                  {{0x0002, 0x0010}, {0x0002, 0x0000}, {0x0008, 0x0020}, {0x0008, 0x0010}, {0x0010, 0x0010},
-                   {0x0010, 0x0020}, {0x0018, 0x0050}, {0x0020, 0x000D}, {0x0028, 0x0010}, {0x0028, 0x0011},
+                  {{0x0010, 0x0010},
+                   {0x0018, 0x0050},
+                   {0x0028, 0x0010},
+                   {0x0008, 0x0020},
+                   {0x0008, 0x0010},
+                   {0x0002, 0x0010},
+                   {0x0020, 0x000D},
+                   {0x0010, 0x0020},
+                   {0x7FE0, 0x0010},
+                   {0x0018, 0x0050},
+                   {0x0028, 0x0011},
+                   {0x0008, 0x0020},
+                   {0x0002, 0x0000}},
+                  {{0x0002, 0x0010},
+                   {0x0002, 0x0000},
+                   {0x0008, 0x0020},
+                   {0x0008, 0x0010},
+                   {0x0010, 0x0010},
+                   {0x0010, 0x0020},
+                   {0x0018, 0x0050},
+                   {0x0020, 0x000D},
+                   {0x0028, 0x0010},
+                   {0x0028, 0x0011},
                    {0x7FE0, 0x0010}}},
         OrderCase{"GroupsCompareUnsigned",
-                  {{0x8000, 0x0001}, {0x0008, 0x0010}, {0xFFFF, 0x0001}, {0x7FFF, 0x0001}, {0xFFFE, 0xE000},
+                  {{0x8000, 0x0001},
+                   {0x0008, 0x0010},
+                   {0xFFFF, 0x0001},
+                   {0x7FFF, 0x0001},
+                   {0xFFFE, 0xE000},
                    {0x8000, 0x0000}},
-                  {{0x0008, 0x0010}, {0x7FFF, 0x0001}, {0x8000, 0x0001}, {0x8000, 0x0000}, {0xFFFE, 0xE000},
+                  {{0x0008, 0x0010},
+                   {0x7FFF, 0x0001},
+                   {0x8000, 0x0001},
+                   {0x8000, 0x0000},
+                   {0xFFFE, 0xE000},
                    {0xFFFF, 0x0001}}},
         // Head and end nodes also read (0000,0000) but are never taken for it.
         OrderCase{"TagZeroIsAnOrdinaryElement",
@@ -345,15 +403,14 @@ TEST_P(ElementValueTest, ValueIsBytesThenZero)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ElementValueTest,
-    ::testing::Values(ValueCase{"Undefined", -1, false, {0}}, ValueCase{"Empty", 0, false, {0}},
-                      ValueCase{"OtherNegative", -5, false, {0}},
-                      ValueCase{"ThreeBytes", 3, false, {'a', 0xFF, 'c', 0}},
-                      ValueCase{"FourBytes", 4, false, {'a', 0xFF, 'c', 'd', 0}},
-                      ValueCase{"NullDataUndefined", -1, true, {0}},
-                      ValueCase{"NullDataFourBytes", 4, true, {0, 0, 0, 0, 0}}),
-    vesk::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ElementValueTest,
+                         ::testing::Values(ValueCase{"Undefined", -1, false, {0}}, ValueCase{"Empty", 0, false, {0}},
+                                           ValueCase{"OtherNegative", -5, false, {0}},
+                                           ValueCase{"ThreeBytes", 3, false, {'a', 0xFF, 'c', 0}},
+                                           ValueCase{"FourBytes", 4, false, {'a', 0xFF, 'c', 'd', 0}},
+                                           ValueCase{"NullDataUndefined", -1, true, {0}},
+                                           ValueCase{"NullDataFourBytes", 4, true, {0, 0, 0, 0, 0}}),
+                         vesk::test::CaseName());
 
 TEST(ElementTest, ValueIsCopiedFromCaller)
 {
@@ -394,8 +451,7 @@ TEST(ElementTest, CreateElementReportsNode)
     EXPECT_EQ(appended->GetGroup(), 0x7FE0);
     EXPECT_EQ(appended->GetNext()->GetKind(), NodeKind::EndNode);
     EXPECT_EQ(ValueOf(appended), (std::vector<std::uint8_t>{1, 0}));
-    EXPECT_EQ(ListTags(head.get()),
-              (std::vector<TagId>{{0x0008, 0x0016}, {0x0010, 0x0010}, {0x7FE0, 0x0010}}));
+    EXPECT_EQ(ListTags(head.get()), (std::vector<TagId>{{0x0008, 0x0016}, {0x0010, 0x0010}, {0x7FE0, 0x0010}}));
 }
 
 TEST(ElementTest, CreateElementOnlyOnHeadNodes)

@@ -13,9 +13,9 @@
 #include "dicom/file_tag_reader.h"
 #include "dicom/messages.h"
 #include "dicom/tag.h"
+#include "tests/named_case.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
-#include "tests/named_case.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ struct Record {
 
     bool operator==(const Record& o) const
     {
-        return kind == o.kind && group == o.group && element == o.element && vr == o.vr &&
-               length == o.length && bytes == o.bytes && declared == o.declared;
+        return kind == o.kind && group == o.group && element == o.element && vr == o.vr && length == o.length &&
+               bytes == o.bytes && declared == o.declared;
     }
 };
 
@@ -66,25 +66,27 @@ void PrintTo(const Record& r, std::ostream* os)
 Record Snapshot(const CTag& t)
 {
     const std::int32_t n = t.GetLength() > 0 ? t.GetLength() : 0;
-    return {t.GetKind(), t.GetGroup(), t.GetElement(), t.GetVR(), t.GetLength(),
-            std::string(reinterpret_cast<const char*>(t.GetValue()), static_cast<std::size_t>(n)),
+    return {t.GetKind(),          t.GetGroup(),
+            t.GetElement(),       t.GetVR(),
+            t.GetLength(),        std::string(reinterpret_cast<const char*>(t.GetValue()), static_cast<std::size_t>(n)),
             t.GetDeclaredLength()};
 }
 
-Record El(std::uint16_t group, std::uint16_t element, VRCode vr, std::int32_t length,
-          std::string bytes = "")
+Record El(std::uint16_t group, std::uint16_t element, VRCode vr, std::int32_t length, std::string bytes = "")
 {
     return {TagKind::Element, group, element, vr, length, std::move(bytes)};
 }
-Record BrokenRec(std::uint16_t group, std::uint16_t element, VRCode vr, std::string bytes,
-                 std::int32_t declared)
+Record BrokenRec(std::uint16_t group, std::uint16_t element, VRCode vr, std::string bytes, std::int32_t declared)
 {
     const auto n = static_cast<std::int32_t>(bytes.size());
     return {TagKind::Broken, group, element, vr, n, std::move(bytes), declared};
 }
 const Record kEnd{TagKind::NoTag, 0, 0, VRCode::UN, 0, ""};
 
-Record PreambleRec(char fill) { return {TagKind::Preamble, 0, 0, VRCode::UN, 128, std::string(128, fill)}; }
+Record PreambleRec(char fill)
+{
+    return {TagKind::Preamble, 0, 0, VRCode::UN, 128, std::string(128, fill)};
+}
 const Record kPrefix{TagKind::Prefix, 0, 0, VRCode::UN, 4, "DICM"};
 
 // Reads records until the first NoTag (kept as the last entry); every read
@@ -114,7 +116,10 @@ std::vector<Record> ReadFile(const std::string& path)
     return ReadAll(reader);
 }
 
-std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string Str(const Bytes& b)
+{
+    return std::string(b.begin(), b.end());
+}
 
 // A file with preamble and prefix, then explicit VR little endian.
 DicomWriter ExplicitFile()
@@ -189,14 +194,13 @@ TEST_P(ReaderSyntax, TransferSyntaxChoosesTheDataSetEncoding)
 
 INSTANTIATE_TEST_SUITE_P(
     Reader, ReaderSyntax,
-    testing::Values(
-        SyntaxCase{"ImplicitPaddedWithNul", std::string("1.2.840.10008.1.2\0", 18), true},
-        SyntaxCase{"ImplicitUnpadded", "1.2.840.10008.1.2", true},
-        SyntaxCase{"ImplicitThenJunkAfterNul", std::string("1.2.840.10008.1.2\0xy", 20), true},
-        SyntaxCase{"ImplicitPaddedWithBlankStaysExplicit", "1.2.840.10008.1.2 ", false},
-        SyntaxCase{"ExplicitLittleEndian", std::string("1.2.840.10008.1.2.1\0", 20), false},
-        SyntaxCase{"ExplicitBigEndian", std::string("1.2.840.10008.1.2.2\0", 20), false},
-        SyntaxCase{"LongerUidWithSamePrefix", "1.2.840.10008.1.20", false}),
+    testing::Values(SyntaxCase{"ImplicitPaddedWithNul", std::string("1.2.840.10008.1.2\0", 18), true},
+                    SyntaxCase{"ImplicitUnpadded", "1.2.840.10008.1.2", true},
+                    SyntaxCase{"ImplicitThenJunkAfterNul", std::string("1.2.840.10008.1.2\0xy", 20), true},
+                    SyntaxCase{"ImplicitPaddedWithBlankStaysExplicit", "1.2.840.10008.1.2 ", false},
+                    SyntaxCase{"ExplicitLittleEndian", std::string("1.2.840.10008.1.2.1\0", 20), false},
+                    SyntaxCase{"ExplicitBigEndian", std::string("1.2.840.10008.1.2.2\0", 20), false},
+                    SyntaxCase{"LongerUidWithSamePrefix", "1.2.840.10008.1.20", false}),
     vesk::test::CaseName());
 
 TEST(ReaderStream, CutOffImplicitTransferSyntaxStillSwitches)
@@ -207,8 +211,8 @@ TEST(ReaderStream, CutOffImplicitTransferSyntaxStillSwitches)
     TempDir dir;
     CFileTagReader reader;
     ASSERT_TRUE(reader.Open(dir.Write("a.dcm", w).c_str()).IsSuccess());
-    EXPECT_EQ(ReadAll(reader), (std::vector<Record>{
-                                   PreambleRec('\0'), kPrefix,
+    EXPECT_EQ(ReadAll(reader),
+              (std::vector<Record>{PreambleRec('\0'), kPrefix,
                                    BrokenRec(0x0002, 0x0010, VRCode::UI, "1.2.840.10008.1.2", 20), kEnd}));
     EXPECT_FALSE(reader.IsExplicitVR());
 }
@@ -266,28 +270,26 @@ TEST_P(ReaderShortFile, IsReadAsImplicitElementsFromOffsetZero)
     EXPECT_EQ(ReadFile(path), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reader, ReaderShortFile,
-    testing::Values(
-        ShortFileCase{"Empty", {}, {kEnd}},
-        ShortFileCase{"FiveBytes", {0x08, 0x00, 0x16, 0x00, 0x02}, {kEnd}},
-        ShortFileCase{"OneImplicitElement",
-                      {0x08, 0x00, 0x16, 0x00, 0x02, 0x00, 0x00, 0x00, '1', '2'},
-                      {El(0x0008, 0x0016, VRCode::UI, 2, "12"), kEnd}},
-        // "DIC" at offset 128 of a 131-byte file is no prefix: sixteen
-        // zero headers, (0000,0000) UL of length 0, and a cut header.
-        ShortFileCase{"PrefixCutShort",
-                      [] {
-                          Bytes b(128, 0);
-                          b.insert(b.end(), {'D', 'I', 'C'});
-                          return b;
-                      }(),
-                      [] {
-                          std::vector<Record> r(16, El(0x0000, 0x0000, VRCode::UL, 0));
-                          r.push_back(kEnd);
-                          return r;
-                      }()}),
-    vesk::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Reader, ReaderShortFile,
+                         testing::Values(ShortFileCase{"Empty", {}, {kEnd}},
+                                         ShortFileCase{"FiveBytes", {0x08, 0x00, 0x16, 0x00, 0x02}, {kEnd}},
+                                         ShortFileCase{"OneImplicitElement",
+                                                       {0x08, 0x00, 0x16, 0x00, 0x02, 0x00, 0x00, 0x00, '1', '2'},
+                                                       {El(0x0008, 0x0016, VRCode::UI, 2, "12"), kEnd}},
+                                         // "DIC" at offset 128 of a 131-byte file is no prefix: sixteen
+                                         // zero headers, (0000,0000) UL of length 0, and a cut header.
+                                         ShortFileCase{"PrefixCutShort",
+                                                       [] {
+                                                           Bytes b(128, 0);
+                                                           b.insert(b.end(), {'D', 'I', 'C'});
+                                                           return b;
+                                                       }(),
+                                                       [] {
+                                                           std::vector<Record> r(16, El(0x0000, 0x0000, VRCode::UL, 0));
+                                                           r.push_back(kEnd);
+                                                           return r;
+                                                       }()}),
+                         vesk::test::CaseName());
 
 // --- Headers and values ----------------------------------------------------
 
@@ -319,41 +321,53 @@ TEST_P(ReaderHeader, DecodesTheHeaderAndGoesOnAfterTheValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Reader, ReaderHeader,
-    testing::Values(
-        HeaderCase{"ShortLengthFFFFIsUndefined", true,
-                   [](DicomWriter& w) { w.Header(0x0008, 0x0070, "LO", 0xFFFF); },
-                   {El(0x0008, 0x0070, VRCode::LO, -1)}},
-        HeaderCase{"UnknownVRTextUsesShortLength", true,
-                   [](DicomWriter& w) { w.Add(0x0009, 0x0010, "OF", "abcd"); },
-                   {El(0x0009, 0x0010, VRCode::Unrecognized, 4, "abcd")}},
-        HeaderCase{"UTUsesLongLength", true,
-                   [](DicomWriter& w) { w.Add(0x0008, 0x0081, "UT", "text"); },
-                   {El(0x0008, 0x0081, VRCode::UT, 4, "text")}},
-        HeaderCase{"UNUsesLongLength", true,
-                   [](DicomWriter& w) { w.Add(0x0009, 0x1010, "UN", "ab"); },
-                   {El(0x0009, 0x1010, VRCode::UN, 2, "ab")}},
-        HeaderCase{"OWOfLengthZero", true,
-                   [](DicomWriter& w) { w.Add(0x7FE0, 0x0010, "OW", ""); },
-                   {El(0x7FE0, 0x0010, VRCode::OW, 0)}},
-        HeaderCase{"LongLengthWithTopBitCarriesNoBytes", true,
-                   [](DicomWriter& w) { w.Header(0x0008, 0x1140, "SQ", 0xFFFFFFFE); },
-                   {El(0x0008, 0x1140, VRCode::SQ, -2)}},
-        HeaderCase{"ItemTagsHaveNoVR", true,
-                   [](DicomWriter& w) { w.Item(Bytes{'a', 'b'}).EndItem().EndSequence(); },
-                   {El(0xFFFE, 0xE000, VRCode::UN, 2, "ab"), El(0xFFFE, 0xE00D, VRCode::UN, 0),
-                    El(0xFFFE, 0xE0DD, VRCode::UN, 0)}},
-        HeaderCase{"ImplicitVRFromDictionary", false,
-                   [](DicomWriter& w) { w.Add(0x0008, 0x0060, "", "CT"); },
-                   {El(0x0008, 0x0060, VRCode::CS, 2, "CT")}},
-        HeaderCase{"ImplicitUnknownTagIsUN", false,
-                   [](DicomWriter& w) { w.Add(0x0009, 0x1010, "", "ab"); },
-                   {El(0x0009, 0x1010, VRCode::UN, 2, "ab")}},
-        HeaderCase{"ImplicitUndefinedLength", false,
-                   [](DicomWriter& w) { w.Header(0x0008, 0x0070, "", kUndefined); },
-                   {El(0x0008, 0x0070, VRCode::LO, -1)}},
-        HeaderCase{"ImplicitLengthWithTopBitCarriesNoBytes", false,
-                   [](DicomWriter& w) { w.Header(0x0008, 0x0070, "", 0x80000000); },
-                   {El(0x0008, 0x0070, VRCode::LO, static_cast<std::int32_t>(0x80000000))}}),
+    testing::Values(HeaderCase{"ShortLengthFFFFIsUndefined",
+                               true,
+                               [](DicomWriter& w) { w.Header(0x0008, 0x0070, "LO", 0xFFFF); },
+                               {El(0x0008, 0x0070, VRCode::LO, -1)}},
+                    HeaderCase{"UnknownVRTextUsesShortLength",
+                               true,
+                               [](DicomWriter& w) { w.Add(0x0009, 0x0010, "OF", "abcd"); },
+                               {El(0x0009, 0x0010, VRCode::Unrecognized, 4, "abcd")}},
+                    HeaderCase{"UTUsesLongLength",
+                               true,
+                               [](DicomWriter& w) { w.Add(0x0008, 0x0081, "UT", "text"); },
+                               {El(0x0008, 0x0081, VRCode::UT, 4, "text")}},
+                    HeaderCase{"UNUsesLongLength",
+                               true,
+                               [](DicomWriter& w) { w.Add(0x0009, 0x1010, "UN", "ab"); },
+                               {El(0x0009, 0x1010, VRCode::UN, 2, "ab")}},
+                    HeaderCase{"OWOfLengthZero",
+                               true,
+                               [](DicomWriter& w) { w.Add(0x7FE0, 0x0010, "OW", ""); },
+                               {El(0x7FE0, 0x0010, VRCode::OW, 0)}},
+                    HeaderCase{"LongLengthWithTopBitCarriesNoBytes",
+                               true,
+                               [](DicomWriter& w) { w.Header(0x0008, 0x1140, "SQ", 0xFFFFFFFE); },
+                               {El(0x0008, 0x1140, VRCode::SQ, -2)}},
+                    HeaderCase{"ItemTagsHaveNoVR",
+                               true,
+                               [](DicomWriter& w) {
+                                   w.Item(Bytes{'a', 'b'}).EndItem().EndSequence();
+                               },
+                               {El(0xFFFE, 0xE000, VRCode::UN, 2, "ab"), El(0xFFFE, 0xE00D, VRCode::UN, 0),
+                                El(0xFFFE, 0xE0DD, VRCode::UN, 0)}},
+                    HeaderCase{"ImplicitVRFromDictionary",
+                               false,
+                               [](DicomWriter& w) { w.Add(0x0008, 0x0060, "", "CT"); },
+                               {El(0x0008, 0x0060, VRCode::CS, 2, "CT")}},
+                    HeaderCase{"ImplicitUnknownTagIsUN",
+                               false,
+                               [](DicomWriter& w) { w.Add(0x0009, 0x1010, "", "ab"); },
+                               {El(0x0009, 0x1010, VRCode::UN, 2, "ab")}},
+                    HeaderCase{"ImplicitUndefinedLength",
+                               false,
+                               [](DicomWriter& w) { w.Header(0x0008, 0x0070, "", kUndefined); },
+                               {El(0x0008, 0x0070, VRCode::LO, -1)}},
+                    HeaderCase{"ImplicitLengthWithTopBitCarriesNoBytes",
+                               false,
+                               [](DicomWriter& w) { w.Header(0x0008, 0x0070, "", 0x80000000); },
+                               {El(0x0008, 0x0070, VRCode::LO, static_cast<std::int32_t>(0x80000000))}}),
     vesk::test::CaseName());
 
 TEST(ReaderStream, SequenceOfDefinedLengthIsOneRecordWithItsContent)
@@ -364,8 +378,7 @@ TEST(ReaderStream, SequenceOfDefinedLengthIsOneRecordWithItsContent)
     w.Add(0x0008, 0x1140, "SQ", content.bytes()).Add(0x0010, 0x0010, "PN", "Doe^");
     TempDir dir;
     EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)),
-              (std::vector<Record>{PreambleRec('\0'), kPrefix,
-                                   El(0x0008, 0x1140, VRCode::SQ, 18, Str(content.bytes())),
+              (std::vector<Record>{PreambleRec('\0'), kPrefix, El(0x0008, 0x1140, VRCode::SQ, 18, Str(content.bytes())),
                                    El(0x0010, 0x0010, VRCode::PN, 4, "Doe^"), kEnd}));
 }
 
@@ -384,10 +397,10 @@ TEST(ReaderStream, SequenceOfUndefinedLengthGivesItsRecordsInFileOrder)
             .Add(0x0010, 0x0010, "PN", "Doe^");
         std::vector<Record> expected;
         if (explicit_vr) expected = {PreambleRec('\0'), kPrefix};
-        for (const Record& r :
-             {El(0x0008, 0x1140, VRCode::SQ, -1), El(0xFFFE, 0xE000, VRCode::UN, -1), El(0x0008, 0x1150, VRCode::UI, 2, "11"),
-              El(0xFFFE, 0xE00D, VRCode::UN, 0), El(0xFFFE, 0xE000, VRCode::UN, 2, "xy"), El(0xFFFE, 0xE0DD, VRCode::UN, 0),
-              El(0x0010, 0x0010, VRCode::PN, 4, "Doe^"), kEnd})
+        for (const Record& r : {El(0x0008, 0x1140, VRCode::SQ, -1), El(0xFFFE, 0xE000, VRCode::UN, -1),
+                                El(0x0008, 0x1150, VRCode::UI, 2, "11"), El(0xFFFE, 0xE00D, VRCode::UN, 0),
+                                El(0xFFFE, 0xE000, VRCode::UN, 2, "xy"), El(0xFFFE, 0xE0DD, VRCode::UN, 0),
+                                El(0x0010, 0x0010, VRCode::PN, 4, "Doe^"), kEnd})
             expected.push_back(r);
         TempDir dir;
         EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)), expected);
@@ -448,25 +461,31 @@ TEST_P(ReaderCut, EndOfFileInsideARecord)
 INSTANTIATE_TEST_SUITE_P(
     Reader, ReaderCut,
     testing::Values(
-        CutCase{"ValueCutShort", true,
+        CutCase{"ValueCutShort",
+                true,
                 [](DicomWriter& w) { w.Header(0x0010, 0x0010, "PN", 10).Raw("abc"); },
                 {BrokenRec(0x0010, 0x0010, VRCode::PN, "abc", 10), kEnd}},
-        CutCase{"NoValueBytesLeft", true, [](DicomWriter& w) { w.Header(0x0010, 0x0010, "PN", 4); },
+        CutCase{"NoValueBytesLeft",
+                true,
+                [](DicomWriter& w) { w.Header(0x0010, 0x0010, "PN", 4); },
                 {BrokenRec(0x0010, 0x0010, VRCode::PN, "", 4), kEnd}},
-        CutCase{"ImplicitValueCutShort", false,
+        CutCase{"ImplicitValueCutShort",
+                false,
                 [](DicomWriter& w) { w.Header(0x0010, 0x0010, "", 10).Raw("abc"); },
                 {BrokenRec(0x0010, 0x0010, VRCode::PN, "abc", 10), kEnd}},
         // Far more declared than the file holds: the bytes left, nothing more.
-        CutCase{"HugeDeclaredLength", true,
+        CutCase{"HugeDeclaredLength",
+                true,
                 [](DicomWriter& w) { w.Header(0x7FE0, 0x0010, "OB", 0x7FFFFFF0).Raw("0123456789ab"); },
                 {BrokenRec(0x7FE0, 0x0010, VRCode::OB, "0123456789ab", 0x7FFFFFF0), kEnd}},
-        CutCase{"ImplicitHugeDeclaredLength", false,
+        CutCase{"ImplicitHugeDeclaredLength",
+                false,
                 [](DicomWriter& w) { w.Header(0x7FE0, 0x0010, "", 0x7FFFFFF0).Raw("0123"); },
                 {BrokenRec(0x7FE0, 0x0010, VRCode::OB, "0123", 0x7FFFFFF0), kEnd}},
-        CutCase{"InsideEightByteHeader", true,
-                [](DicomWriter& w) { w.U16(0x0010).U16(0x0010).Raw("P"); }, {kEnd}},
+        CutCase{"InsideEightByteHeader", true, [](DicomWriter& w) { w.U16(0x0010).U16(0x0010).Raw("P"); }, {kEnd}},
         // The tag was read; the 32-bit length of the long form was not.
-        CutCase{"InsideLongLength", true,
+        CutCase{"InsideLongLength",
+                true,
                 [](DicomWriter& w) { w.U16(0x7FE0).U16(0x0010).Raw("OB").U16(0).U16(0x0010); },
                 {Record{TagKind::NoTag, 0x7FE0, 0x0010, VRCode::UN, 0, ""}}}),
     vesk::test::CaseName());
@@ -545,8 +564,8 @@ TEST(ReaderOpen, CloseEndsReadingAndReopenStartsAfresh)
     EXPECT_TRUE(reader.Close().IsSuccess());
 
     ASSERT_TRUE(reader.Open(b.c_str()).IsSuccess());
-    EXPECT_EQ(ReadAll(reader), (std::vector<Record>{PreambleRec('\0'), kPrefix,
-                                                    El(0x0010, 0x0010, VRCode::PN, 4, "Roe^"), kEnd}));
+    EXPECT_EQ(ReadAll(reader),
+              (std::vector<Record>{PreambleRec('\0'), kPrefix, El(0x0010, 0x0010, VRCode::PN, 4, "Roe^"), kEnd}));
     reader.Close();
     ASSERT_TRUE(reader.Open(a.c_str()).IsSuccess());
     EXPECT_EQ(ReadAll(reader), records);

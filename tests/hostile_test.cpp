@@ -38,17 +38,17 @@
 
 #include "dicom/dicom_file.h"
 #include "dicom/messages.h"
-#include "viewer/messages.h"
 #include "dicom/perser.h"
 #include "dicom/tag.h"
 #include "dump/dump_element_list.h"
 #include "platform/message_box.h"
+#include "tests/named_case.h"
 #include "tests/temp_dir.h"
+#include "tests/test_support.h"
 #include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
 #include "viewer/image_loading.h"
-#include "tests/named_case.h"
-#include "tests/test_support.h"
+#include "viewer/messages.h"
 
 extern char** environ;
 
@@ -71,8 +71,8 @@ using vesk::test::Render;
 using vesk::test::ValueText;
 
 using vesk::test::BrokenReport;
-using vesk::test::Loaded;
 using vesk::test::LoadBytes;
+using vesk::test::Loaded;
 using vesk::test::LoadWith;
 using vesk::test::NewFile;
 
@@ -164,8 +164,14 @@ ChildRun RunChild(const std::vector<std::string>& args, const ChildOptions& opti
 
 // A file of explicit VR little endian after preamble and prefix, or a bare
 // implicit-VR data set.
-void Lead(DicomWriter& w) { w.Add(0x0008, 0x0016, "UI", "12"); }
-void Trail(DicomWriter& w) { w.Add(0x0010, 0x0020, "LO", "ID"); }
+void Lead(DicomWriter& w)
+{
+    w.Add(0x0008, 0x0016, "UI", "12");
+}
+void Trail(DicomWriter& w)
+{
+    w.Add(0x0010, 0x0020, "LO", "ID");
+}
 const char kLead[] = "(0008,0016)UI:2=12";
 const char kTrail[] = "(0010,0020)LO:2=ID";
 
@@ -193,7 +199,8 @@ bool SameNode(const CElement* a, const CElement* b)
 std::vector<const CElement*> Nodes(const CElement* head)
 {
     std::vector<const CElement*> nodes;
-    for (const CElement* p = head->GetNext(); p && p->GetKind() == NodeKind::ElementNode; p = p->GetNext()) nodes.push_back(p);
+    for (const CElement* p = head->GetNext(); p && p->GetKind() == NodeKind::ElementNode; p = p->GetNext())
+        nodes.push_back(p);
     return nodes;
 }
 
@@ -270,8 +277,7 @@ struct Report {
     if (report->got < 0 || report->got >= report->declared || value_start < 8)
         return ::testing::AssertionFailure() << "lengths do not fit the cut";
     char line[64];
-    std::snprintf(line, sizeof line, "(%04x,%04x) [%d] %8d(%8d)  ", group, element, vr, report->declared,
-                  report->got);
+    std::snprintf(line, sizeof line, "(%04x,%04x) [%d] %8d(%8d)  ", group, element, vr, report->declared, report->got);
     std::string expected = head + line;
     for (int i = 0; i < std::min(report->got, 8); ++i) {
         char hex[4];
@@ -282,8 +288,8 @@ struct Report {
     if (out != expected) return ::testing::AssertionFailure() << "report is not of the file's bytes:\n" << expected;
     // An 8-byte header, or the 12-byte explicit one with a 32-bit length.
     const bool at8 = U16At(file, value_start - 8) == group && U16At(file, value_start - 6) == element;
-    const bool at12 = value_start >= 12 && U16At(file, value_start - 12) == group &&
-                      U16At(file, value_start - 10) == element;
+    const bool at12 =
+        value_start >= 12 && U16At(file, value_start - 12) == group && U16At(file, value_start - 10) == element;
     if (!at8 && !at12) return ::testing::AssertionFailure() << "no header of that tag before the bytes read";
     return ::testing::AssertionSuccess();
 }
@@ -318,8 +324,8 @@ TEST(HostileTruncation, EveryCutOfARealFileIsAPrefixOfItsTree)
             ASSERT_GE(bytes.size(), 132u);
             ASSERT_EQ(std::string(bytes.begin() + 128, bytes.begin() + 132), "DICM");
             zero_preamble = std::all_of(bytes.begin(), bytes.begin() + 128, [](std::uint8_t b) { return b == 0; });
-            preamble_length = static_cast<std::int64_t>(U16At(bytes, 4)) |
-                              static_cast<std::int64_t>(U16At(bytes, 6)) << 16;
+            preamble_length = static_cast<std::int64_t>(U16At(bytes, 4)) | static_cast<std::int64_t>(U16At(bytes, 6))
+                                                                               << 16;
             ASSERT_TRUE(zero_preamble || preamble_length > 124);
         }
 
@@ -410,7 +416,7 @@ struct Outcome {
     int code;
     const char* message;  // first message of a failure
     std::string tree;
-    std::string out;      // report on standard output
+    std::string out;  // report on standard output
 };
 
 struct LengthCase : vesk::test::NamedCase {
@@ -481,8 +487,12 @@ LengthCase Implicit(const char* name, std::uint16_t group, std::uint16_t element
     char report[96];
     std::snprintf(report, sizeof report, "(%04x,%04x) [%d] 2147483647(      10)  10 00 20 00 02 00 00 00 ", group,
                   element, static_cast<int>(code));
-    return {name, false, Element(group, element, ""), {0, nullptr, kLead, BrokenReport(report)},
-            {0, nullptr, minus_two_tree, ""}, std::move(undefined)};
+    return {name,
+            false,
+            Element(group, element, ""),
+            {0, nullptr, kLead, BrokenReport(report)},
+            {0, nullptr, minus_two_tree, ""},
+            std::move(undefined)};
 }
 
 std::vector<LengthCase> LengthCases()
@@ -491,16 +501,18 @@ std::vector<LengthCase> LengthCases()
     std::vector<LengthCase> cases;
     // Explicit long form. OB and OW of undefined length are encapsulated:
     // the trailing element goes into their one item, up to the end.
-    cases.push_back(LongExplicit("OB", VRCode::OB, {0, nullptr, Join({kLead, "(0009,1010)OB:-1[{(0010,0020)LO:2=ID}]"}), ""}));
-    cases.push_back(LongExplicit("OW", VRCode::OW, {0, nullptr, Join({kLead, "(0009,1010)OW:-1[{(0010,0020)LO:2=ID}]"}), ""}));
+    cases.push_back(
+        LongExplicit("OB", VRCode::OB, {0, nullptr, Join({kLead, "(0009,1010)OB:-1[{(0010,0020)LO:2=ID}]"}), ""}));
+    cases.push_back(
+        LongExplicit("OW", VRCode::OW, {0, nullptr, Join({kLead, "(0009,1010)OW:-1[{(0010,0020)LO:2=ID}]"}), ""}));
     // UT holds no items: the trailing element is its sibling.
     cases.push_back(LongExplicit("UT", VRCode::UT, {0, nullptr, Join({kLead, "(0009,1010)UT:-1", kTrail}), ""}));
     // UN of undefined length is a sequence of implicit VR content: the
     // trailing element's "LO" 02 00 become its length, 0x24F4C, of which
     // the two bytes "ID" are there.
-    cases.push_back(LongExplicit("UN", VRCode::UN,
-                                 {0, nullptr, Join({kLead, "(0009,1010)UN:-1"}),
-                                  BrokenReport("(0010,0020) [11]   151372(       2)  49 44 ")}));
+    cases.push_back(LongExplicit(
+        "UN", VRCode::UN,
+        {0, nullptr, Join({kLead, "(0009,1010)UN:-1"}), BrokenReport("(0010,0020) [11]   151372(       2)  49 44 ")}));
     cases.push_back(LongExplicit("SQ", VRCode::SQ, {4, no_item, Join({kLead, "(0009,1010)SQ:-1"}), ""}));
 
     // Implicit VR, the VR from the dictionary.
@@ -538,7 +550,8 @@ std::vector<LengthCase> LengthCases()
     }
     // An item of a sequence of defined length 18: the item header and
     // (0008,1150) "11". The item ends with its sequence's bytes.
-    cases.push_back({"ItemOfDefinedSequence", true,
+    cases.push_back({"ItemOfDefinedSequence",
+                     true,
                      [](DicomWriter& w, std::uint32_t length) {
                          Lead(w);
                          w.OpenSequence(0x0008, 0x1140).Header(0xFFFE, 0xE000, "", length);
@@ -551,37 +564,36 @@ std::vector<LengthCase> LengthCases()
                      {0, nullptr, Join({kLead, "(0008,1140)SQ:18[{(0008,1150)UI:2=11}]", kTrail}), ""}});
     // A fragment of encapsulated pixel data after an empty offset table,
     // then the sequence delimiter and (7FE1,0010): 18 bytes.
-    cases.push_back({"EncapsulatedFragment", true,
-                     [](DicomWriter& w, std::uint32_t length) {
-                         Lead(w);
-                         w.BeginSequence(0x7FE0, 0x0010, "OB").Item({}).Header(0xFFFE, 0xE000, "", length);
-                         w.EndSequence().Add(0x7FE1, 0x0010, "LO", "ID");
-                     },
-                     {0, nullptr, Join({kLead, "(7FE0,0010)OB:-1[{(FFFE,E000)UN:0}]"}),
-                      BrokenReport("(fffe,e000) [0] 2147483647(      18)  fe ff dd e0 00 00 00 00 ")},
-                     {0, nullptr,
-                      Join({kLead, "(7FE0,0010)OB:-1[{(FFFE,E000)UN:-2 (FFFE,E0DD)UN:0}] (7FE1,0010)LO:2=ID"}), ""},
-                     {0, nullptr,
-                      Join({kLead, "(7FE0,0010)OB:-1[{(FFFE,E000)UN:-1 (FFFE,E0DD)UN:0}] (7FE1,0010)LO:2=ID"}),
-                      ""}});
+    cases.push_back(
+        {"EncapsulatedFragment",
+         true,
+         [](DicomWriter& w, std::uint32_t length) {
+             Lead(w);
+             w.BeginSequence(0x7FE0, 0x0010, "OB").Item({}).Header(0xFFFE, 0xE000, "", length);
+             w.EndSequence().Add(0x7FE1, 0x0010, "LO", "ID");
+         },
+         {0, nullptr, Join({kLead, "(7FE0,0010)OB:-1[{(FFFE,E000)UN:0}]"}),
+          BrokenReport("(fffe,e000) [0] 2147483647(      18)  fe ff dd e0 00 00 00 00 ")},
+         {0, nullptr, Join({kLead, "(7FE0,0010)OB:-1[{(FFFE,E000)UN:-2 (FFFE,E0DD)UN:0}] (7FE1,0010)LO:2=ID"}), ""},
+         {0, nullptr, Join({kLead, "(7FE0,0010)OB:-1[{(FFFE,E000)UN:-1 (FFFE,E0DD)UN:0}] (7FE1,0010)LO:2=ID"}), ""}});
     // The first element of the meta group, then (0002,0002) "12" and the
     // trailing element: 20 bytes. Group 0002 is read explicit in both files.
     for (const bool explicit_vr : {true, false}) {
-        cases.push_back({explicit_vr ? "MetaElement" : "MetaElementOfBareFile", explicit_vr,
-                         [](DicomWriter& w, std::uint32_t length) {
-                             w.Header(0x0002, 0x0001, "OB", length).Add(0x0002, 0x0002, "UI", "12");
-                             Trail(w);
-                         },
-                         {0, nullptr, "",
-                          BrokenReport("(0002,0001) [13] 2147483647(      20)  02 00 02 00 55 49 02 00 ")},
-                         {0, nullptr, Join({"(0002,0001)OB:-2 (0002,0002)UI:2=12", kTrail}), ""},
-                         {0, nullptr, "(0002,0001)OB:-1[{(0002,0002)UI:2=12 (0010,0020)LO:2=ID}]", ""}});
+        cases.push_back(
+            {explicit_vr ? "MetaElement" : "MetaElementOfBareFile",
+             explicit_vr,
+             [](DicomWriter& w, std::uint32_t length) {
+                 w.Header(0x0002, 0x0001, "OB", length).Add(0x0002, 0x0002, "UI", "12");
+                 Trail(w);
+             },
+             {0, nullptr, "", BrokenReport("(0002,0001) [13] 2147483647(      20)  02 00 02 00 55 49 02 00 ")},
+             {0, nullptr, Join({"(0002,0001)OB:-2 (0002,0002)UI:2=12", kTrail}), ""},
+             {0, nullptr, "(0002,0001)OB:-1[{(0002,0002)UI:2=12 (0010,0020)LO:2=ID}]", ""}});
     }
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, HostileLength, testing::ValuesIn(LengthCases()),
-                         vesk::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Hostile, HostileLength, testing::ValuesIn(LengthCases()), vesk::test::CaseName());
 
 // --- Nesting far too deep -------------------------------------------------
 
@@ -1080,13 +1092,17 @@ TEST(HostileMemory, DumpPeakStaysNearTheFileSize)
              w.Header(0x7FE0, 0x0010, "OB", kHuge).Raw(Bytes(10000000, 0x5A));
              return w;
          },
-         0, {}, 0},
+         0,
+         {},
+         0},
         {"unordered",
          [] {
              std::vector<std::string> unused;
              return OutOfOrderTags(&unused);
          },
-         0, {}, 0},
+         0,
+         {},
+         0},
         // Sequences of defined length around a large value: the content is
         // held once, every level points into it.
         {"defined-nest", [] { return DefinedNest(200, 256 * 1024); }, 0, {}, 0},
@@ -1118,7 +1134,10 @@ TEST(HostileMemory, DumpPeakStaysNearTheFileSize)
 
 // --- Nothing is written ---------------------------------------------------
 
-bool HasProgram(const char* path) { return ::access(path, X_OK) == 0; }
+bool HasProgram(const char* path)
+{
+    return ::access(path, X_OK) == 0;
+}
 
 std::set<std::string> Listing(const std::filesystem::path& dir)
 {

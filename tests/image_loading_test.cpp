@@ -16,11 +16,11 @@
 #include "dicom/dicom_file.h"
 #include "dicom/messages.h"
 #include "image/messages.h"
-#include "viewer/messages.h"
 #include "platform/message_box.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
 #include "viewer/image_loading.h"
+#include "viewer/messages.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ constexpr std::uint32_t kRescaleIntercept = Tag(0x0028, 0x1052);
 constexpr std::uint32_t kRescaleSlope = Tag(0x0028, 0x1053);
 constexpr std::uint32_t kPixelData = Tag(0x7FE0, 0x0010);
 
-const std::uint32_t kNumberTags[] = {kColumns, kRows, kBitsAllocated, kBitsStored, kSamplesPerPixel,
-                                     kPixelRepresentation};
+const std::uint32_t kNumberTags[] = {
+    kColumns, kRows, kBitsAllocated, kBitsStored, kSamplesPerPixel, kPixelRepresentation};
 
 struct Value {
     std::string vr;
@@ -86,13 +86,17 @@ DataSet GreyImage()
 vesk::DicomWriter Encode(const DataSet& data, bool explicit_vr)
 {
     vesk::DicomWriter w;
-    w.Preamble().Add(0x0002, 0x0010, "UI", std::string(explicit_vr ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2") + '\0');
+    w.Preamble().Add(0x0002, 0x0010, "UI",
+                     std::string(explicit_vr ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2") + '\0');
     w.SetExplicit(explicit_vr);
     for (const auto& [tag, value] : data) {
         const auto group = static_cast<std::uint16_t>(tag >> 16);
         const auto element = static_cast<std::uint16_t>(tag);
         if (value.encapsulated) {
-            w.Header(group, element, value.vr.c_str(), vesk::DicomWriter::kUndefined).Item({}).Item(value.bytes).EndSequence();
+            w.Header(group, element, value.vr.c_str(), vesk::DicomWriter::kUndefined)
+                .Item({})
+                .Item(value.bytes)
+                .EndSequence();
         } else {
             w.Add(group, element, value.vr.c_str(), value.bytes);
         }
@@ -214,19 +218,30 @@ TEST_F(ImageLoadingTest, WindowInversionAndSign)
         bool nega, is_signed;
     };
     const Case cases[] = {
-        {"two values each", {{kWindowCenter, Text("DS", "40\\80")}, {kWindowWidth, Text("DS", "400\\800")}},
-         40, 400, false, false},
+        {"two values each",
+         {{kWindowCenter, Text("DS", "40\\80")}, {kWindowWidth, Text("DS", "400\\800")}},
+         40,
+         400,
+         false,
+         false},
         {"centre truncated", {{kWindowCenter, Text("DS", "127.9")}}, 127, 256, false, false},
         {"negative half", {{kWindowCenter, Text("DS", "-0.5")}}, 0, 256, false, false},
-        {"negative centre", {{kWindowCenter, Text("DS", "-100.7 ")}, {kWindowWidth, Text("DS", " +12.5e1")}},
-         -100, 125, false, false},
+        {"negative centre",
+         {{kWindowCenter, Text("DS", "-100.7 ")}, {kWindowWidth, Text("DS", " +12.5e1")}},
+         -100,
+         125,
+         false,
+         false},
         {"empty width", {{kWindowWidth, Text("DS", "")}}, 128, 0, false, false},
         {"empty centre", {{kWindowCenter, Text("DS", "")}}, 0, 256, false, false},
-        {"beyond 32 bits", {{kWindowCenter, Text("DS", "1e400")}, {kWindowWidth, Text("DS", "-1e400")}},
-         INT_MAX, INT_MIN, false, false},
-        {"no numbers", {{kWindowCenter, Text("DS", "nan")}, {kWindowWidth, Text("DS", "-")}}, 0, 0, false, false},
-        {"hex and inf", {{kWindowCenter, Text("DS", "0x10")}, {kWindowWidth, Text("DS", "inf")}}, 0, 0, false,
+        {"beyond 32 bits",
+         {{kWindowCenter, Text("DS", "1e400")}, {kWindowWidth, Text("DS", "-1e400")}},
+         INT_MAX,
+         INT_MIN,
+         false,
          false},
+        {"no numbers", {{kWindowCenter, Text("DS", "nan")}, {kWindowWidth, Text("DS", "-")}}, 0, 0, false, false},
+        {"hex and inf", {{kWindowCenter, Text("DS", "0x10")}, {kWindowWidth, Text("DS", "inf")}}, 0, 0, false, false},
         {"MONOCHROME1", {{kPhotometric, Text("CS", "MONOCHROME1 ")}}, 128, 256, true, false},
         {"MONOCHROME1 inside the text", {{kPhotometric, Text("CS", "XMONOCHROME12")}}, 128, 256, true, false},
         {"MONOCHROME2", {{kPhotometric, Text("CS", "MONOCHROME2 ")}}, 128, 256, false, false},

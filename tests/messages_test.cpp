@@ -44,8 +44,13 @@ struct TextRow {
     const char* utf8;
 };
 
-void PrintTo(const TextRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const TextRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
+// One text a line.
+// clang-format off
 #define ROW(constant, utf8) TextRow{#constant, vesk::text::constant, sizeof(vesk::text::constant), utf8}
 
 const TextRow kTexts[] = {
@@ -79,6 +84,7 @@ const TextRow kTexts[] = {
 };
 
 #undef ROW
+// clang-format on
 
 class MessageTextTest : public ::testing::TestWithParam<TextRow> {};
 

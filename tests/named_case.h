@@ -14,7 +14,10 @@ struct NamedCase {
     const char* name;
 };
 
-inline std::ostream& operator<<(std::ostream& os, const NamedCase& c) { return os << c.name; }
+inline std::ostream& operator<<(std::ostream& os, const NamedCase& c)
+{
+    return os << c.name;
+}
 
 struct CaseName {
     template <typename Case>

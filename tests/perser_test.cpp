@@ -16,11 +16,11 @@
 #include "dicom/messages.h"
 #include "dicom/perser.h"
 #include "dicom/tag.h"
+#include "tests/named_case.h"
 #include "tests/temp_dir.h"
+#include "tests/test_support.h"
 #include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
-#include "tests/named_case.h"
-#include "tests/test_support.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ constexpr std::uint32_t kUndefined = DicomWriter::kUndefined;
 using vesk::test::Render;
 
 using vesk::test::BrokenReport;
-using vesk::test::Loaded;
 using vesk::test::LoadBytes;
+using vesk::test::Loaded;
 using vesk::test::NewFile;
 using vesk::test::Str;
 
@@ -60,7 +60,10 @@ TEST_P(PerserTree, BuildsTheTree)
 }
 
 // Common pieces of the fixtures.
-void Name(DicomWriter& w) { w.Add(0x0010, 0x0010, "PN", "Doe^"); }
+void Name(DicomWriter& w)
+{
+    w.Add(0x0010, 0x0010, "PN", "Doe^");
+}
 void TwoUndefinedItems(DicomWriter& w)
 {
     w.BeginSequence(0x0008, 0x1140)
@@ -104,12 +107,20 @@ void Encapsulated(DicomWriter& w)
 // written implicit.
 void PrivateItems(DicomWriter& w)
 {
-    w.BeginItem().Add(0x0008, 0x0100, "SH", "ab").EndItem().OpenItem().Add(0x0008, 0x0104, "LO", "cd").Close().EndSequence();
+    w.BeginItem()
+        .Add(0x0008, 0x0100, "SH", "ab")
+        .EndItem()
+        .OpenItem()
+        .Add(0x0008, 0x0104, "LO", "cd")
+        .Close()
+        .EndSequence();
 }
 
-const char kTwoItems[] = "(0008,1140)SQ:-1[{(0008,1150)UI:2=11}{(0008,1150)UI:2=22 (0008,1155)UI:2=33}] (0010,0010)PN:4=Doe^";
+const char kTwoItems[] =
+    "(0008,1140)SQ:-1[{(0008,1150)UI:2=11}{(0008,1150)UI:2=22 (0008,1155)UI:2=33}] (0010,0010)PN:4=Doe^";
 const char kDefinedSequence[] = "(0008,1140)SQ:36[{(0008,1150)UI:2=11}{(0008,1155)UI:2=22}] (0010,0010)PN:4=Doe^";
-const char kDefinedItems[] = "(0008,1140)SQ:-1[{(0008,1150)UI:2=11 (0008,1155)UI:2=22}{(0008,1150)UI:2=33}] (0010,0010)PN:4=Doe^";
+const char kDefinedItems[] =
+    "(0008,1140)SQ:-1[{(0008,1150)UI:2=11 (0008,1155)UI:2=22}{(0008,1150)UI:2=33}] (0010,0010)PN:4=Doe^";
 const char kPixels[] = "(0010,0010)PN:4=Doe^ (7FE0,0010)OB:-1[{(FFFE,E000)UN:4=f2f2 (FFFE,E0DD)UN:0}]";
 const char kPrivate[] = "(0009,1010)UN:-1[{(0008,0100)SH:2=ab}{(0008,0104)LO:2=cd}] (0010,0010)PN:4=Doe^";
 
@@ -168,9 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "(0008,1140)SQ:-1[{}{(0008,1150)UI:2=11}] (0010,0010)PN:4=Doe^"},
         TreeCase{"UndefinedSequenceEndsWithTheFile", true,
-                 [](DicomWriter& w) {
-                     w.BeginSequence(0x0008, 0x1140).BeginItem().Add(0x0008, 0x1150, "UI", "11");
-                 },
+                 [](DicomWriter& w) { w.BeginSequence(0x0008, 0x1140).BeginItem().Add(0x0008, 0x1150, "UI", "11"); },
                  "(0008,1140)SQ:-1[{(0008,1150)UI:2=11}]"},
         TreeCase{"DefinedSequenceIsTheLastElement", true,
                  [](DicomWriter& w) {
@@ -247,9 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "(0008,1140)SQ:-1[{}{}{(0008,1150)UI:2=11}] (0010,0010)PN:4=Doe^"},
         TreeCase{"OBAndOWOfDefinedLengthHaveNoItems", true,
-                 [](DicomWriter& w) {
-                     w.Add(0x0009, 0x0010, "OW", "wxyz").Add(0x7FE0, 0x0010, "OB", "abcd");
-                 },
+                 [](DicomWriter& w) { w.Add(0x0009, 0x0010, "OW", "wxyz").Add(0x7FE0, 0x0010, "OB", "abcd"); },
                  "(0009,0010)OW:4=wxyz (7FE0,0010)OB:4=abcd"},
         // The fragments replace each other in one item node; the sequence
         // delimiter closes the item list, and the next element is top level.
@@ -369,8 +376,7 @@ TEST(PerserSequence, DefinedSequenceKeepsItsEncodedContent)
     const CElement* sq = file.GetRoot()->SearchElement(0x0008, 0x1140);
     ASSERT_NE(sq, nullptr);
     ASSERT_EQ(sq->GetLength(), static_cast<int>(content.bytes().size()));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sq->GetValue()), content.bytes().size()),
-              Str(content.bytes()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sq->GetValue()), content.bytes().size()), Str(content.bytes()));
     EXPECT_EQ(Render(file.GetRoot()), "(0008,1140)SQ:42[{(0008,1150)UI:2=11}{}]");
 }
 
@@ -400,24 +406,24 @@ TEST_P(PerserFailure, FailsWithCode4AndKeepsTheTreeSoFar)
 
 INSTANTIATE_TEST_SUITE_P(
     Perser, PerserFailure,
-    testing::Values(
-        FailCase{"UndefinedSequenceWithANonItem", true,
-                 [](DicomWriter& w) {
-                     w.BeginSequence(0x0008, 0x1140).BeginItem().EndItem().Add(0x0008, 0x1150, "UI", "11");
-                 },
-                 vesk::text::kNoItemDelimiter, "(0008,0016)UI:2=12 (0008,1140)SQ:-1[{}]"},
-        FailCase{"DefinedSequenceWhoseValueIsNoItem", true,
-                 [](DicomWriter& w) { w.OpenSequence(0x0008, 0x1140).Add(0x0008, 0x1150, "UI", "11").Close(); },
-                 vesk::text::kNoItemDelimiter, "(0008,0016)UI:2=12 (0008,1140)SQ:10"},
-        FailCase{"DefinedSequenceWithAnElementAfterItsItems", false,
-                 [](DicomWriter& w) {
-                     w.OpenSequence(0x0008, 0x1140).OpenItem().Add(0x0008, 0x1150, "", "11").Close();
-                     w.Add(0x0008, 0x1155, "", "22").Close();
-                 },
-                 vesk::text::kNoItemDelimiter, "(0008,0016)UI:2=12 (0008,1140)SQ:28[{(0008,1150)UI:2=11}]"},
-        FailCase{"PrivateTagOfUndefinedLengthWithoutItems", false,
-                 [](DicomWriter& w) { w.Header(0x0009, 0x1010, "", kUndefined); },
-                 vesk::text::kNoItemDelimiter, "(0008,0016)UI:2=12 (0009,1010)UN:-1"}),
+    testing::Values(FailCase{"UndefinedSequenceWithANonItem", true,
+                             [](DicomWriter& w) {
+                                 w.BeginSequence(0x0008, 0x1140).BeginItem().EndItem().Add(0x0008, 0x1150, "UI", "11");
+                             },
+                             vesk::text::kNoItemDelimiter, "(0008,0016)UI:2=12 (0008,1140)SQ:-1[{}]"},
+                    FailCase{
+                        "DefinedSequenceWhoseValueIsNoItem", true,
+                        [](DicomWriter& w) { w.OpenSequence(0x0008, 0x1140).Add(0x0008, 0x1150, "UI", "11").Close(); },
+                        vesk::text::kNoItemDelimiter, "(0008,0016)UI:2=12 (0008,1140)SQ:10"},
+                    FailCase{"DefinedSequenceWithAnElementAfterItsItems", false,
+                             [](DicomWriter& w) {
+                                 w.OpenSequence(0x0008, 0x1140).OpenItem().Add(0x0008, 0x1150, "", "11").Close();
+                                 w.Add(0x0008, 0x1155, "", "22").Close();
+                             },
+                             vesk::text::kNoItemDelimiter, "(0008,0016)UI:2=12 (0008,1140)SQ:28[{(0008,1150)UI:2=11}]"},
+                    FailCase{"PrivateTagOfUndefinedLengthWithoutItems", false,
+                             [](DicomWriter& w) { w.Header(0x0009, 0x1010, "", kUndefined); },
+                             vesk::text::kNoItemDelimiter, "(0008,0016)UI:2=12 (0009,1010)UN:-1"}),
     vesk::test::CaseName());
 
 // --- Nesting depth -------------------------------------------------------
@@ -425,12 +431,12 @@ INSTANTIATE_TEST_SUITE_P(
 enum class Inner { Element, EmptySequence, Encapsulated };
 
 struct DepthCase : vesk::test::NamedCase {
-    bool defined;    // sequences and items of defined length
-    int sequences;   // nested (0008,1140) sequences
-    Inner inner;     // what the innermost item holds
+    bool defined;   // sequences and items of defined length
+    int sequences;  // nested (0008,1140) sequences
+    Inner inner;    // what the innermost item holds
     bool ok;
-    int chain;       // (0008,1140) nodes found going down item 0
-    int inner_items; // items of the innermost sequence or of the pixel data
+    int chain;        // (0008,1140) nodes found going down item 0
+    int inner_items;  // items of the innermost sequence or of the pixel data
 };
 
 class PerserNesting : public testing::TestWithParam<DepthCase> {};
@@ -531,49 +537,48 @@ TEST_P(PerserBroken, IsReportedAndSkipped)
 
 INSTANTIATE_TEST_SUITE_P(
     Perser, PerserBroken,
-    testing::Values(
-        BrokenCase{"ValueCutByTheEndOfTheFile", true,
-                   [](DicomWriter& w) { w.Header(0x0010, 0x0010, "PN", 10).Raw("abc"); },
-                   BrokenReport("(0010,0010) [15]       10(       3)  61 62 63 "), "(0008,0016)UI:2=12"},
-        BrokenCase{"HugeDeclaredLengthShowsEightBytes", false,
-                   [](DicomWriter& w) { w.Header(0x7FE0, 0x0010, "", 0x7FFFFFF0).Raw("0123456789\xff"); },
-                   BrokenReport("(7fe0,0010) [13] 2147483632(      11)  30 31 32 33 34 35 36 37 "),
-                   "(0008,0016)UI:2=12"},
-        BrokenCase{"CutInsideAnUndefinedItem", true,
-                   [](DicomWriter& w) {
-                       w.BeginSequence(0x0008, 0x1140).BeginItem().Add(0x0008, 0x1150, "UI", "11");
-                       w.Header(0x0008, 0x1155, "UI", 4);
-                   },
-                   BrokenReport("(0008,1155) [22]        4(       0)  "),
-                   "(0008,0016)UI:2=12 (0008,1140)SQ:-1[{(0008,1150)UI:2=11}]"},
-        // The value runs past the end of its item; the next item follows.
-        BrokenCase{"ValuePastTheEndOfItsItem", true,
-                   [](DicomWriter& w) {
-                       w.BeginSequence(0x0008, 0x1140).OpenItem().Add(0x0008, 0x1150, "UI", "11");
-                       w.Header(0x0008, 0x1155, "UI", 6).Raw("ab").Close();
-                       w.OpenItem().Add(0x0008, 0x1150, "UI", "33").Close().EndSequence();
-                       Name(w);
-                   },
-                   BrokenReport("(0008,1155) [22]        6(       2)  61 62 "),
-                   "(0008,0016)UI:2=12 (0008,1140)SQ:-1[{(0008,1150)UI:2=11}{(0008,1150)UI:2=33}] "
-                   "(0010,0010)PN:4=Doe^"},
-        BrokenCase{"ValuePastTheEndOfItsItemImplicit", false,
-                   [](DicomWriter& w) {
-                       w.BeginSequence(0x0008, 0x1140).OpenItem().Add(0x0008, 0x1150, "", "11");
-                       w.Header(0x0008, 0x1155, "", 6).Raw("ab").Close().EndSequence();
-                       Name(w);
-                   },
-                   BrokenReport("(0008,1155) [22]        6(       2)  61 62 "),
-                   "(0008,0016)UI:2=12 (0008,1140)SQ:-1[{(0008,1150)UI:2=11}] (0010,0010)PN:4=Doe^"},
-        // An item runs past the end of its sequence of defined length.
-        BrokenCase{"ItemPastTheEndOfItsSequence", true,
-                   [](DicomWriter& w) {
-                       w.OpenSequence(0x0008, 0x1140).OpenItem().Add(0x0008, 0x1150, "UI", "11").Close();
-                       w.Header(0xFFFE, 0xE000, "", 20).Raw("abcd").Close();
-                       Name(w);
-                   },
-                   BrokenReport("(fffe,e000) [0]       20(       4)  61 62 63 64 "),
-                   "(0008,0016)UI:2=12 (0008,1140)SQ:30[{(0008,1150)UI:2=11}] (0010,0010)PN:4=Doe^"}),
+    testing::Values(BrokenCase{"ValueCutByTheEndOfTheFile", true,
+                               [](DicomWriter& w) { w.Header(0x0010, 0x0010, "PN", 10).Raw("abc"); },
+                               BrokenReport("(0010,0010) [15]       10(       3)  61 62 63 "), "(0008,0016)UI:2=12"},
+                    BrokenCase{"HugeDeclaredLengthShowsEightBytes", false,
+                               [](DicomWriter& w) { w.Header(0x7FE0, 0x0010, "", 0x7FFFFFF0).Raw("0123456789\xff"); },
+                               BrokenReport("(7fe0,0010) [13] 2147483632(      11)  30 31 32 33 34 35 36 37 "),
+                               "(0008,0016)UI:2=12"},
+                    BrokenCase{"CutInsideAnUndefinedItem", true,
+                               [](DicomWriter& w) {
+                                   w.BeginSequence(0x0008, 0x1140).BeginItem().Add(0x0008, 0x1150, "UI", "11");
+                                   w.Header(0x0008, 0x1155, "UI", 4);
+                               },
+                               BrokenReport("(0008,1155) [22]        4(       0)  "),
+                               "(0008,0016)UI:2=12 (0008,1140)SQ:-1[{(0008,1150)UI:2=11}]"},
+                    // The value runs past the end of its item; the next item follows.
+                    BrokenCase{"ValuePastTheEndOfItsItem", true,
+                               [](DicomWriter& w) {
+                                   w.BeginSequence(0x0008, 0x1140).OpenItem().Add(0x0008, 0x1150, "UI", "11");
+                                   w.Header(0x0008, 0x1155, "UI", 6).Raw("ab").Close();
+                                   w.OpenItem().Add(0x0008, 0x1150, "UI", "33").Close().EndSequence();
+                                   Name(w);
+                               },
+                               BrokenReport("(0008,1155) [22]        6(       2)  61 62 "),
+                               "(0008,0016)UI:2=12 (0008,1140)SQ:-1[{(0008,1150)UI:2=11}{(0008,1150)UI:2=33}] "
+                               "(0010,0010)PN:4=Doe^"},
+                    BrokenCase{"ValuePastTheEndOfItsItemImplicit", false,
+                               [](DicomWriter& w) {
+                                   w.BeginSequence(0x0008, 0x1140).OpenItem().Add(0x0008, 0x1150, "", "11");
+                                   w.Header(0x0008, 0x1155, "", 6).Raw("ab").Close().EndSequence();
+                                   Name(w);
+                               },
+                               BrokenReport("(0008,1155) [22]        6(       2)  61 62 "),
+                               "(0008,0016)UI:2=12 (0008,1140)SQ:-1[{(0008,1150)UI:2=11}] (0010,0010)PN:4=Doe^"},
+                    // An item runs past the end of its sequence of defined length.
+                    BrokenCase{"ItemPastTheEndOfItsSequence", true,
+                               [](DicomWriter& w) {
+                                   w.OpenSequence(0x0008, 0x1140).OpenItem().Add(0x0008, 0x1150, "UI", "11").Close();
+                                   w.Header(0xFFFE, 0xE000, "", 20).Raw("abcd").Close();
+                                   Name(w);
+                               },
+                               BrokenReport("(fffe,e000) [0]       20(       4)  61 62 63 64 "),
+                               "(0008,0016)UI:2=12 (0008,1140)SQ:30[{(0008,1150)UI:2=11}] (0010,0010)PN:4=Doe^"}),
     vesk::test::CaseName());
 
 struct ReportCase : vesk::test::NamedCase {
@@ -604,12 +609,12 @@ TEST_P(PerserReport, PrintsTagLengthsAndAtMostEightBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Perser, PerserReport,
-    testing::Values(
-        ReportCase{"NoBytes", 0x0010, 0x0010, VRCode::PN, 10, "", "(0010,0010) [15]       10(       0)  "},
-        ReportCase{"EightBytes", 0x0009, 0x00AB, VRCode::Unrecognized, 12, "\x01\x02\x03\x04\x05\x06\x07\x80",
-                   "(0009,00ab) [26]       12(       8)  01 02 03 04 05 06 07 80 "},
-        ReportCase{"NineBytesShowEight", 0xFFFE, 0xE000, VRCode::UN, 123456789, "ABCDEFGH\xff",
-                   "(fffe,e000) [0] 123456789(       9)  41 42 43 44 45 46 47 48 "}),
+    testing::Values(ReportCase{"NoBytes", 0x0010, 0x0010, VRCode::PN, 10, "", "(0010,0010) [15]       10(       0)  "},
+                    ReportCase{"EightBytes", 0x0009, 0x00AB, VRCode::Unrecognized, 12,
+                               "\x01\x02\x03\x04\x05\x06\x07\x80",
+                               "(0009,00ab) [26]       12(       8)  01 02 03 04 05 06 07 80 "},
+                    ReportCase{"NineBytesShowEight", 0xFFFE, 0xE000, VRCode::UN, 123456789, "ABCDEFGH\xff",
+                               "(fffe,e000) [0] 123456789(       9)  41 42 43 44 45 46 47 48 "}),
     vesk::test::CaseName());
 
 // --- Loading and parsing again -------------------------------------------
@@ -774,22 +779,20 @@ TEST_P(PerserScript, ReaderFailureEndsTheParseAndKeepsTheTree)
     EXPECT_EQ(Render(perser.GetRoot()), GetParam().tree);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Perser, PerserScript,
-    testing::Values(
-        ScriptCase{"InsideAnItem",
-                   {{TagKind::Element, 0x0008, 0x0016, VRCode::UI, 2, "12"},
-                    {TagKind::Element, 0x0008, 0x1140, VRCode::SQ, -1, ""},
-                    {TagKind::Preamble, 0, 0, VRCode::UN, 4, "pppp"},
-                    {TagKind::Element, 0xFFFE, 0xE000, VRCode::UN, -1, ""},
-                    {TagKind::Prefix, 0, 0, VRCode::UN, 4, "DICM"},
-                    {TagKind::Element, 0x0008, 0x1150, VRCode::UI, 2, "11"}},
-                   "(0008,0016)UI:2=12 (0008,1140)SQ:-1[{(0008,1150)UI:2=11}]"},
-        ScriptCase{"InsideEncapsulatedData",
-                   {{TagKind::Element, 0x7FE0, 0x0010, VRCode::OW, -1, ""},
-                    {TagKind::Element, 0xFFFE, 0xE000, VRCode::UN, 2, "ab"},
-                    {TagKind::Prefix, 0, 0, VRCode::UN, 4, "DICM"}},
-                   "(7FE0,0010)OW:-1[{(FFFE,E000)UN:2=ab}]"}),
-    vesk::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Perser, PerserScript,
+                         testing::Values(ScriptCase{"InsideAnItem",
+                                                    {{TagKind::Element, 0x0008, 0x0016, VRCode::UI, 2, "12"},
+                                                     {TagKind::Element, 0x0008, 0x1140, VRCode::SQ, -1, ""},
+                                                     {TagKind::Preamble, 0, 0, VRCode::UN, 4, "pppp"},
+                                                     {TagKind::Element, 0xFFFE, 0xE000, VRCode::UN, -1, ""},
+                                                     {TagKind::Prefix, 0, 0, VRCode::UN, 4, "DICM"},
+                                                     {TagKind::Element, 0x0008, 0x1150, VRCode::UI, 2, "11"}},
+                                                    "(0008,0016)UI:2=12 (0008,1140)SQ:-1[{(0008,1150)UI:2=11}]"},
+                                         ScriptCase{"InsideEncapsulatedData",
+                                                    {{TagKind::Element, 0x7FE0, 0x0010, VRCode::OW, -1, ""},
+                                                     {TagKind::Element, 0xFFFE, 0xE000, VRCode::UN, 2, "ab"},
+                                                     {TagKind::Prefix, 0, 0, VRCode::UN, 4, "DICM"}},
+                                                    "(7FE0,0010)OW:-1[{(FFFE,E000)UN:2=ab}]"}),
+                         vesk::test::CaseName());
 
 }  // namespace

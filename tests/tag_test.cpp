@@ -68,7 +68,10 @@ struct SetValueCase {
     std::vector<std::uint8_t> expected;
 };
 
-void PrintTo(const SetValueCase& c, std::ostream* os) { *os << "n = " << c.n; }
+void PrintTo(const SetValueCase& c, std::ostream* os)
+{
+    *os << "n = " << c.n;
+}
 
 class TagSetValueTest : public ::testing::TestWithParam<SetValueCase> {};
 
@@ -90,9 +93,8 @@ TEST_P(TagSetValueTest, HoldsExactlyTheCopiedBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, TagSetValueTest,
-                         ::testing::Values(SetValueCase{0, {}}, SetValueCase{-1, {}},
-                                           SetValueCase{INT_MIN, {}}, SetValueCase{-2, {}},
-                                           SetValueCase{1, {0x41}},
+                         ::testing::Values(SetValueCase{0, {}}, SetValueCase{-1, {}}, SetValueCase{INT_MIN, {}},
+                                           SetValueCase{-2, {}}, SetValueCase{1, {0x41}},
                                            SetValueCase{5, {0x41, 0x00, 0xFF, 0x7F, 0x80}}));
 
 TEST(TagTest, SetValueCopiesTheCallersBytes)
@@ -131,7 +133,10 @@ struct VRRow {
     bool long_length;
 };
 
-void PrintTo(const VRRow& row, std::ostream* os) { *os << row.text; }
+void PrintTo(const VRRow& row, std::ostream* os)
+{
+    *os << row.text;
+}
 
 class VRTableTest : public ::testing::TestWithParam<VRRow> {};
 
@@ -146,18 +151,21 @@ TEST_P(VRTableTest, CodeTextAndLengthForm)
     EXPECT_EQ(HasLongLength(row.enumerator), row.long_length);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllCodes, VRTableTest,
-    ::testing::Values(VRRow{VRCode::UN, 0, "UN", true}, VRRow{VRCode::AE, 1, "AE", false}, VRRow{VRCode::AS, 2, "AS", false},
-                      VRRow{VRCode::AT, 3, "AT", false}, VRRow{VRCode::CS, 4, "CS", false}, VRRow{VRCode::DA, 5, "DA", false},
-                      VRRow{VRCode::DS, 6, "DS", false}, VRRow{VRCode::DT, 7, "DT", false}, VRRow{VRCode::FL, 8, "FL", false},
-                      VRRow{VRCode::FD, 9, "FD", false}, VRRow{VRCode::IS, 10, "IS", false}, VRRow{VRCode::LO, 11, "LO", false},
-                      VRRow{VRCode::LT, 12, "LT", false}, VRRow{VRCode::OB, 13, "OB", true}, VRRow{VRCode::OW, 14, "OW", true},
-                      VRRow{VRCode::PN, 15, "PN", false}, VRRow{VRCode::SH, 16, "SH", false}, VRRow{VRCode::SL, 17, "SL", false},
-                      VRRow{VRCode::SQ, 18, "SQ", true}, VRRow{VRCode::SS, 19, "SS", false}, VRRow{VRCode::ST, 20, "ST", false},
-                      VRRow{VRCode::TM, 21, "TM", false}, VRRow{VRCode::UI, 22, "UI", false}, VRRow{VRCode::UL, 23, "UL", false},
-                      VRRow{VRCode::US, 24, "US", false}, VRRow{VRCode::UT, 25, "UT", true}),
-    [](const ::testing::TestParamInfo<VRRow>& info) { return std::string(info.param.text); });
+INSTANTIATE_TEST_SUITE_P(AllCodes, VRTableTest,
+                         ::testing::Values(VRRow{VRCode::UN, 0, "UN", true}, VRRow{VRCode::AE, 1, "AE", false},
+                                           VRRow{VRCode::AS, 2, "AS", false}, VRRow{VRCode::AT, 3, "AT", false},
+                                           VRRow{VRCode::CS, 4, "CS", false}, VRRow{VRCode::DA, 5, "DA", false},
+                                           VRRow{VRCode::DS, 6, "DS", false}, VRRow{VRCode::DT, 7, "DT", false},
+                                           VRRow{VRCode::FL, 8, "FL", false}, VRRow{VRCode::FD, 9, "FD", false},
+                                           VRRow{VRCode::IS, 10, "IS", false}, VRRow{VRCode::LO, 11, "LO", false},
+                                           VRRow{VRCode::LT, 12, "LT", false}, VRRow{VRCode::OB, 13, "OB", true},
+                                           VRRow{VRCode::OW, 14, "OW", true}, VRRow{VRCode::PN, 15, "PN", false},
+                                           VRRow{VRCode::SH, 16, "SH", false}, VRRow{VRCode::SL, 17, "SL", false},
+                                           VRRow{VRCode::SQ, 18, "SQ", true}, VRRow{VRCode::SS, 19, "SS", false},
+                                           VRRow{VRCode::ST, 20, "ST", false}, VRRow{VRCode::TM, 21, "TM", false},
+                                           VRRow{VRCode::UI, 22, "UI", false}, VRRow{VRCode::UL, 23, "UL", false},
+                                           VRRow{VRCode::US, 24, "US", false}, VRRow{VRCode::UT, 25, "UT", true}),
+                         [](const ::testing::TestParamInfo<VRRow>& info) { return std::string(info.param.text); });
 
 TEST(VRTest, UnrecognizedHasCode26AndShortLength)
 {
@@ -174,18 +182,12 @@ TEST(VRTest, FromTextComparesTwoBytesExactly)
         VRCode code;
     };
     const Case cases[] = {
-        {std::string("sq"), VRCode::Unrecognized},
-        {std::string("Sq"), VRCode::Unrecognized},
-        {std::string("\0\0", 2), VRCode::Unrecognized},
-        {std::string("U\0", 2), VRCode::Unrecognized},
-        {std::string(" UN"), VRCode::Unrecognized},
-        {std::string("NU"), VRCode::Unrecognized},
-        {std::string("QS"), VRCode::Unrecognized},
-        {std::string("XX"), VRCode::Unrecognized},
-        {std::string("\x83S"), VRCode::Unrecognized},
-        {std::string("SQX"), VRCode::SQ},
-        {std::string("UT\0", 3), VRCode::UT},
-        {std::string("OW "), VRCode::OW},
+        {std::string("sq"), VRCode::Unrecognized},      {std::string("Sq"), VRCode::Unrecognized},
+        {std::string("\0\0", 2), VRCode::Unrecognized}, {std::string("U\0", 2), VRCode::Unrecognized},
+        {std::string(" UN"), VRCode::Unrecognized},     {std::string("NU"), VRCode::Unrecognized},
+        {std::string("QS"), VRCode::Unrecognized},      {std::string("XX"), VRCode::Unrecognized},
+        {std::string("\x83S"), VRCode::Unrecognized},   {std::string("SQX"), VRCode::SQ},
+        {std::string("UT\0", 3), VRCode::UT},           {std::string("OW "), VRCode::OW},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VRFromText(c.bytes.c_str()), c.code) << '"' << c.bytes << '"';

@@ -14,7 +14,10 @@
 
 namespace vesk::test {
 
-inline std::string Str(const DicomWriter::Bytes& b) { return std::string(b.begin(), b.end()); }
+inline std::string Str(const DicomWriter::Bytes& b)
+{
+    return std::string(b.begin(), b.end());
+}
 
 // A file of explicit VR little endian after preamble and prefix, or a bare
 // implicit-VR data set.

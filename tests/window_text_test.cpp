@@ -40,7 +40,7 @@ TEST(ParseLeadingDecimalTest, LongestDecimalPrefix)
         {"2.5e-1", 0.25},
         {"+.5e1", 5.0},
         {"1e0000000000000000000003", 1000.0},
-        {"1e", 1.0},    // an exponent needs digits
+        {"1e", 1.0},  // an exponent needs digits
         {"1e+", 1.0},
         {"3ex", 3.0},
         {"1 2", 1.0},
@@ -75,12 +75,27 @@ TEST(ParseLeadingDecimalTest, LongestDecimalPrefix)
 // to the last bit, at the edges of the double range as well.
 TEST(ParseLeadingDecimalTest, AgreesWithStrtodOnDecimalTexts)
 {
-    const char* texts[] = {
-        "0", "-0", "3.14159265358979323846", "  1.0000000000000002", "123456789012345678901234567890",
-        "9007199254740993", "2147483647.5", "-2147483648.9", "4.9406564584124654e-324", "2e-324",
-        "1e-320", "2.2250738585072011e-308", "1.7976931348623157e308", "1.7976931348623159e308",
-        "100000000000000000000000000000000000e-350", "0.000000000000000000001e330", "123.456e-2xyz",
-        "-9.999e+307", "1e308", "1e309", "-1e309 "};
+    const char* texts[] = {"0",
+                           "-0",
+                           "3.14159265358979323846",
+                           "  1.0000000000000002",
+                           "123456789012345678901234567890",
+                           "9007199254740993",
+                           "2147483647.5",
+                           "-2147483648.9",
+                           "4.9406564584124654e-324",
+                           "2e-324",
+                           "1e-320",
+                           "2.2250738585072011e-308",
+                           "1.7976931348623157e308",
+                           "1.7976931348623159e308",
+                           "100000000000000000000000000000000000e-350",
+                           "0.000000000000000000001e330",
+                           "123.456e-2xyz",
+                           "-9.999e+307",
+                           "1e308",
+                           "1e309",
+                           "-1e309 "};
     for (const char* text : texts) {
         EXPECT_EQ(ParseLeadingDecimal(text), std::strtod(text, nullptr)) << '"' << text << '"';
     }
@@ -139,9 +154,9 @@ TEST(TruncateToInt32Test, OfWindowTexts)
         const char* text;
         std::int32_t expected;
     };
-    for (const Case& c : {Case{"1e400", INT_MAX}, Case{"-1e400", INT_MIN}, Case{"3e9", INT_MAX},
-                          Case{"-3e9", INT_MIN}, Case{"nan", 0}, Case{"-", 0}, Case{"", 0},
-                          Case{"127.9", 127}, Case{"-0.5", 0}, Case{"-100.7", -100}, Case{"40\\80", 40}}) {
+    for (const Case& c :
+         {Case{"1e400", INT_MAX}, Case{"-1e400", INT_MIN}, Case{"3e9", INT_MAX}, Case{"-3e9", INT_MIN}, Case{"nan", 0},
+          Case{"-", 0}, Case{"", 0}, Case{"127.9", 127}, Case{"-0.5", 0}, Case{"-100.7", -100}, Case{"40\\80", 40}}) {
         EXPECT_EQ(TruncateToInt32(ParseLeadingDecimal(c.text)), c.expected) << '"' << c.text << '"';
     }
 }

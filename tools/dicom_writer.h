@@ -46,7 +46,8 @@ public:
     }
     DicomWriter& AddU16(std::uint16_t group, std::uint16_t element, std::uint16_t value)
     {
-        return Add(group, element, "US", Bytes{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)});
+        return Add(group, element, "US",
+                   Bytes{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)});
     }
 
     // A header with an explicit length, whatever follows; for length fields
@@ -103,7 +104,8 @@ public:
         const std::uint32_t length = static_cast<std::uint32_t>(bytes_.size() - start);
         // The length field is the last part of the header; a 16-bit one for
         // the short explicit form is never used by sequences or items.
-        for (int i = 0; i < 4; ++i) bytes_[start - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes_[start - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
         return *this;
     }
 

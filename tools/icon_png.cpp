@@ -21,7 +21,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-
 void PutU32(Bytes& out, std::uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));

@@ -23,9 +23,9 @@ int Phantom(int x, int y)
     if (!inside(128, 128, 110, 90)) return -1000;
     if (inside(128, 128, 104, 84) && !inside(128, 128, 96, 76)) return 700;  // ribs
     if (inside(88, 120, 28, 44) || inside(168, 120, 28, 44)) return -800;    // lungs
-    if (inside(128, 170, 10, 10)) return 1200;                                // spine
-    if (inside(128, 110, 18, 14)) return 60;                                  // heart
-    return 40 + ((x / 16 + y / 16) % 2) * 4;                                  // soft tissue, faint checker
+    if (inside(128, 170, 10, 10)) return 1200;                               // spine
+    if (inside(128, 110, 18, 14)) return 60;                                 // heart
+    return 40 + ((x / 16 + y / 16) % 2) * 4;                                 // soft tissue, faint checker
 }
 
 vesk::DicomWriter::Bytes Pixels()
@@ -56,8 +56,9 @@ vesk::DicomWriter Sample()
 
     vesk::DicomWriter w;
     w.Preamble()
-        .Add(0x0002, 0x0000, "UL", vesk::DicomWriter::Bytes{static_cast<std::uint8_t>(meta_length),
-                                                           static_cast<std::uint8_t>(meta_length >> 8), 0, 0})
+        .Add(0x0002, 0x0000, "UL",
+             vesk::DicomWriter::Bytes{static_cast<std::uint8_t>(meta_length),
+                                      static_cast<std::uint8_t>(meta_length >> 8), 0, 0})
         .Raw(meta.bytes())
         .Add(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\AXIAL")
         .Add(0x0008, 0x0016, "UI", sop_class)

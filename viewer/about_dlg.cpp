@@ -2,7 +2,9 @@
 
 #include "viewer/resource_ids.h"
 
-CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX)
+{
+}
 
 void CAboutDlg::DoDataExchange(CDataExchange* dx)
 {

@@ -6,8 +6,8 @@
 
 #include "dicom/dicom_file.h"
 #include "dicom/messages.h"
-#include "viewer/messages.h"
 #include "platform/message_box.h"
+#include "viewer/messages.h"
 #include "viewer/window_text.h"
 
 namespace {
@@ -72,8 +72,8 @@ void LoadImageFromTree(CElement* root)
     const CElement* photometric = root->SearchElement(tags::kPhotometricInterpretation);
 
     // A number element too short to hold its word counts as missing.
-    if (!pixel_data || !HasWord(columns) || !HasWord(rows) || !HasWord(bits_allocated) ||
-        !HasWord(bits_stored) || !HasWord(samples_per_pixel) || !HasWord(pixel_representation)) {
+    if (!pixel_data || !HasWord(columns) || !HasWord(rows) || !HasWord(bits_allocated) || !HasWord(bits_stored) ||
+        !HasWord(samples_per_pixel) || !HasWord(pixel_representation)) {
         AfxMessageBox(vesk::text::kMissingTags);
         return;
     }

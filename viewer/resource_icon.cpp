@@ -2,6 +2,8 @@
 
 namespace {
 
+// The rows are the icon's pixels.
+// clang-format off
 const char* const kRows32[] = {
     "44444444444444444444444444444444",
     "40000000000000000000000000000004",
@@ -55,6 +57,7 @@ const char* const kRows16[] = {
     "4000000000000004",
     "4444444444444444",
 };
+// clang-format on
 
 }  // namespace
 

@@ -5,11 +5,13 @@
 #include "viewer/resources.h"
 
 #include "platform/resources.h"
-#include "viewer/resource_ids.h"
 #include "viewer/resource_icon.h"
+#include "viewer/resource_ids.h"
 
 namespace {
 
+// The resource tables keep their layout.
+// clang-format off
 const ResourceSet kResources{
     // Menus
     {{IDR_MAINFRAME,
@@ -121,6 +123,7 @@ const ResourceSet kResources{
      0x0411,
      1200},
 };
+// clang-format on
 
 }  // namespace
 

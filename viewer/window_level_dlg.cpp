@@ -17,7 +17,9 @@ CString Number(int value)
 
 }  // namespace
 
-CWindowLevelDlg::CWindowLevelDlg(CWnd* parent) : CDialog(IDD_WINDOW_LEVEL, parent) {}
+CWindowLevelDlg::CWindowLevelDlg(CWnd* parent) : CDialog(IDD_WINDOW_LEVEL, parent)
+{
+}
 
 void CWindowLevelDlg::DoDataExchange(CDataExchange* dx)
 {

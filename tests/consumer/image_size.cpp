@@ -2,7 +2,8 @@
 #include <cstdio>
 #include "dicom/dicom_file.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     CDicomFile file;
     if (argc != 2 || file.Load(argv[1]).IsError()) return 1;
     auto us = [&](std::uint16_t element) {  // a US value of group 0028, or -1
