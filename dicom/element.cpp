@@ -123,7 +123,7 @@ std::uint8_t* CElement::PrepareBytes(std::size_t n)
 void CElement::ReleaseValue()
 {
     if (flags & kOwnsBlock) Store()->Release(value.data);
-    flags &= static_cast<std::uint8_t>(~(kOwnsBlock | kReadFailed));
+    flags &= static_cast<std::uint8_t>(~(kOwnsBlock | kReadFailed | kContentInFile));
     state = kNone;
 }
 
@@ -189,6 +189,15 @@ CResult CElement::CopyValue(std::int64_t offset, void* destination, std::size_t 
     return CResult();
 }
 
+CResult CElement::CopyContent(std::int64_t offset, void* destination, std::size_t n) const
+{
+    const CValueFile* file = (flags & kContentInFile) ? Store()->File() : nullptr;
+    if (!file || offset < 0) return CResult::Failure(CResult::kFailure, vesk::text::kValueRange);
+    if (file->ReadAt(destination, n, value.offset + offset) < n)
+        return CResult::Failure(CResult::kFailure, vesk::text::kValueRange);
+    return CResult();
+}
+
 void CElement::SetValue(const void* data, int length)
 {
     ReleaseValue();
@@ -244,6 +253,10 @@ CResult CElement::CreateElement(CTag& record, CElement** node)
     if (node) *node = n;
 
     const std::size_t count = ByteCount(n->length);
+    if (n->length == -1 && record.IsInFile() && n->OwnStore()->Accepts(record.GetValueFile())) {
+        n->value.offset = record.GetValueOffset();
+        n->flags |= kContentInFile;
+    }
     if (count == 0) return CResult();
     CElementStore* store = n->OwnStore();
     if (record.IsInFile()) {

@@ -56,6 +56,11 @@ public:
     // Whether the value bytes are in memory (false only for a value that the
     // parse left in the file and nobody has read yet).
     bool IsValueInMemory() const { return state != kInFile; }
+    // For an element of undefined length read from a file: copies n bytes of
+    // its encoded content (its items, up to and past their delimiter) from
+    // `offset` on, from the file. Fails when the tree does not know where the
+    // content lies or the file ends first.
+    CResult CopyContent(std::int64_t offset, void* destination, std::size_t n) const;
 
     void SetValue(const void* data, int length);
 
@@ -87,10 +92,11 @@ private:
         kInFile,  // at value.offset in the tree's file
     };
     enum Flags : std::uint8_t {
-        kOwnsStore = 1,   // the storage is this node's own, freed with it
-        kHasExtra = 2,    // `extra` is a CNodeExtra, not the storage itself
-        kOwnsBlock = 4,   // value.data is a block of the storage's own, given back on replacement
-        kReadFailed = 8,  // the file no longer held the value when it was read
+        kOwnsStore = 1,       // the storage is this node's own, freed with it
+        kHasExtra = 2,        // `extra` is a CNodeExtra, not the storage itself
+        kOwnsBlock = 4,       // value.data is a block of the storage's own, given back on replacement
+        kReadFailed = 8,      // the file no longer held the value when it was read
+        kContentInFile = 16,  // an undefined length whose content begins at value.offset in the tree's file
     };
     static constexpr std::size_t kInlineBytes = 7;
 

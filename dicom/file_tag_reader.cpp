@@ -137,6 +137,11 @@ CResult CFileTagReader::ReadPrefix()
 CResult CFileTagReader::ReadElements()
 {
     CResult result = ReadElement(*this, IsExplicitVR(), offset);
+    // Where a value of undefined length begins stays with its record, so
+    // that its items (encapsulated fragments) can be read again from the
+    // file.
+    if (value_file && current_tag.GetKind() == TagKind::Element && current_tag.GetLength() == -1)
+        current_tag.SetValueInFile(value_file, -1);
     // The transfer syntax is compared up to its first NUL, so the usual NUL
     // padding matches and blank padding does not; a cut-off value counts.
     if (current_tag.GetKind() != TagKind::NoTag && current_tag.Is(vesk::tags::kTransferSyntax)) {

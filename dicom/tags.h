@@ -32,6 +32,8 @@ inline constexpr Tag kWindowCenter{0x0028, 0x1050};
 inline constexpr Tag kWindowWidth{0x0028, 0x1051};
 inline constexpr Tag kRescaleIntercept{0x0028, 0x1052};
 inline constexpr Tag kRescaleSlope{0x0028, 0x1053};
+inline constexpr Tag kNumberOfFrames{0x0028, 0x0008};
+inline constexpr Tag kExtendedOffsetTable{0x7FE0, 0x0001};
 inline constexpr Tag kPixelData{0x7FE0, 0x0010};
 
 }  // namespace vesk::tags

@@ -72,6 +72,8 @@ const TextRow kTexts[] = {
     ROW(kDumpHelp, "使い方: vesk_dump [--] ファイル\nDICOMファイルのデータ要素を、シーケンスの項目の中の要素も含めて、1行に1つずつ表示します。\n行の形式: (グループ,エレメント) [VR] 長さ 値の先頭8バイト(16進)\n終了ステータス: 0 表示を終えた、1 ファイル名がない、ファイルを開けない、解析できない、または書き込めない\n--help この説明、--version 版を表示します。-- の後の引数は、-で始まってもファイル名です。"),
     ROW(kValueChanged, "ファイルの内容が読み込みの後で変わりました"),
     ROW(kValueRange, "値の範囲外は読めません"),
+    ROW(kBadFragments, "圧縮された画素データの断片が壊れています"),
+    ROW(kBadFrames, "圧縮された画素データをフレームに分けられません"),
     ROW(kUnsupportedBits, "CDIBitsConverterはallocate_bitsが8,16以外のデータはサポートしてません"),
     ROW(kUnsupportedSamples, "CDIBitsConverterはsamples_per_pixelが1,3以外のデータはサポートしてません"),
     ROW(kUnsupportedRgb16, "CDIBitsConverterはsamples_per_pixelが3でallocate_bitsが16のデータはサポートしてません"),

@@ -1,0 +1,145 @@
+#include "dicom/encapsulated_frames.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "dicom/messages.h"
+#include "dicom/tag_reader.h"
+#include "dicom/tags.h"
+
+namespace {
+
+using vesk::tags::kItem;
+using vesk::tags::kSequenceDelimiter;
+using Fragment = CEncapsulatedFrames::Fragment;
+
+CResult Fail(const char* text)
+{
+    return CResult::Failure(CResult::kFailure, text);
+}
+
+// The items of the content in file order, the offset table first; their
+// headers and bytes must all lie in the file.
+CResult ReadItems(const CElement& pixel_data, std::vector<Fragment>& items)
+{
+    std::int64_t at = 0;
+    for (;;) {
+        std::uint8_t header[8];
+        if (pixel_data.CopyContent(at, header, sizeof header).IsError()) return Fail(vesk::text::kBadFragments);
+        const std::uint16_t group = ReadU16(header);
+        const std::uint16_t element = ReadU16(header + 2);
+        const std::uint32_t length = ReadU32(header + 4);
+        if (group == kSequenceDelimiter.group && element == kSequenceDelimiter.element) return CResult();
+        if (group != kItem.group || element != kItem.element || length == 0xFFFFFFFF)
+            return Fail(vesk::text::kBadFragments);
+        at += sizeof header;
+        std::uint8_t last = 0;
+        if (length && pixel_data.CopyContent(at + length - 1, &last, 1).IsError())
+            return Fail(vesk::text::kBadFragments);
+        items.push_back({at, length});
+        at += length;
+    }
+}
+
+// Number of Frames, a decimal string; 1 without it or for a value that is
+// no positive number.
+long FrameCount(CElement* root)
+{
+    const CElement* e = root->SearchElement(vesk::tags::kNumberOfFrames);
+    if (!e || e->GetLength() <= 0) return 1;
+    const long frames = std::strtol(reinterpret_cast<const char*>(e->GetValue()), nullptr, 10);
+    return frames > 0 ? frames : 1;
+}
+
+// The first fragment of each frame, from the offsets of a table (relative to
+// the first fragment's item header); empty when they do not name fragment
+// starts in ascending order from the first.
+std::vector<std::size_t> FrameStarts(const std::vector<std::uint64_t>& offsets, const std::vector<Fragment>& fragments)
+{
+    std::map<std::uint64_t, std::size_t> starts;
+    const std::int64_t origin = fragments.front().offset - 8;
+    for (std::size_t i = 0; i < fragments.size(); ++i)
+        starts[static_cast<std::uint64_t>(fragments[i].offset - 8 - origin)] = i;
+    std::vector<std::size_t> first;
+    for (const std::uint64_t offset : offsets) {
+        const auto found = starts.find(offset);
+        if (found == starts.end() || (!first.empty() && found->second <= first.back())) return {};
+        first.push_back(found->second);
+    }
+    if (first.empty() || first.front() != 0) return {};
+    return first;
+}
+
+// The offsets of a table stored as little-endian numbers of `width` bytes.
+std::vector<std::uint64_t> TableOffsets(const std::vector<std::uint8_t>& bytes, std::size_t width)
+{
+    std::vector<std::uint64_t> offsets;
+    for (std::size_t at = 0; at + width <= bytes.size(); at += width) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < width; ++i) value |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
+        offsets.push_back(value);
+    }
+    return offsets;
+}
+
+}  // namespace
+
+CResult CEncapsulatedFrames::Read(CElement* root)
+{
+    pixel_data_ = nullptr;
+    frames_.clear();
+    CElement* pixel_data = root->SearchElement(vesk::tags::kPixelData);
+    if (!pixel_data || pixel_data->GetLength() != -1) return Fail(vesk::text::kBadFrames);
+    std::vector<Fragment> items;
+    CResult result = ReadItems(*pixel_data, items);
+    if (result.IsError()) return result;
+    if (items.size() < 2) return Fail(vesk::text::kBadFrames);
+    const Fragment table = items.front();
+    const std::vector<Fragment> fragments(items.begin() + 1, items.end());
+    const long count = FrameCount(root);
+    if (static_cast<std::size_t>(count) > fragments.size()) return Fail(vesk::text::kBadFrames);
+
+    // A table gives the frames when it names one fragment start per frame.
+    std::vector<std::size_t> starts;
+    if (table.length == 4 * static_cast<std::uint64_t>(count)) {
+        std::vector<std::uint8_t> bytes(table.length);
+        if (pixel_data->CopyContent(table.offset, bytes.data(), bytes.size()).IsSuccess())
+            starts = FrameStarts(TableOffsets(bytes, 4), fragments);
+    }
+    const CElement* extended = root->SearchElement(vesk::tags::kExtendedOffsetTable);
+    if (starts.empty() && extended && extended->GetLength() == 8 * count) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(extended->GetLength()));
+        if (extended->CopyValue(0, bytes.data(), bytes.size()).IsSuccess())
+            starts = FrameStarts(TableOffsets(bytes, 8), fragments);
+    }
+    if (starts.empty() && fragments.size() == static_cast<std::size_t>(count)) {
+        for (std::size_t i = 0; i < fragments.size(); ++i) starts.push_back(i);
+    }
+    if (starts.empty() && count == 1) starts.push_back(0);
+    if (starts.size() != static_cast<std::size_t>(count)) return Fail(vesk::text::kBadFrames);
+
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : fragments.size();
+        frames_.emplace_back(fragments.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                             fragments.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    pixel_data_ = pixel_data;
+    return CResult();
+}
+
+CResult CEncapsulatedFrames::ReadFrame(int index, std::vector<std::uint8_t>& bytes) const
+{
+    if (!pixel_data_ || index < 0 || index >= GetFrameCount()) return Fail(vesk::text::kBadFrames);
+    std::size_t size = 0;
+    for (const Fragment& f : GetFragments(index)) size += f.length;
+    bytes.resize(size);
+    std::size_t at = 0;
+    for (const Fragment& f : GetFragments(index)) {
+        CResult result = pixel_data_->CopyContent(f.offset, bytes.data() + at, f.length);
+        if (result.IsError()) return Fail(vesk::text::kValueChanged);
+        at += f.length;
+    }
+    return CResult();
+}

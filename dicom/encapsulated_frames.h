@@ -1,0 +1,40 @@
+// The frames of encapsulated (compressed) pixel data. The tree keeps only
+// the last fragment of such data, so the fragments are read again from the
+// file, item header by item header, and grouped into frames: by the Basic
+// Offset Table when it is present and consistent, else by the Extended
+// Offset Table, else one fragment per frame when there are as many
+// fragments as frames, else, for one frame, all the fragments.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "dicom/element.h"
+#include "dicom/result.h"
+
+class CEncapsulatedFrames {
+public:
+    // Where a fragment's bytes lie in the content of the pixel data element.
+    struct Fragment {
+        std::int64_t offset;
+        std::uint32_t length;
+    };
+
+    // Reads the fragments of the pixel data (7FE0,0010) of `root`, a tree
+    // read from a file, and groups them into the number of frames that
+    // (0028,0008) gives (1 without it). Fails, with nothing kept, for data
+    // that is not encapsulated, items that run past the end of the file, or
+    // fragments that cannot be told apart into that many frames.
+    CResult Read(CElement* root);
+
+    int GetFrameCount() const { return static_cast<int>(frames_.size()); }
+    // The fragments of frame `index` (from 0), in file order.
+    const std::vector<Fragment>& GetFragments(int index) const { return frames_[static_cast<std::size_t>(index)]; }
+    // The bytes of frame `index`: its fragments' bytes one after the other.
+    CResult ReadFrame(int index, std::vector<std::uint8_t>& bytes) const;
+
+private:
+    const CElement* pixel_data_ = nullptr;
+    std::vector<std::vector<Fragment>> frames_;
+};

@@ -1,0 +1,170 @@
+// The frames of encapsulated pixel data: fragments read back from the file
+// and grouped by the offset table, by their count, or all into one frame;
+// and the refusals for data that cannot be told apart so.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dicom/dicom_file.h"
+#include "dicom/encapsulated_frames.h"
+#include "dicom/messages.h"
+#include "tests/named_case.h"
+#include "tools/dicom_writer.h"
+#include "tools/memory_file.h"
+
+namespace {
+
+using vesk::DicomWriter;
+using Bytes = DicomWriter::Bytes;
+
+const char kPydicomFiles[] = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+
+Bytes Fill(std::size_t n, std::uint8_t first)
+{
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(first + i);
+    return b;
+}
+
+Bytes Table(const std::vector<std::uint32_t>& offsets)
+{
+    Bytes b;
+    for (std::uint32_t o : offsets) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(o >> (8 * i)));
+    }
+    return b;
+}
+
+// A file of encapsulated pixel data: the offset table, then the fragments.
+DicomWriter Encapsulated(const std::string& frames, const Bytes& table, const std::vector<Bytes>& fragments)
+{
+    DicomWriter w;
+    w.Preamble().Add(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.5\0", 20));
+    if (!frames.empty()) w.Add(0x0028, 0x0008, "IS", frames);
+    w.Header(0x7FE0, 0x0010, "OB", DicomWriter::kUndefined).Item(table);
+    for (const Bytes& f : fragments) w.Item(f);
+    w.EndSequence();
+    return w;
+}
+
+struct Loaded {
+    CResult result;
+    std::vector<Bytes> frames;
+};
+
+Loaded ReadFrames(const DicomWriter& w)
+{
+    const MemoryFile file(w.bytes().data(), w.bytes().size());
+    CDicomFile dicom;
+    dicom.SetBrokenTagSink(nullptr);
+    Loaded loaded;
+    EXPECT_TRUE(dicom.Load(file.path().c_str()).IsSuccess());
+    CEncapsulatedFrames frames;
+    loaded.result = frames.Read(dicom.GetRoot());
+    for (int i = 0; loaded.result.IsSuccess() && i < frames.GetFrameCount(); ++i) {
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(frames.ReadFrame(i, bytes).IsSuccess());
+        loaded.frames.emplace_back(bytes.begin(), bytes.end());
+    }
+    return loaded;
+}
+
+Bytes Join(const std::vector<Bytes>& parts)
+{
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+const Bytes kA = Fill(6, 0x10), kB = Fill(4, 0x40), kC = Fill(10, 0x80);
+
+struct GroupingCase : vesk::test::NamedCase {
+    std::string number_of_frames;
+    Bytes table;
+    std::vector<Bytes> fragments;
+    std::vector<Bytes> frames;  // empty: refused
+};
+
+class FrameGrouping : public testing::TestWithParam<GroupingCase> {};
+
+TEST_P(FrameGrouping, GroupsTheFragments)
+{
+    const GroupingCase& c = GetParam();
+    const Loaded loaded = ReadFrames(Encapsulated(c.number_of_frames, c.table, c.fragments));
+    if (c.frames.empty()) {
+        EXPECT_EQ(loaded.result.GetFirstMessage(), vesk::text::kBadFrames);
+        return;
+    }
+    ASSERT_TRUE(loaded.result.IsSuccess()) << loaded.result.GetFirstMessage();
+    EXPECT_EQ(loaded.frames, c.frames);
+}
+
+// Offsets count from the first fragment's item header: 8 bytes of header
+// before each fragment's bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Encapsulated, FrameGrouping,
+    testing::Values(GroupingCase{{"OneFrameTakesEveryFragment"}, "", {}, {kA, kB, kC}, {Join({kA, kB, kC})}},
+                    GroupingCase{{"AsManyFragmentsAsFrames"}, "3 ", {}, {kA, kB, kC}, {kA, kB, kC}},
+                    GroupingCase{
+                        {"TableGroupsFragments"}, "2 ", Table({0, 8 + 6 + 8 + 4}), {kA, kB, kC}, {Join({kA, kB}), kC}},
+                    GroupingCase{{"TableGivesTheSplitOverTheCount"}, "2 ", Table({0, 8 + 6}), {kA, kB}, {kA, kB}},
+                    GroupingCase{{"TableOffMidFragmentFallsBackToTheCount"}, "2 ", Table({0, 3}), {kA, kB}, {kA, kB}},
+                    GroupingCase{{"TableNotFromZeroIsIgnored"}, "1", Table({14}), {kA, kB}, {Join({kA, kB})}},
+                    GroupingCase{{"TableOffMidFragmentCannotSplit"}, "2 ", Table({0, 3}), {kA, kB, kC}, {}},
+                    GroupingCase{{"TableOutOfOrderCannotSplit"}, "2 ", Table({14, 0}), {kA, kB, kC}, {}},
+                    GroupingCase{{"MoreFramesThanFragments"}, "3 ", {}, {kA, kB}, {}},
+                    GroupingCase{{"NoFragment"}, "", {}, {}, {}}),
+    vesk::test::CaseName());
+
+TEST(EncapsulatedFrames, PlainPixelDataHasNoFragments)
+{
+    DicomWriter w;
+    w.Preamble().Add(0x7FE0, 0x0010, "OW", Fill(8, 0));
+    EXPECT_EQ(ReadFrames(w).result.GetFirstMessage(), vesk::text::kBadFrames);
+}
+
+// A file cut anywhere in the fragments is refused, never read past its end.
+TEST(EncapsulatedFrames, EveryCutOfTheFragmentsIsRefused)
+{
+    const DicomWriter whole = Encapsulated("2 ", Table({0, 14}), {kA, kB});
+    const Bytes& bytes = whole.bytes();
+    const std::size_t content = bytes.size() - (8 + 8 + 8 + 6 + 8 + 4 + 8);
+    for (std::size_t cut = content; cut < bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        DicomWriter w;
+        w.Raw(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+        const CResult result = ReadFrames(w).result;
+        EXPECT_TRUE(result.IsError());
+    }
+}
+
+// Debian's pydicom test files: the RLE files of two frames split into two,
+// each frame opening with its RLE header (the count of segments).
+TEST(EncapsulatedFrames, PydicomRleFiles)
+{
+    const struct {
+        const char* name;
+        int frames;
+        std::uint32_t segments;
+    } cases[] = {{"SC_rgb_rle_2frame.dcm", 2, 3}, {"SC_rgb_rle_16bit_2frame.dcm", 2, 6}, {"MR_small_RLE.dcm", 1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string(kPydicomFiles) + c.name;
+        CDicomFile dicom;
+        if (dicom.Load(path.c_str()).IsError()) GTEST_SKIP() << "python3-pydicom's test files are not installed";
+        CEncapsulatedFrames frames;
+        ASSERT_TRUE(frames.Read(dicom.GetRoot()).IsSuccess());
+        ASSERT_EQ(frames.GetFrameCount(), c.frames);
+        for (int i = 0; i < c.frames; ++i) {
+            std::vector<std::uint8_t> bytes;
+            ASSERT_TRUE(frames.ReadFrame(i, bytes).IsSuccess());
+            ASSERT_GE(bytes.size(), 64u);
+            EXPECT_EQ(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24,
+                      c.segments);
+        }
+    }
+}
+
+}  // namespace
