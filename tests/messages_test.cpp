@@ -77,6 +77,7 @@ const TextRow kTexts[] = {
     ROW(kUnsupportedBits, "CDIBitsConverterはallocate_bitsが8,16以外のデータはサポートしてません"),
     ROW(kUnsupportedSamples, "CDIBitsConverterはsamples_per_pixelが1,3以外のデータはサポートしてません"),
     ROW(kUnsupportedRgb16, "CDIBitsConverterはsamples_per_pixelが3でallocate_bitsが16のデータはサポートしてません"),
+    ROW(kUndecodableFrame, "圧縮された画素データを展開できません"),
     ROW(kNoData, "読み込みに成功したと思ったけど、データが取得できない？？？"),
     ROW(kMissingTags, "表示に必要なタグが見つかりません"),
     ROW(kCompressedPixels, "圧縮された画素データは表示できません"),
