@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -439,6 +440,43 @@ bool IsCorpusFile(const std::filesystem::path& path, const std::filesystem::path
 
 // Whatever the file, the load either gives an image that converts or that
 // the conversion refuses by name, or shows exactly one message.
+// RLE Lossless pixel data is decoded into the display image: the picture
+// is that of the uncompressed twin, pixel for pixel; damaged fragments are
+// refused with their message.
+TEST_F(ImageLoadingTest, RleFramesShowAsTheirTwins)
+{
+    const std::string files = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+    const struct {
+        const char* rle;
+        const char* plain;
+    } cases[] = {{"MR_small_RLE.dcm", "MR_small.dcm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rle);
+        if (!std::filesystem::exists(files + c.rle)) GTEST_SKIP() << "python3-pydicom's test files are not installed";
+        shown.clear();
+        LoadImageFile((files + c.plain).c_str());
+        ASSERT_NE(GetLoadedImage(), nullptr);
+        const Bytes plain = Convert(GetLoadedImage());
+        LoadImageFile((files + c.rle).c_str());
+        EXPECT_EQ(shown, Messages{});
+        ASSERT_NE(GetLoadedImage(), nullptr);
+        EXPECT_EQ(Convert(GetLoadedImage()), plain);
+    }
+
+    // The fragment cut short: the file ends inside it (before the sequence
+    // delimiter and the 126 bytes of padding after it).
+    const std::string path = files + "MR_small_RLE.dcm";
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    bytes.resize(bytes.size() - 400);
+    const std::string cut = (dir.path() / "cut_rle.dcm").string();
+    std::ofstream(cut, std::ios::binary) << bytes;
+    shown.clear();
+    LoadImageFile(cut.c_str());
+    EXPECT_EQ(GetLoadedImage(), nullptr);
+    EXPECT_EQ(shown, Messages{vesk::text::kBadFragments});
+}
+
 TEST_F(ImageLoadingTest, PydicomTestData)
 {
     const std::filesystem::path root = "/usr/lib/python3/dist-packages/pydicom/data";

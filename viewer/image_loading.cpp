@@ -3,9 +3,13 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "dicom/dicom_file.h"
+#include "dicom/encapsulated_frames.h"
 #include "dicom/messages.h"
+#include "image/rle_decoder.h"
 #include "platform/message_box.h"
 #include "viewer/messages.h"
 #include "viewer/window_text.h"
@@ -19,6 +23,7 @@ CDIBitsConverter display_image;
 bool image_loaded = false;
 
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+constexpr char kRleLossless[] = "1.2.840.10008.1.2.5";
 
 // The first 16-bit word of a value; the caller makes sure it has two bytes.
 int FirstWord(const CElement* e)
@@ -34,6 +39,28 @@ bool HasWord(const CElement* e)
 const char* Text(const CElement* e)
 {
     return reinterpret_cast<const char*>(e->GetValue());
+}
+
+// Whether the transfer syntax is RLE Lossless; compared up to its first NUL
+// or blank, the two paddings a value gets.
+bool IsRleLossless(CElement* root)
+{
+    const CElement* syntax = root->SearchElement(tags::kTransferSyntax);
+    if (!syntax || syntax->GetLength() <= 0) return false;
+    const std::string text = Text(syntax);
+    return text.substr(0, text.find(' ')) == kRleLossless;
+}
+
+// Frame `index` of RLE Lossless pixel data, decoded into `pixels`.
+CResult DecodeRleFrame(CElement* root, int index, const CFrameLayout& layout, std::uint8_t* pixels)
+{
+    CEncapsulatedFrames frames;
+    CResult result = frames.Read(root);
+    if (result.IsError()) return result;
+    std::vector<std::uint8_t> bytes;
+    result = frames.ReadFrame(index, bytes);
+    if (result.IsError()) return result;
+    return CRleDecoder().Decode(bytes.data(), bytes.size(), layout, pixels);
 }
 
 }  // namespace
@@ -78,7 +105,9 @@ void LoadImageFromTree(CElement* root)
         return;
     }
     // Undefined length: encapsulated (compressed) fragments, not pixels.
-    if (pixel_data->GetLength() == -1) {
+    // RLE Lossless is decoded; other compressions are refused.
+    const bool encapsulated = pixel_data->GetLength() == -1;
+    if (encapsulated && !IsRleLossless(root)) {
         AfxMessageBox(vesk::text::kCompressedPixels);
         return;
     }
@@ -92,7 +121,7 @@ void LoadImageFromTree(CElement* root)
         return;
     }
     // A longer value holds further frames; the first one is shown.
-    if (pixel_data->GetLength() < pixel_bytes) {
+    if (!encapsulated && pixel_data->GetLength() < pixel_bytes) {
         AfxMessageBox(vesk::text::kPixelsTooShort);
         return;
     }
@@ -100,9 +129,14 @@ void LoadImageFromTree(CElement* root)
     const bool is_signed = FirstWord(pixel_representation) == 1 || rescale_intercept || rescale_slope;
     CResult result;
     try {
-        // The first frame's bytes go straight from the file into the image.
+        // The first frame's bytes go straight from the file into the image,
+        // or through the decoder.
+        const CFrameLayout layout{width, height, samples, allocate};
         result = display_image.SetImage(
-            [pixel_data](std::uint8_t* pixels, std::size_t size) { return pixel_data->CopyValue(0, pixels, size); },
+            [pixel_data, root, encapsulated, &layout](std::uint8_t* pixels, std::size_t size) {
+                if (!encapsulated) return pixel_data->CopyValue(0, pixels, size);
+                return DecodeRleFrame(root, 0, layout, pixels);
+            },
             width, height, allocate, FirstWord(bits_stored), samples, is_signed);
     } catch (const std::bad_alloc&) {
         AfxMessageBox(vesk::text::kImageTooLarge);
