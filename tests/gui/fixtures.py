@@ -192,6 +192,15 @@ def write_images(folder):
     _write(path, 48, 64, wide.astype("<u4").tobytes(), 32, 32, 1, "MONOCHROME2")
     refusal = "CDIBitsConverterはallocate_bitsが8,16以外のデータはサポートしてません"
     images["bits32"] = Image(path, wide, 128, 256, False, 32, False, message=refusal)
+    # RLE Lossless from Debian's pydicom test files, its samples from the
+    # uncompressed twin.
+    data = "/usr/lib/python3/dist-packages/pydicom/data/test_files/"
+    if os.path.exists(data + "MR_small_RLE.dcm"):
+        import pydicom
+        twin = pydicom.dcmread(data + "MR_small.dcm")
+        images["rle"] = Image(data + "MR_small_RLE.dcm", twin.pixel_array.astype(np.int64), 600, 1600, False, 16,
+                              True)
+        del pydicom
     return images
 
 

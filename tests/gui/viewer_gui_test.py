@@ -222,6 +222,14 @@ class ViewerTests(unittest.TestCase):
         """open MONOCHROME1"""
         self.open_image("mono1")
 
+    def test_open_rle(self):
+        """open RLE Lossless (pydicom's MR_small_RLE)
+
+        The decoded frame shows exactly as its uncompressed twin's samples."""
+        if "rle" not in self.images:
+            self.skipTest("python3-pydicom's test files are not installed")
+        self.open_image("rle")
+
     def open_image(self, name):
         """File > Open of one image: its exact picture at 1:1 at the view's
         top-left corner, the window colour right of and below it."""
