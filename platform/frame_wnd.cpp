@@ -18,6 +18,7 @@
 #include "platform/status_bar.h"
 #include "platform/text.h"
 #include "platform/win_app.h"
+#include "platform/window_class.h"
 
 namespace {
 
@@ -235,6 +236,17 @@ bool CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd*, void*)
         event.Skip();
     });
     frame->Bind(wxEVT_CLOSE_WINDOW, [frame](wxCloseEvent&) { frame->Destroy(); });
+    // The keys a window takes itself reach the frame's window that has the
+    // focus, or its view when the frame itself has it.
+    frame->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        const UINT key = event.HasAnyModifiers() ? 0 : VirtualKey(event.GetKeyCode());
+        CWnd* target = key ? KeyWindow(wxWindow::FindFocus()) : nullptr;
+        if (!target) {
+            event.Skip();
+            return;
+        }
+        target->KeyDown(key);
+    });
     // Drops anywhere in the frame reach it: the toolkit looks for a target
     // from the window under the pointer outwards.
     frame->SetDropTarget(new FileDrop(frame, this));
@@ -248,6 +260,16 @@ bool CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd*, void*)
     }
     RecalcLayout();
     return true;
+}
+
+CWnd* CFrameWnd::KeyWindow(wxWindow* focused)
+{
+    for (wxWindow* w = focused; w && w != m_hWnd; w = w->GetParent()) {
+        if (CWnd* wnd = CWnd::FromHandle(w)) return wnd;
+        if (w->IsTopLevel()) return nullptr;  // another window's keys
+    }
+    if (!focused || !m_hWnd) return nullptr;
+    return CWnd::FromHandle(m_hWnd->FindWindow(ToolkitCommandId(AFX_IDW_PANE_FIRST)));
 }
 
 void CFrameWnd::PostNcDestroy()

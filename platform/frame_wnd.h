@@ -40,6 +40,9 @@ protected:
 
 private:
     void OnStatusBarToggle(CCmdUI* ui);
+    // The window of the frame that takes the keys: the focused one, or the
+    // view when the frame itself has the focus.
+    CWnd* KeyWindow(wxWindow* focused);
 
     CStatusBar* status_bar_ = nullptr;
 };

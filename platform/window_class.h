@@ -14,5 +14,8 @@ struct WindowClass {
 };
 
 const WindowClass* FindWindowClass(const char* name);
+// The virtual-key code of the keys windows take themselves (Page Up, Page
+// Down, Home, End); 0 for the others.
+UINT VirtualKey(int toolkit_key);
 // The toolkit's border flag for these window styles.
 long ToolkitBorder(DWORD style, DWORD ex_style);

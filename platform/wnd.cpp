@@ -9,11 +9,19 @@
 
 #include "platform/client_edge.h"
 #include "platform/command_ids.h"
+#include "platform/text.h"
 #include "platform/window_class.h"
 
 namespace {
 
 PaintObserver paint_observer = nullptr;
+
+// The objects of the toolkit windows they have taken over.
+std::map<wxWindow*, CWnd*>& Objects()
+{
+    static std::map<wxWindow*, CWnd*> objects;
+    return objects;
+}
 
 std::deque<WindowClass>& Classes()
 {
@@ -42,6 +50,18 @@ const WindowClass* FindWindowClass(const char* name)
         if (c.name == name) return &c;
     }
     return nullptr;
+}
+
+// The virtual-key code of the keys a window takes itself; 0 for the others.
+UINT VirtualKey(int toolkit_key)
+{
+    switch (toolkit_key) {
+    case WXK_PAGEUP: return VK_PRIOR;
+    case WXK_PAGEDOWN: return VK_NEXT;
+    case WXK_HOME: return VK_HOME;
+    case WXK_END: return VK_END;
+    default: return 0;
+    }
 }
 
 long ToolkitBorder(DWORD style, DWORD)
@@ -92,6 +112,11 @@ bool CWnd::Create(const char* class_name, const char* window_name, DWORD style, 
         window->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     if (window_class && window_class->cursor) window->SetCursor(wxCursor(wxCURSOR_ARROW));
     Attach(window);
+    // A click gives the window the focus, so that its keys reach it.
+    window->Bind(wxEVT_LEFT_DOWN, [window](wxMouseEvent& event) {
+        window->SetFocus();
+        event.Skip();
+    });
     window->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         OnPaint();
         if (paint_observer) paint_observer(this);
@@ -100,9 +125,16 @@ bool CWnd::Create(const char* class_name, const char* window_name, DWORD style, 
     return true;
 }
 
+CWnd* CWnd::FromHandle(wxWindow* window)
+{
+    const auto found = Objects().find(window);
+    return found == Objects().end() ? nullptr : found->second;
+}
+
 void CWnd::Attach(wxWindow* window)
 {
     m_hWnd = window;
+    Objects()[window] = this;
     self_ = std::make_shared<CWnd*>(this);
     window->Bind(wxEVT_SET_FOCUS, [self = self_](wxFocusEvent& event) {
         if (*self) (*self)->OnSetFocus(nullptr);
@@ -112,6 +144,7 @@ void CWnd::Attach(wxWindow* window)
         event.Skip();
         CWnd* wnd = *self;
         if (wnd && event.GetEventObject() == window && wnd->m_hWnd == window) {
+            Objects().erase(window);
             wnd->OnDestroy();
             wnd->timers_.clear();
             wnd->m_hWnd = nullptr;
@@ -122,6 +155,7 @@ void CWnd::Attach(wxWindow* window)
 
 void CWnd::Detach()
 {
+    if (m_hWnd) Objects().erase(m_hWnd);
     timers_.clear();
     m_hWnd = nullptr;
     edge_ = nullptr;
@@ -132,6 +166,7 @@ bool CWnd::DestroyWindow()
 {
     if (!m_hWnd) return false;
     wxWindow* window = edge_ ? edge_ : m_hWnd;
+    Objects().erase(m_hWnd);
     timers_.clear();
     // A top-level window goes later; its handlers must not reach this object.
     if (self_) *self_ = nullptr;
@@ -145,6 +180,11 @@ void CWnd::Invalidate(bool erase)
 {
     if (!m_hWnd) return;
     m_hWnd->Refresh(erase);
+}
+
+void CWnd::SetWindowText(const char* text)
+{
+    if (m_hWnd) m_hWnd->SetLabel(FromCp932(text));
 }
 
 void CWnd::ShowWindow(int command)

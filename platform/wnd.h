@@ -51,6 +51,8 @@ public:
     void UpdateWindow();
     void SetFocus();
     bool IsWindowVisible() const;
+    // The caption of a top-level window, as Shift-JIS text.
+    void SetWindowText(const char* text);
     void GetWindowRect(CRect* rect) const;
     // Starts (or restarts) timer `id`; it arrives as OnTimer.
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse_ms);
@@ -60,11 +62,19 @@ public:
 
     // The toolkit window, for the layer.
     wxWindow* GetHandle() const { return m_hWnd; }
+    // The object that stands for a toolkit window, or none.
+    static CWnd* FromHandle(wxWindow* window);
+    // Delivers a key to OnKeyDown, for the layer.
+    void KeyDown(UINT key) { OnKeyDown(key, 1, 0); }
     bool HasWindow() const { return m_hWnd != nullptr; }
 
 protected:
     virtual void OnPaint() {}
     virtual void OnTimer(UINT_PTR) {}
+    // A key pressed while this window has the focus: Page Up, Page Down,
+    // Home and End as their virtual-key codes; the others go on to the
+    // toolkit.
+    virtual void OnKeyDown(UINT, UINT, UINT) {}
     virtual void OnSetFocus(CWnd*) {}
     virtual void OnDestroy() {}
     // What the platform does with a message nobody handles: nothing here.

@@ -1,9 +1,14 @@
 #include "viewer/image_loading.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <new>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dicom/dicom_file.h"
@@ -51,16 +56,51 @@ bool IsRleLossless(CElement* root)
     return text.substr(0, text.find(' ')) == kRleLossless;
 }
 
-// Frame `index` of RLE Lossless pixel data, decoded into `pixels`.
-CResult DecodeRleFrame(CElement* root, int index, const CFrameLayout& layout, std::uint8_t* pixels)
+// Where the frames of the loaded file come from: the plain pixel value, one
+// frame after another, or the fragments of RLE Lossless data, each frame
+// decoded when it is shown; the last few decoded frames are kept.
+struct FrameSource {
+    static constexpr std::size_t kKeptFrames = 4;
+
+    const CElement* pixel_data = nullptr;
+    CFrameLayout layout;
+    int bits_stored = 0;
+    bool is_signed = false;
+    bool encapsulated = false;
+    CEncapsulatedFrames fragments;
+    int count = 0;
+    int shown = 0;
+    std::set<int> failed;  // frames whose failure has been said
+    std::deque<std::pair<int, std::vector<std::uint8_t>>> decoded;
+
+    CResult Fill(int index, std::uint8_t* pixels, std::size_t size)
+    {
+        if (!encapsulated) return pixel_data->CopyValue(static_cast<std::int64_t>(size) * index, pixels, size);
+        for (const auto& [frame, samples] : decoded) {
+            if (frame == index) {
+                std::memcpy(pixels, samples.data(), size);
+                return CResult();
+            }
+        }
+        std::vector<std::uint8_t> bytes;
+        CResult result = fragments.ReadFrame(index, bytes);
+        if (result.IsSuccess()) result = CRleDecoder().Decode(bytes.data(), bytes.size(), layout, pixels);
+        if (result.IsError()) return result;
+        if (decoded.size() == kKeptFrames) decoded.pop_front();
+        decoded.emplace_back(index, std::vector<std::uint8_t>(pixels, pixels + size));
+        return result;
+    }
+};
+
+FrameSource frames;
+
+// Number of Frames, a decimal string; 1 without it or for a value that is
+// no positive number.
+int FramesInFile(CElement* root)
 {
-    CEncapsulatedFrames frames;
-    CResult result = frames.Read(root);
-    if (result.IsError()) return result;
-    std::vector<std::uint8_t> bytes;
-    result = frames.ReadFrame(index, bytes);
-    if (result.IsError()) return result;
-    return CRleDecoder().Decode(bytes.data(), bytes.size(), layout, pixels);
+    const CElement* e = root->SearchElement(tags::kNumberOfFrames);
+    const long count = e && e->GetLength() > 0 ? std::strtol(Text(e), nullptr, 10) : 1;
+    return count > 0 && count <= std::numeric_limits<int>::max() ? static_cast<int>(count) : 1;
 }
 
 }  // namespace
@@ -70,9 +110,47 @@ CDIBitsConverter* GetLoadedImage()
     return image_loaded ? &display_image : nullptr;
 }
 
+int GetFrameCount()
+{
+    return frames.count;
+}
+
+int GetShownFrame()
+{
+    return frames.shown;
+}
+
+bool ShowFrame(int index)
+{
+    if (index < 0 || index >= frames.count) return false;
+    frames.shown = index;
+    image_loaded = false;
+    CResult result;
+    try {
+        // A plain frame's bytes go straight from the file into the image; a
+        // compressed one's through the decoder.
+        const CFrameLayout& layout = frames.layout;
+        result = display_image.SetImage(
+            [index](std::uint8_t* pixels, std::size_t size) { return frames.Fill(index, pixels, size); },
+            layout.columns, layout.rows, layout.bits_allocated, frames.bits_stored, layout.samples_per_pixel,
+            frames.is_signed);
+    } catch (const std::bad_alloc&) {
+        result = CResult::Failure(CResult::kFailure, vesk::text::kImageTooLarge);
+    }
+    if (result.IsError()) {
+        // Said once a frame; the other frames stay reachable.
+        if (frames.failed.insert(index).second) AfxMessageBox(result.GetFirstMessage().c_str());
+        return true;
+    }
+    image_loaded = true;
+    return true;
+}
+
 void LoadImageFile(const char* path)
 {
+    // The frames of the tree that this load replaces go with it.
     image_loaded = false;
+    frames = FrameSource();
     CResult result = file_parser.Load(path);
     if (result.IsError()) {
         AfxMessageBox(result.GetFirstMessage().c_str());
@@ -84,6 +162,7 @@ void LoadImageFile(const char* path)
 void LoadImageFromTree(CElement* root)
 {
     image_loaded = false;
+    frames = FrameSource();
 
     const CElement* pixel_data = root->SearchElement(tags::kPixelData);
     const CElement* columns = root->SearchElement(tags::kColumns);
@@ -126,24 +205,28 @@ void LoadImageFromTree(CElement* root)
         return;
     }
 
-    const bool is_signed = FirstWord(pixel_representation) == 1 || rescale_intercept || rescale_slope;
-    CResult result;
-    try {
-        // The first frame's bytes go straight from the file into the image,
-        // or through the decoder.
-        const CFrameLayout layout{width, height, samples, allocate};
-        result = display_image.SetImage(
-            [pixel_data, root, encapsulated, &layout](std::uint8_t* pixels, std::size_t size) {
-                if (!encapsulated) return pixel_data->CopyValue(0, pixels, size);
-                return DecodeRleFrame(root, 0, layout, pixels);
-            },
-            width, height, allocate, FirstWord(bits_stored), samples, is_signed);
-    } catch (const std::bad_alloc&) {
-        AfxMessageBox(vesk::text::kImageTooLarge);
-        return;
+    frames = FrameSource();
+    frames.pixel_data = pixel_data;
+    frames.layout = CFrameLayout{width, height, samples, allocate};
+    frames.bits_stored = FirstWord(bits_stored);
+    frames.is_signed = FirstWord(pixel_representation) == 1 || rescale_intercept || rescale_slope;
+    frames.encapsulated = encapsulated;
+    if (encapsulated) {
+        const CResult read = frames.fragments.Read(root);
+        if (read.IsError()) {
+            frames = FrameSource();
+            AfxMessageBox(read.GetFirstMessage().c_str());
+            return;
+        }
+        frames.count = frames.fragments.GetFrameCount();
+    } else {
+        // As many frames as the file says and the value holds.
+        const std::int64_t held = pixel_bytes > 0 ? pixel_data->GetLength() / pixel_bytes : 1;
+        frames.count = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(FramesInFile(root), held)));
     }
-    if (result.IsError()) {
-        AfxMessageBox(result.GetFirstMessage().c_str());
+    ShowFrame(0);
+    if (!image_loaded) {
+        frames = FrameSource();
         return;
     }
 

@@ -13,3 +13,13 @@ void LoadImageFromTree(CElement* root);
 
 // The display image when the last load succeeded, otherwise none.
 CDIBitsConverter* GetLoadedImage();
+
+// The frames of the loaded file (0 when none is loaded), and which of them
+// the display image holds, from 0.
+int GetFrameCount();
+int GetShownFrame();
+// Puts frame `index` into the display image, keeping its window and
+// inversion; false for an index outside the frames. A frame that cannot be
+// read or decoded says so in a message box, the first time only, and leaves
+// no image loaded until another frame is shown.
+bool ShowFrame(int index);

@@ -1,9 +1,12 @@
 #include "viewer/image_view.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/dc.h"
+#include "platform/win_app.h"
 #include "viewer/image_loading.h"
+#include "viewer/main_frame.h"
 
 std::unique_ptr<std::uint8_t[]> CImageView::dib_buffer;
 std::int32_t CImageView::dib_buffer_size = 0;
@@ -15,6 +18,24 @@ bool CImageView::PreCreateWindow(CREATESTRUCT& cs)
     cs.style &= ~WS_BORDER;
     cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW, COLOR_WINDOW + 1, 0);
     return true;
+}
+
+void CImageView::OnKeyDown(UINT key, UINT, UINT)
+{
+    const int count = GetFrameCount();
+    const int shown = GetShownFrame();
+    int next = shown;
+    switch (key) {
+    case VK_NEXT: next = std::min(shown + 1, count - 1); break;
+    case VK_PRIOR: next = std::max(shown - 1, 0); break;
+    case VK_HOME: next = 0; break;
+    case VK_END: next = count - 1; break;
+    default: return;
+    }
+    if (count < 2 || next == shown) return;
+    ShowFrame(next);
+    Invalidate(false);
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetApp()->m_pMainWnd)) frame->ShowFrameInTitle();
 }
 
 void CImageView::OnPaint()

@@ -12,6 +12,9 @@ public:
 
 protected:
     void OnPaint() override;
+    // Page Down and Page Up show the next and the previous frame of a
+    // multi-frame file, Home and End the first and the last.
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 
 private:
     // One bitmap buffer for every paint; it only grows.

@@ -1,8 +1,12 @@
 #include "viewer/main_frame.h"
 
+#include <string>
+
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "platform/resources.h"
 #include "viewer/image_loading.h"
+#include "viewer/messages.h"
 #include "viewer/resource_ids.h"
 #include "viewer/slider_range.h"
 
@@ -79,9 +83,20 @@ void CMainFrame::OnFileOpen()
     }
 }
 
+void CMainFrame::ShowFrameInTitle()
+{
+    std::string title = FindString(IDR_MAINFRAME);
+    if (GetFrameCount() > 1) {
+        title += std::string(" - ") + vesk::text::kFrameIndicator + " " + std::to_string(GetShownFrame() + 1) + "/" +
+                 std::to_string(GetFrameCount());
+    }
+    SetWindowText(title.c_str());
+}
+
 void CMainFrame::OpenFile(const char* path)
 {
     LoadImageFile(path);
+    ShowFrameInTitle();
     if (CDIBitsConverter* image = GetLoadedImage()) {
         const SliderRange range = ComputeSliderRange(image->GetBitsStored(), image->IsSigned());
         window_level_dlg.SetSliderRange(range.maximum, range.minimum);

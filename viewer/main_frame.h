@@ -14,6 +14,9 @@ public:
     void InvalidateView();
     // What File Open does once a path is chosen; also the command line's file.
     void OpenFile(const char* path);
+    // The title: the program's name, and of a multi-frame file the frame
+    // on screen, as "ﾌﾚｰﾑ 2/96".
+    void ShowFrameInTitle();
 
     bool OnCmdMsg(UINT id, CCmdUI* ui) override;
     bool PreCreateWindow(CREATESTRUCT& cs) override;

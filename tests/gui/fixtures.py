@@ -192,6 +192,12 @@ def write_images(folder):
     _write(path, 48, 64, wide.astype("<u4").tobytes(), 32, 32, 1, "MONOCHROME2")
     refusal = "CDIBitsConverterはallocate_bitsが8,16以外のデータはサポートしてません"
     images["bits32"] = Image(path, wide, 128, 256, False, 32, False, message=refusal)
+    # Three frames of 8-bit grey, each its own noise: paging shows which.
+    stack = rng.integers(0, 256, size=(3, 30, 41), dtype=np.int64)
+    path = os.path.join(folder, "frames.dcm")
+    _write(path, 30, 41, stack.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2", extra=(("NumberOfFrames", "3"),))
+    images["frames"] = [Image(path, frame, 128, 256, False, 8, False) for frame in stack]
+
     # RLE Lossless from Debian's pydicom test files, its samples from the
     # uncompressed twin.
     data = "/usr/lib/python3/dist-packages/pydicom/data/test_files/"
@@ -200,6 +206,10 @@ def write_images(folder):
         twin = pydicom.dcmread(data + "MR_small.dcm")
         images["rle"] = Image(data + "MR_small_RLE.dcm", twin.pixel_array.astype(np.int64), 600, 1600, False, 16,
                               True)
+        # Two frames of RGB, decoded by pydicom's own RLE handler.
+        two = pydicom.dcmread(data + "SC_rgb_rle_2frame.dcm")
+        images["rle_frames"] = [Image(data + "SC_rgb_rle_2frame.dcm", frame.astype(np.int64)) for frame in
+                                two.pixel_array]
         del pydicom
     return images
 

@@ -773,6 +773,45 @@ class ViewerTests(unittest.TestCase):
         check(shown.stdout.decode("cp932").startswith("使い方: vesk_viewer [ファイル]\n"), "--help printed %r"
               % shown.stdout[:80])
 
+    def test_frames(self):
+        """Page Down, Page Up, Home and End page through a multi-frame file
+
+        Plain and RLE frames, each shown exactly, the window kept; the
+        frame on screen in the title for multi-frame files only."""
+        v = self.start_viewer("frames")
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        frames = self.images["frames"]
+        self.opened(frames[0], rect, what="frame 1 of 3")
+
+        def title_is(text):
+            ok = wait_for(lambda: v.frame().name == text, 3, 0.05)
+            check(ok, "the title is %r, not %r" % (v.frame().name, text))
+
+        title_is(FRAME_TITLE + " - ﾌﾚｰﾑ 1/3")
+        # A click on the view gives it the keys.
+        s.click(rect.right - 20, rect.bottom - 20)
+        s.park_pointer()
+        for key, index in (("Next", 1), ("End", 2), ("Next", 2), ("Home", 0), ("Prior", 0), ("Next", 1),
+                           ("Prior", 0)):
+            s.key(key)
+            picture = frames[index].picture(*frames[index].settled_window(), False)
+            v.wait_view(rect, picture, what="frame %d after %s" % (index + 1, key))
+            title_is(FRAME_TITLE + " - ﾌﾚｰﾑ %d/3" % (index + 1))
+
+        if "rle_frames" in self.images:
+            rle = self.images["rle_frames"]
+            self.opened(rle[0], rect, what="RLE frame 1 of 2")
+            s.click(rect.right - 20, rect.bottom - 20)
+            s.park_pointer()
+            s.key("Next")
+            v.wait_view(rect, rle[1].picture(*rle[1].settled_window(), False), what="RLE frame 2")
+            title_is(FRAME_TITLE + " - ﾌﾚｰﾑ 2/2")
+        # A single frame: the title is the program's alone.
+        self.opened(self.images["grey8"], rect, what="grey8 after the frames")
+        title_is(FRAME_TITLE)
+
     def test_read_only(self):
         """the file is opened read-only and nothing is written
 
