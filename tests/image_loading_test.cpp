@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -475,6 +476,41 @@ TEST_F(ImageLoadingTest, RleFramesShowAsTheirTwins)
     LoadImageFile(cut.c_str());
     EXPECT_EQ(GetLoadedImage(), nullptr);
     EXPECT_EQ(shown, Messages{vesk::text::kBadFragments});
+}
+
+// 8-bit JPEG frames are decoded into the display image: a frame stored as
+// RGB shows as gdcmconv --raw's decompression of it, within the rounding two
+// decoders may differ by, and YCbCr frames load (their colour is checked in
+// the decoder's tests); 12-bit JPEG is refused with its own message.
+TEST_F(ImageLoadingTest, JpegFramesShow)
+{
+    const std::string files = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+    if (!std::filesystem::exists(files + "SC_jpeg_no_color_transform.dcm") ||
+        std::system("gdcmconv --version > /dev/null 2>&1"))
+        GTEST_SKIP() << "python3-pydicom's test files or gdcmconv (libgdcm-tools) are missing";
+    const std::string raw = (dir.path() / "raw.dcm").string();
+    ASSERT_EQ(std::system(("gdcmconv --raw '" + files + "SC_jpeg_no_color_transform.dcm' '" + raw + "'").c_str()), 0);
+    LoadImageFile(raw.c_str());
+    ASSERT_NE(GetLoadedImage(), nullptr);
+    const Bytes expected = Convert(GetLoadedImage());
+    for (const char* name : {"SC_jpeg_no_color_transform.dcm", "SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_small_odd_jpeg.dcm"}) {
+        SCOPED_TRACE(name);
+        shown.clear();
+        LoadImageFile((files + name).c_str());
+        EXPECT_EQ(shown, Messages{});
+        ASSERT_NE(GetLoadedImage(), nullptr);
+    }
+    LoadImageFile((files + "SC_jpeg_no_color_transform.dcm").c_str());
+    const Bytes decoded = Convert(GetLoadedImage());
+    ASSERT_EQ(decoded.size(), expected.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < decoded.size(); ++i) worst = std::max(worst, std::abs(decoded[i] - expected[i]));
+    EXPECT_LE(worst, 2);
+
+    shown.clear();
+    LoadImageFile((files + "JPEG-lossy.dcm").c_str());
+    EXPECT_EQ(GetLoadedImage(), nullptr);
+    EXPECT_EQ(shown, Messages{vesk::text::kTwelveBitJpeg});
 }
 
 TEST_F(ImageLoadingTest, PydicomTestData)

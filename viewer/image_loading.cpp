@@ -14,6 +14,7 @@
 #include "dicom/dicom_file.h"
 #include "dicom/encapsulated_frames.h"
 #include "dicom/messages.h"
+#include "image/jpeg_decoder.h"
 #include "image/rle_decoder.h"
 #include "platform/message_box.h"
 #include "viewer/messages.h"
@@ -29,6 +30,8 @@ bool image_loaded = false;
 
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
 constexpr char kRleLossless[] = "1.2.840.10008.1.2.5";
+constexpr char kJpegBaseline[] = "1.2.840.10008.1.2.4.50";
+constexpr char kJpegExtended[] = "1.2.840.10008.1.2.4.51";
 
 // The first 16-bit word of a value; the caller makes sure it has two bytes.
 int FirstWord(const CElement* e)
@@ -46,14 +49,29 @@ const char* Text(const CElement* e)
     return reinterpret_cast<const char*>(e->GetValue());
 }
 
-// Whether the transfer syntax is RLE Lossless; compared up to its first NUL
-// or blank, the two paddings a value gets.
-bool IsRleLossless(CElement* root)
+// The transfer syntax, up to its padding (a NUL or a blank).
+std::string TransferSyntax(CElement* root)
 {
     const CElement* syntax = root->SearchElement(tags::kTransferSyntax);
-    if (!syntax || syntax->GetLength() <= 0) return false;
+    if (!syntax || syntax->GetLength() <= 0) return std::string();
     const std::string text = Text(syntax);
-    return text.substr(0, text.find(' ')) == kRleLossless;
+    return text.substr(0, text.find(' '));
+}
+
+bool IsJpeg8(const std::string& syntax)
+{
+    return syntax == kJpegBaseline || syntax == kJpegExtended;
+}
+
+// The decoder of compressed frames of this transfer syntax, or none.
+const CFrameDecoder* DecoderFor(const std::string& syntax, bool stored_rgb)
+{
+    static const CRleDecoder rle;
+    static const CJpegDecoder jpeg_ycbcr(false);
+    static const CJpegDecoder jpeg_rgb(true);
+    if (syntax == kRleLossless) return &rle;
+    if (IsJpeg8(syntax)) return stored_rgb ? &jpeg_rgb : &jpeg_ycbcr;
+    return nullptr;
 }
 
 // Where the frames of the loaded file come from: the plain pixel value, one
@@ -67,6 +85,7 @@ struct FrameSource {
     int bits_stored = 0;
     bool is_signed = false;
     bool encapsulated = false;
+    const CFrameDecoder* decoder = nullptr;
     CEncapsulatedFrames fragments;
     int count = 0;
     int shown = 0;
@@ -84,7 +103,7 @@ struct FrameSource {
         }
         std::vector<std::uint8_t> bytes;
         CResult result = fragments.ReadFrame(index, bytes);
-        if (result.IsSuccess()) result = CRleDecoder().Decode(bytes.data(), bytes.size(), layout, pixels);
+        if (result.IsSuccess()) result = decoder->Decode(bytes.data(), bytes.size(), layout, pixels);
         if (result.IsError()) return result;
         if (decoded.size() == kKeptFrames) decoded.pop_front();
         decoded.emplace_back(index, std::vector<std::uint8_t>(pixels, pixels + size));
@@ -184,10 +203,18 @@ void LoadImageFromTree(CElement* root)
         return;
     }
     // Undefined length: encapsulated (compressed) fragments, not pixels.
-    // RLE Lossless is decoded; other compressions are refused.
+    // RLE Lossless and 8-bit JPEG are decoded; other compressions are
+    // refused, 12-bit JPEG with its own message.
     const bool encapsulated = pixel_data->GetLength() == -1;
-    if (encapsulated && !IsRleLossless(root)) {
+    const std::string syntax = TransferSyntax(root);
+    const bool stored_rgb = photometric && std::strncmp(Text(photometric), "RGB", 3) == 0;
+    const CFrameDecoder* decoder = encapsulated ? DecoderFor(syntax, stored_rgb) : nullptr;
+    if (encapsulated && !decoder) {
         AfxMessageBox(vesk::text::kCompressedPixels);
+        return;
+    }
+    if (encapsulated && IsJpeg8(syntax) && FirstWord(bits_allocated) != 8) {
+        AfxMessageBox(vesk::text::kTwelveBitJpeg);
         return;
     }
     const int width = FirstWord(columns);
@@ -211,6 +238,7 @@ void LoadImageFromTree(CElement* root)
     frames.bits_stored = FirstWord(bits_stored);
     frames.is_signed = FirstWord(pixel_representation) == 1 || rescale_intercept || rescale_slope;
     frames.encapsulated = encapsulated;
+    frames.decoder = decoder;
     if (encapsulated) {
         const CResult read = frames.fragments.Read(root);
         if (read.IsError()) {

@@ -1,0 +1,18 @@
+// JPEG baseline and extended, 8 bits (transfer syntaxes 1.2.840.10008.1.2.4.50
+// and .51), through libjpeg-turbo. Colour comes out as RGB: YCbCr frames are
+// converted, frames stored as RGB (photometric RGB) are taken as they are.
+#pragma once
+
+#include "image/frame_decoder.h"
+
+class CJpegDecoder : public CFrameDecoder {
+public:
+    // `stored_rgb`: the file says its colour frames are RGB, not YCbCr.
+    explicit CJpegDecoder(bool stored_rgb = false) : stored_rgb_(stored_rgb) {}
+
+    CResult Decode(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout,
+                   std::uint8_t* samples) const override;
+
+private:
+    bool stored_rgb_;
+};
