@@ -1,6 +1,7 @@
-// 8-bit JPEG frames: pydicom's files decoded here against gdcmconv --raw's
-// decompression of them (YCbCr turned into RGB with the standard formulas),
-// and damaged frames refused.
+// JPEG frames: pydicom's 8-bit JPEG files decoded here against gdcmconv
+// --raw's decompression of them (YCbCr turned into RGB with the standard
+// formulas), JPEG-LS lossless against its uncompressed twin, and damaged
+// frames refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "dicom/dicom_file.h"
 #include "dicom/encapsulated_frames.h"
 #include "image/jpeg_decoder.h"
+#include "image/jpeg_ls_decoder.h"
 #include "image/messages.h"
 #include "tests/temp_dir.h"
 
@@ -49,7 +51,7 @@ struct Decoded {
     Bytes samples;
 };
 
-Decoded DecodeFirstFrame(const std::string& path, bool stored_rgb)
+Decoded DecodeFirstFrame(const std::string& path, const CFrameDecoder& decoder)
 {
     CDicomFile file;
     Decoded d;
@@ -59,7 +61,7 @@ Decoded DecodeFirstFrame(const std::string& path, bool stored_rgb)
     EXPECT_TRUE(frames.Read(file.GetRoot()).IsSuccess());
     EXPECT_TRUE(frames.ReadFrame(0, d.frame).IsSuccess());
     d.samples.assign(d.layout.SampleBytes(), 0);
-    d.result = CJpegDecoder(stored_rgb).Decode(d.frame.data(), d.frame.size(), d.layout, d.samples.data());
+    d.result = decoder.Decode(d.frame.data(), d.frame.size(), d.layout, d.samples.data());
     return d;
 }
 
@@ -78,7 +80,7 @@ TEST(JpegDecoder, PydicomFilesAsGdcmDecompressesThem)
         const std::string path = std::string(kPydicomFiles) + c.name;
         CDicomFile probe;
         if (probe.Load(path.c_str()).IsError()) GTEST_SKIP() << "python3-pydicom's test files are not installed";
-        const Decoded d = DecodeFirstFrame(path, c.stored_rgb);
+        const Decoded d = DecodeFirstFrame(path, CJpegDecoder(c.stored_rgb));
         ASSERT_TRUE(d.result.IsSuccess()) << d.result.GetFirstMessage();
 
         const std::string raw = (dir.path() / "raw.dcm").string();
@@ -102,7 +104,7 @@ TEST(JpegDecoder, DamagedFramesAreRefused)
     const std::string path = std::string(kPydicomFiles) + "SC_rgb_jpeg_dcmtk.dcm";
     CDicomFile probe;
     if (probe.Load(path.c_str()).IsError()) GTEST_SKIP() << "python3-pydicom's test files are not installed";
-    const Decoded good = DecodeFirstFrame(path, false);
+    const Decoded good = DecodeFirstFrame(path, CJpegDecoder());
     ASSERT_TRUE(good.result.IsSuccess());
     Bytes samples(good.layout.SampleBytes());
     for (std::size_t cut : {std::size_t{0}, std::size_t{2}, std::size_t{100}, good.frame.size() / 2}) {
@@ -116,6 +118,34 @@ TEST(JpegDecoder, DamagedFramesAreRefused)
               vesk::text::kUndecodableFrame);
     Bytes garbage(good.frame.size(), 0x5A);
     EXPECT_EQ(CJpegDecoder().Decode(garbage.data(), garbage.size(), good.layout, samples.data()).GetFirstMessage(),
+              vesk::text::kUndecodableFrame);
+}
+
+// JPEG-LS lossless gives its uncompressed twin, sample for sample; a frame
+// cut short or of another shape is refused.
+TEST(JpegLsDecoder, LosslessFrameEqualsItsTwin)
+{
+    const std::string path = std::string(kPydicomFiles) + "MR_small_jpeg_ls_lossless.dcm";
+    CDicomFile twin;
+    if (twin.Load((std::string(kPydicomFiles) + "MR_small.dcm").c_str()).IsError())
+        GTEST_SKIP() << "python3-pydicom's test files are not installed";
+    const Decoded d = DecodeFirstFrame(path, CJpegLsDecoder());
+    ASSERT_TRUE(d.result.IsSuccess()) << d.result.GetFirstMessage();
+    const CElement* pixels = twin.GetRoot()->SearchElement(0x7FE0, 0x0010);
+    ASSERT_NE(pixels, nullptr);
+    Bytes expected(d.layout.SampleBytes());
+    ASSERT_TRUE(pixels->CopyValue(0, expected.data(), expected.size()).IsSuccess());
+    EXPECT_EQ(d.samples, expected);
+
+    Bytes samples(d.layout.SampleBytes());
+    for (std::size_t cut : {std::size_t{0}, std::size_t{10}, d.frame.size() / 2, d.frame.size() - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(CJpegLsDecoder().Decode(d.frame.data(), cut, d.layout, samples.data()).GetFirstMessage(),
+                  vesk::text::kUndecodableFrame);
+    }
+    CFrameLayout other = d.layout;
+    other.rows -= 1;
+    EXPECT_EQ(CJpegLsDecoder().Decode(d.frame.data(), d.frame.size(), other, samples.data()).GetFirstMessage(),
               vesk::text::kUndecodableFrame);
 }
 

@@ -15,6 +15,7 @@
 #include "dicom/encapsulated_frames.h"
 #include "dicom/messages.h"
 #include "image/jpeg_decoder.h"
+#include "image/jpeg_ls_decoder.h"
 #include "image/rle_decoder.h"
 #include "platform/message_box.h"
 #include "viewer/messages.h"
@@ -32,6 +33,8 @@ constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
 constexpr char kRleLossless[] = "1.2.840.10008.1.2.5";
 constexpr char kJpegBaseline[] = "1.2.840.10008.1.2.4.50";
 constexpr char kJpegExtended[] = "1.2.840.10008.1.2.4.51";
+constexpr char kJpegLsLossless[] = "1.2.840.10008.1.2.4.80";
+constexpr char kJpegLsNearLossless[] = "1.2.840.10008.1.2.4.81";
 
 // The first 16-bit word of a value; the caller makes sure it has two bytes.
 int FirstWord(const CElement* e)
@@ -69,7 +72,9 @@ const CFrameDecoder* DecoderFor(const std::string& syntax, bool stored_rgb)
     static const CRleDecoder rle;
     static const CJpegDecoder jpeg_ycbcr(false);
     static const CJpegDecoder jpeg_rgb(true);
+    static const CJpegLsDecoder jpeg_ls;
     if (syntax == kRleLossless) return &rle;
+    if (syntax == kJpegLsLossless || syntax == kJpegLsNearLossless) return &jpeg_ls;
     if (IsJpeg8(syntax)) return stored_rgb ? &jpeg_rgb : &jpeg_ycbcr;
     return nullptr;
 }
