@@ -5,8 +5,12 @@
 // about 1 GB), rgb.dcm (2048 x 2048 8-bit RGB), many_elements.dcm (about
 // 200,000 small elements in nested sequences, defined and undefined lengths
 // mixed) and many_implicit.dcm (the same in implicit VR, its sequences ones
-// the dictionary knows, so that they are parsed, not kept as UN values).
+// the dictionary knows, so that they are parsed, not kept as UN values),
+// cine16.dcm and cine8.dcm (30 frames of 512 x 512, 12 bits in 16 or 8
+// bits, a moving disc with noise that compresses as a scan would, for the
+// codec benchmarks).
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -31,11 +35,36 @@ DicomWriter File(bool explicit_vr)
     DicomWriter w(explicit_vr);
     const char* syntax = explicit_vr ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2";
     w.Preamble().Add(0x0002, 0x0010, "UI", std::string(syntax) + '\0');
-    w.Add(0x0008, 0x0060, "CS", "CT").Add(0x0010, 0x0010, "PN", "BENCH^MARK ");
+    w.Add(0x0008, 0x0060, "CS", "CT").Add(0x0010, 0x0010, "PN", "BENCH^MARK");
     return w;
 }
 
-void Image(DicomWriter& w, int columns, int rows, int bits, int samples, int frames)
+// Frames of a bright disc that moves across a darker field, with a little
+// noise, so that codecs meet edges, flat areas and grain.
+DicomWriter::Bytes Phantom(int columns, int rows, int bits, int frames)
+{
+    DicomWriter::Bytes bytes;
+    bytes.reserve(static_cast<std::size_t>(columns) * rows * (bits / 8) * frames);
+    std::uint32_t noise = 1;
+    const int top = bits == 16 ? 4095 : 255;
+    for (int f = 0; f < frames; ++f) {
+        const int cx = columns / 3 + f * columns / (3 * frames), cy = rows / 2, r = rows / 4;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < columns; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                const int inside = (x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r;
+                const int base = inside ? top * 3 / 4 : top / 8 + (x + y) * top / (8 * (columns + rows));
+                const int v = std::clamp(base + static_cast<int>(noise >> 28) - 8, 0, top);
+                bytes.push_back(static_cast<std::uint8_t>(v));
+                if (bits == 16) bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+            }
+        }
+    }
+    return bytes;
+}
+
+void Image(DicomWriter& w, int columns, int rows, int bits, int samples, int frames,
+           const DicomWriter::Bytes* pixels = nullptr)
 {
     w.AddU16(0x0028, 0x0002, static_cast<std::uint16_t>(samples))
         .Add(0x0028, 0x0004, "CS", samples == 3 ? "RGB " : "MONOCHROME2 ")
@@ -44,11 +73,12 @@ void Image(DicomWriter& w, int columns, int rows, int bits, int samples, int fra
         .AddU16(0x0028, 0x0011, static_cast<std::uint16_t>(columns))
         .AddU16(0x0028, 0x0100, static_cast<std::uint16_t>(bits))
         .AddU16(0x0028, 0x0101, static_cast<std::uint16_t>(bits == 16 ? 12 : 8))
+        .AddU16(0x0028, 0x0102, static_cast<std::uint16_t>(bits == 16 ? 11 : 7))
         .AddU16(0x0028, 0x0103, 0)
         .Add(0x0028, 0x1050, "DS", "40")
         .Add(0x0028, 0x1051, "DS", "400 ")
         .Add(0x7FE0, 0x0010, bits == 16 ? "OW" : "OB",
-             Ramp(static_cast<std::size_t>(columns) * rows * samples * (bits / 8) * frames));
+             pixels ? *pixels : Ramp(static_cast<std::size_t>(columns) * rows * samples * (bits / 8) * frames));
 }
 
 // About 200,000 elements: 1,000 items in a sequence of undefined length at
@@ -86,6 +116,14 @@ DicomWriter ImageFile(bool explicit_vr, int columns, int rows, int bits, int sam
     return w;
 }
 
+DicomWriter Cine(int bits)
+{
+    DicomWriter w = File(true);
+    const DicomWriter::Bytes pixels = Phantom(512, 512, bits, 30);
+    Image(w, 512, 512, bits, 1, 30, &pixels);
+    return w;
+}
+
 struct Input {
     const char* name;
     std::function<DicomWriter()> make;
@@ -99,6 +137,8 @@ const Input kInputs[] = {
     {"rgb.dcm", [] { return ImageFile(true, 2048, 2048, 8, 3, 1); }},
     {"many_elements.dcm", [] { return ManyElements(true); }},
     {"many_implicit.dcm", [] { return ManyElements(false); }},
+    {"cine16.dcm", [] { return Cine(16); }},
+    {"cine8.dcm", [] { return Cine(8); }},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -85,11 +86,12 @@ DataSet GreyImage()
     };
 }
 
-vesk::DicomWriter Encode(const DataSet& data, bool explicit_vr)
+// `syntax`: a transfer syntax other than the plain one of `explicit_vr`.
+vesk::DicomWriter Encode(const DataSet& data, bool explicit_vr, std::string syntax = {})
 {
+    if (syntax.empty()) syntax = explicit_vr ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2";
     vesk::DicomWriter w;
-    w.Preamble().Add(0x0002, 0x0010, "UI",
-                     std::string(explicit_vr ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2") + '\0');
+    w.Preamble().Add(0x0002, 0x0010, "UI", syntax + '\0');
     w.SetExplicit(explicit_vr);
     for (const auto& [tag, value] : data) {
         const auto group = static_cast<std::uint16_t>(tag >> 16);
@@ -114,10 +116,10 @@ protected:
     }
     void TearDown() override { SetMessageBoxHandler({}); }
 
-    void Load(const DataSet& data, bool explicit_vr = true)
+    void Load(const DataSet& data, bool explicit_vr = true, const std::string& syntax = {})
     {
         shown.clear();
-        LoadImageFile(dir.Write("image.dcm", Encode(data, explicit_vr)).c_str());
+        LoadImageFile(dir.Write("image.dcm", Encode(data, explicit_vr, syntax)).c_str());
     }
 
     // The image's bitmap, after a successful conversion.
@@ -441,16 +443,18 @@ bool IsCorpusFile(const std::filesystem::path& path, const std::filesystem::path
 
 // Whatever the file, the load either gives an image that converts or that
 // the conversion refuses by name, or shows exactly one message.
-// RLE Lossless pixel data is decoded into the display image: the picture
-// is that of the uncompressed twin, pixel for pixel; damaged fragments are
-// refused with their message.
-TEST_F(ImageLoadingTest, RleFramesShowAsTheirTwins)
+// Lossless compressed pixel data is decoded into the display image: the
+// picture is that of the uncompressed twin, pixel for pixel; damaged
+// fragments are refused with their message.
+TEST_F(ImageLoadingTest, LosslessFramesShowAsTheirTwins)
 {
     const std::string files = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
     const struct {
         const char* rle;
         const char* plain;
-    } cases[] = {{"MR_small_RLE.dcm", "MR_small.dcm"}};
+    } cases[] = {{"MR_small_RLE.dcm", "MR_small.dcm"},
+                 {"MR_small_jpeg_ls_lossless.dcm", "MR_small.dcm"},
+                 {"MR_small_jp2klossless.dcm", "MR_small.dcm"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rle);
         if (!std::filesystem::exists(files + c.rle)) GTEST_SKIP() << "python3-pydicom's test files are not installed";
@@ -476,6 +480,50 @@ TEST_F(ImageLoadingTest, RleFramesShowAsTheirTwins)
     LoadImageFile(cut.c_str());
     EXPECT_EQ(GetLoadedImage(), nullptr);
     EXPECT_EQ(shown, Messages{vesk::text::kBadFragments});
+}
+
+// An RLE frame of YCbCr samples (YBR_FULL) shows as the RGB it stands for,
+// within the rounding of the formulas both ways.
+TEST_F(ImageLoadingTest, YbrFullFramesShowAsRgb)
+{
+    const Bytes rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 200, 150, 100};
+    auto sample = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    Bytes planes[3];
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        const double r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+        const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+        planes[0].push_back(sample(y));
+        planes[1].push_back(sample(128 + (b - y) / 1.772));
+        planes[2].push_back(sample(128 + (r - y) / 1.402));
+    }
+    // Three segments of one literal run of four bytes each, padded to six.
+    Bytes frame(64, 0);
+    frame[0] = 3;
+    for (std::uint8_t s = 0; s < 3; ++s) {
+        frame[4 + 4 * s] = static_cast<std::uint8_t>(64 + 6 * s);
+        frame.push_back(3);
+        frame.insert(frame.end(), planes[s].begin(), planes[s].end());
+        frame.push_back(0);
+    }
+    DataSet plain = GreyImage();
+    plain[kSamplesPerPixel] = Word(3);
+    plain[kPhotometric] = Text("CS", "RGB ");
+    plain[kPixelData] = {"OB", rgb};
+    Load(plain);
+    ASSERT_NE(GetLoadedImage(), nullptr);
+    const Bytes expected = Convert(GetLoadedImage());
+
+    DataSet ybr = plain;
+    ybr[kPhotometric] = Text("CS", "YBR_FULL");
+    ybr[kPixelData] = {"OB", frame, true};
+    Load(ybr, true, "1.2.840.10008.1.2.5");
+    EXPECT_EQ(shown, Messages{});
+    ASSERT_NE(GetLoadedImage(), nullptr);
+    const Bytes decoded = Convert(GetLoadedImage());
+    ASSERT_EQ(decoded.size(), expected.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < decoded.size(); ++i) worst = std::max(worst, std::abs(decoded[i] - expected[i]));
+    EXPECT_LE(worst, 1);
 }
 
 // 8-bit JPEG frames are decoded into the display image: a frame stored as

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,9 +12,11 @@
 
 #include "dicom/dicom_file.h"
 #include "dicom/encapsulated_frames.h"
+#include "image/jpeg2000_decoder.h"
 #include "image/jpeg_decoder.h"
 #include "image/jpeg_ls_decoder.h"
 #include "image/messages.h"
+#include "image/ybr_full.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -28,20 +29,6 @@ int Word(CDicomFile& file, std::uint16_t element)
 {
     const CElement* e = file.GetRoot()->SearchElement(0x0028, element);
     return e && e->GetLength() >= 2 ? e->GetValue()[0] | e->GetValue()[1] << 8 : 0;
-}
-
-// YCbCr (full range) to RGB, PS3.3 C.7.6.3.1.2.
-Bytes ToRgb(const Bytes& ycbcr)
-{
-    Bytes rgb(ycbcr.size());
-    auto clamp = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
-    for (std::size_t i = 0; i + 2 < ycbcr.size(); i += 3) {
-        const double y = ycbcr[i], cb = ycbcr[i + 1] - 128.0, cr = ycbcr[i + 2] - 128.0;
-        rgb[i] = clamp(y + 1.402 * cr);
-        rgb[i + 1] = clamp(y - 0.344136 * cb - 0.714136 * cr);
-        rgb[i + 2] = clamp(y + 1.772 * cb);
-    }
-    return rgb;
 }
 
 struct Decoded {
@@ -65,22 +52,32 @@ Decoded DecodeFirstFrame(const std::string& path, const CFrameDecoder& decoder)
     return d;
 }
 
-TEST(JpegDecoder, PydicomFilesAsGdcmDecompressesThem)
+// gdcmconv --raw keeps a JPEG's YCbCr samples as they are (YBR_FULL) and
+// gives RGB for everything else.
+TEST(CompressedFrames, PydicomFilesAsGdcmDecompressesThem)
 {
     if (std::system("gdcmconv --version > /dev/null 2>&1")) GTEST_SKIP() << "gdcmconv (libgdcm-tools) is not installed";
+    const CJpegDecoder jpeg_ycbcr(false), jpeg_rgb(true);
+    const CJpeg2000Decoder jpeg2000;
     const struct {
         const char* name;
-        bool stored_rgb;  // photometric RGB: gdcm's samples are RGB already
-    } cases[] = {{"SC_rgb_jpeg_dcmtk.dcm", false},
-                 {"SC_rgb_small_odd_jpeg.dcm", false},
-                 {"SC_jpeg_no_color_transform.dcm", true}};
+        const CFrameDecoder& decoder;
+        bool reference_ycbcr;  // gdcm's samples are YCbCr, ours RGB
+        int tolerance;         // lossy codecs may round apart
+    } cases[] = {{"SC_rgb_jpeg_dcmtk.dcm", jpeg_ycbcr, true, 3},
+                 {"SC_rgb_small_odd_jpeg.dcm", jpeg_ycbcr, true, 3},
+                 {"SC_jpeg_no_color_transform.dcm", jpeg_rgb, false, 3},
+                 {"693_J2KI.dcm", jpeg2000, false, 0},
+                 {"JPEG2000.dcm", jpeg2000, false, 0},
+                 {"GDCMJ2K_TextGBR.dcm", jpeg2000, false, 0},
+                 {"SC_rgb_gdcm_KY.dcm", jpeg2000, false, 0}};
     vesk::test::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = std::string(kPydicomFiles) + c.name;
         CDicomFile probe;
         if (probe.Load(path.c_str()).IsError()) GTEST_SKIP() << "python3-pydicom's test files are not installed";
-        const Decoded d = DecodeFirstFrame(path, CJpegDecoder(c.stored_rgb));
+        const Decoded d = DecodeFirstFrame(path, c.decoder);
         ASSERT_TRUE(d.result.IsSuccess()) << d.result.GetFirstMessage();
 
         const std::string raw = (dir.path() / "raw.dcm").string();
@@ -91,10 +88,10 @@ TEST(JpegDecoder, PydicomFilesAsGdcmDecompressesThem)
         ASSERT_NE(pixels, nullptr);
         Bytes expected(d.layout.SampleBytes());
         ASSERT_TRUE(pixels->CopyValue(0, expected.data(), expected.size()).IsSuccess());
-        if (!c.stored_rgb) expected = ToRgb(expected);
+        if (c.reference_ycbcr) YbrFullToRgb(expected.data(), expected.size() / 3);
         int worst = 0;
         for (std::size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::abs(d.samples[i] - expected[i]));
-        EXPECT_LE(worst, 3);
+        EXPECT_LE(worst, c.tolerance);
     }
 }
 
@@ -121,32 +118,44 @@ TEST(JpegDecoder, DamagedFramesAreRefused)
               vesk::text::kUndecodableFrame);
 }
 
-// JPEG-LS lossless gives its uncompressed twin, sample for sample; a frame
-// cut short or of another shape is refused.
-TEST(JpegLsDecoder, LosslessFrameEqualsItsTwin)
+// Lossless JPEG-LS and JPEG 2000 give the uncompressed twin, sample for
+// sample; a frame cut short or of another shape is refused.
+TEST(CompressedFrames, LosslessFramesEqualTheirTwin)
 {
-    const std::string path = std::string(kPydicomFiles) + "MR_small_jpeg_ls_lossless.dcm";
     CDicomFile twin;
     if (twin.Load((std::string(kPydicomFiles) + "MR_small.dcm").c_str()).IsError())
         GTEST_SKIP() << "python3-pydicom's test files are not installed";
-    const Decoded d = DecodeFirstFrame(path, CJpegLsDecoder());
-    ASSERT_TRUE(d.result.IsSuccess()) << d.result.GetFirstMessage();
     const CElement* pixels = twin.GetRoot()->SearchElement(0x7FE0, 0x0010);
     ASSERT_NE(pixels, nullptr);
-    Bytes expected(d.layout.SampleBytes());
-    ASSERT_TRUE(pixels->CopyValue(0, expected.data(), expected.size()).IsSuccess());
-    EXPECT_EQ(d.samples, expected);
+    const CJpegLsDecoder jpeg_ls;
+    const CJpeg2000Decoder jpeg2000;
+    const struct {
+        const char* name;
+        const CFrameDecoder& decoder;
+    } cases[] = {{"MR_small_jpeg_ls_lossless.dcm", jpeg_ls}, {"MR_small_jp2klossless.dcm", jpeg2000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = DecodeFirstFrame(std::string(kPydicomFiles) + c.name, c.decoder);
+        ASSERT_TRUE(d.result.IsSuccess()) << d.result.GetFirstMessage();
+        Bytes expected(d.layout.SampleBytes());
+        ASSERT_TRUE(pixels->CopyValue(0, expected.data(), expected.size()).IsSuccess());
+        EXPECT_EQ(d.samples, expected);
 
-    Bytes samples(d.layout.SampleBytes());
-    for (std::size_t cut : {std::size_t{0}, std::size_t{10}, d.frame.size() / 2, d.frame.size() - 1}) {
-        SCOPED_TRACE(cut);
-        EXPECT_EQ(CJpegLsDecoder().Decode(d.frame.data(), cut, d.layout, samples.data()).GetFirstMessage(),
-                  vesk::text::kUndecodableFrame);
+        Bytes samples(d.layout.SampleBytes());
+        for (std::size_t cut : {std::size_t{0}, std::size_t{10}, d.frame.size() / 2, d.frame.size() - 2}) {
+            SCOPED_TRACE(cut);
+            EXPECT_EQ(c.decoder.Decode(d.frame.data(), cut, d.layout, samples.data()).GetFirstMessage(),
+                      vesk::text::kUndecodableFrame);
+        }
+        const CFrameLayout l = d.layout;
+        for (const CFrameLayout& other :
+             {CFrameLayout{l.columns, l.rows - 1, 1, l.bits_allocated},
+              CFrameLayout{l.columns + 1, l.rows, 1, l.bits_allocated},
+              CFrameLayout{l.columns, l.rows, 3, l.bits_allocated}, CFrameLayout{l.columns, l.rows, 1, 8}}) {
+            EXPECT_EQ(c.decoder.Decode(d.frame.data(), d.frame.size(), other, samples.data()).GetFirstMessage(),
+                      vesk::text::kUndecodableFrame);
+        }
     }
-    CFrameLayout other = d.layout;
-    other.rows -= 1;
-    EXPECT_EQ(CJpegLsDecoder().Decode(d.frame.data(), d.frame.size(), other, samples.data()).GetFirstMessage(),
-              vesk::text::kUndecodableFrame);
 }
 
 }  // namespace

@@ -14,9 +14,8 @@
 #include "dicom/dicom_file.h"
 #include "dicom/encapsulated_frames.h"
 #include "dicom/messages.h"
-#include "image/jpeg_decoder.h"
-#include "image/jpeg_ls_decoder.h"
-#include "image/rle_decoder.h"
+#include "image/frame_decoders.h"
+#include "image/ybr_full.h"
 #include "platform/message_box.h"
 #include "viewer/messages.h"
 #include "viewer/window_text.h"
@@ -30,12 +29,6 @@ CDIBitsConverter display_image;
 bool image_loaded = false;
 
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
-constexpr char kRleLossless[] = "1.2.840.10008.1.2.5";
-constexpr char kJpegBaseline[] = "1.2.840.10008.1.2.4.50";
-constexpr char kJpegExtended[] = "1.2.840.10008.1.2.4.51";
-constexpr char kJpegLsLossless[] = "1.2.840.10008.1.2.4.80";
-constexpr char kJpegLsNearLossless[] = "1.2.840.10008.1.2.4.81";
-
 // The first 16-bit word of a value; the caller makes sure it has two bytes.
 int FirstWord(const CElement* e)
 {
@@ -61,24 +54,6 @@ std::string TransferSyntax(CElement* root)
     return text.substr(0, text.find(' '));
 }
 
-bool IsJpeg8(const std::string& syntax)
-{
-    return syntax == kJpegBaseline || syntax == kJpegExtended;
-}
-
-// The decoder of compressed frames of this transfer syntax, or none.
-const CFrameDecoder* DecoderFor(const std::string& syntax, bool stored_rgb)
-{
-    static const CRleDecoder rle;
-    static const CJpegDecoder jpeg_ycbcr(false);
-    static const CJpegDecoder jpeg_rgb(true);
-    static const CJpegLsDecoder jpeg_ls;
-    if (syntax == kRleLossless) return &rle;
-    if (syntax == kJpegLsLossless || syntax == kJpegLsNearLossless) return &jpeg_ls;
-    if (IsJpeg8(syntax)) return stored_rgb ? &jpeg_rgb : &jpeg_ycbcr;
-    return nullptr;
-}
-
 // Where the frames of the loaded file come from: the plain pixel value, one
 // frame after another, or the fragments of RLE Lossless data, each frame
 // decoded when it is shown; the last few decoded frames are kept.
@@ -91,6 +66,7 @@ struct FrameSource {
     bool is_signed = false;
     bool encapsulated = false;
     const CFrameDecoder* decoder = nullptr;
+    bool ybr_full = false;  // the decoder gives YCbCr samples, shown as RGB
     CEncapsulatedFrames fragments;
     int count = 0;
     int shown = 0;
@@ -110,6 +86,7 @@ struct FrameSource {
         CResult result = fragments.ReadFrame(index, bytes);
         if (result.IsSuccess()) result = decoder->Decode(bytes.data(), bytes.size(), layout, pixels);
         if (result.IsError()) return result;
+        if (ybr_full) YbrFullToRgb(pixels, size / 3);
         if (decoded.size() == kKeptFrames) decoded.pop_front();
         decoded.emplace_back(index, std::vector<std::uint8_t>(pixels, pixels + size));
         return result;
@@ -208,17 +185,17 @@ void LoadImageFromTree(CElement* root)
         return;
     }
     // Undefined length: encapsulated (compressed) fragments, not pixels.
-    // RLE Lossless and 8-bit JPEG are decoded; other compressions are
-    // refused, 12-bit JPEG with its own message.
+    // The compressions FrameDecoderFor knows are decoded; others are refused,
+    // 12-bit JPEG with its own message.
     const bool encapsulated = pixel_data->GetLength() == -1;
     const std::string syntax = TransferSyntax(root);
     const bool stored_rgb = photometric && std::strncmp(Text(photometric), "RGB", 3) == 0;
-    const CFrameDecoder* decoder = encapsulated ? DecoderFor(syntax, stored_rgb) : nullptr;
+    const CFrameDecoder* decoder = encapsulated ? FrameDecoderFor(syntax, stored_rgb) : nullptr;
     if (encapsulated && !decoder) {
         AfxMessageBox(vesk::text::kCompressedPixels);
         return;
     }
-    if (encapsulated && IsJpeg8(syntax) && FirstWord(bits_allocated) != 8) {
+    if (encapsulated && IsLossyJpegSyntax(syntax) && FirstWord(bits_allocated) != 8) {
         AfxMessageBox(vesk::text::kTwelveBitJpeg);
         return;
     }
@@ -244,6 +221,10 @@ void LoadImageFromTree(CElement* root)
     frames.is_signed = FirstWord(pixel_representation) == 1 || rescale_intercept || rescale_slope;
     frames.encapsulated = encapsulated;
     frames.decoder = decoder;
+    // libjpeg turns YCbCr into RGB itself; the other codecs give what was
+    // stored.
+    frames.ybr_full = encapsulated && !IsLossyJpegSyntax(syntax) && samples == 3 && allocate == 8 && photometric &&
+                      std::strncmp(Text(photometric), "YBR_FULL", 8) == 0;
     if (encapsulated) {
         const CResult read = frames.fragments.Read(root);
         if (read.IsError()) {

@@ -1,0 +1,35 @@
+#!/bin/bash
+# Builds the decoding benchmark in Release and runs it on 30 frames of
+# 512 x 512 compressed into each transfer syntax the viewer decodes (by
+# gdcmconv; JPEG baseline by dcmcjpeg), beside gdcmconv --raw's time a frame
+# for decompressing the same file (the best of three runs, the whole
+# program's time over the frames):
+#   bash bench/decode.sh
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$root/build-release
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target decode_bench make_files >/dev/null
+inputs=$(mktemp -d)
+trap 'rm -rf "$inputs"' EXIT
+"$build/bench/make_files" "$inputs" cine16.dcm cine8.dcm
+cd "$inputs"
+gdcmconv --rle cine16.dcm rle.dcm
+gdcmconv --jpeg cine16.dcm jpeg_lossless.dcm
+dcmcjpeg -q +eb cine8.dcm jpeg_baseline.dcm
+gdcmconv --jpegls cine16.dcm jpeg_ls.dcm
+gdcmconv --j2k cine16.dcm jpeg2000.dcm
+files=(rle.dcm jpeg_lossless.dcm jpeg_baseline.dcm jpeg_ls.dcm jpeg2000.dcm)
+echo "vesk:"
+"$build/bench/decode_bench" "${files[@]}"
+echo "gdcmconv --raw:"
+for f in "${files[@]}"; do
+  best=
+  for _ in 1 2 3; do
+    start=$(date +%s%N)
+    gdcmconv --raw "$f" raw.dcm
+    took=$(( $(date +%s%N) - start ))
+    [ -z "$best" ] || [ "$took" -lt "$best" ] && best=$took
+  done
+  awk -v f="$f" -v ns="$best" 'BEGIN { printf "%-26s %7.2f ms a frame\n", f, ns / 30 / 1e6 }'
+done

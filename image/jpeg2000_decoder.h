@@ -1,0 +1,14 @@
+// JPEG 2000, lossless and lossy (transfer syntaxes 1.2.840.10008.1.2.4.90
+// and .91), through OpenJPEG. A frame is a bare codestream or, as some
+// writers store it, one wrapped in a JP2 file. Colour comes out as the
+// codestream's components; a codestream with its colour transform (YBR_RCT,
+// YBR_ICT) is turned back into RGB by OpenJPEG.
+#pragma once
+
+#include "image/frame_decoder.h"
+
+class CJpeg2000Decoder : public CFrameDecoder {
+public:
+    CResult Decode(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout,
+                   std::uint8_t* samples) const override;
+};
