@@ -51,6 +51,15 @@ bool HasLongLength(VRCode vr)
     return vr == VRCode::UN || vr == VRCode::OB || vr == VRCode::OW || vr == VRCode::SQ || vr == VRCode::UT;
 }
 
+bool HasLaterLongLength(const char* vr)
+{
+    static const char kLater[][3] = {"OD", "OF", "OL", "OV", "SV", "UC", "UR", "UV"};
+    for (const char* text : kLater) {
+        if (vr[0] == text[0] && vr[1] == text[1]) return true;
+    }
+    return false;
+}
+
 void CTag::Reset()
 {
     // The buffer of a short value stays for the next record, so that reading

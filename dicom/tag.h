@@ -64,6 +64,11 @@ inline bool IsItemOrDelimiter(std::uint16_t group, std::uint16_t element)
 }
 // Explicit-VR headers of these VRs carry a 32-bit length.
 bool HasLongLength(VRCode vr);
+// So do those of the VRs that the standard added later (OD, OF, OL, OV, SV,
+// UC, UR, UV), which the table does not name: `vr` is the header's two VR
+// bytes. Read with a 16-bit length, such an element would take its reserved
+// bytes for its length and the rest of the data set would be misread.
+bool HasLaterLongLength(const char* vr);
 
 class CTag {
 public:

@@ -57,7 +57,7 @@ CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t elemen
         return result;
     }
     vr = VRFromText(reinterpret_cast<const char*>(rest));
-    if (HasLongLength(vr)) {
+    if (HasLongLength(vr) || (vr == VRCode::Unrecognized && HasLaterLongLength(reinterpret_cast<const char*>(rest)))) {
         std::uint8_t bytes[4];
         if (stream.Read(bytes, 4) < 4) {
             result.SetCode(CResult::kFailure);

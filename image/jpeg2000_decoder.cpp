@@ -95,7 +95,10 @@ CResult CJpeg2000Decoder::Decode(const std::uint8_t* data, std::size_t size, con
     // partly empty picture.
     if (!opj_setup_decoder(codec.get(), &parameters) || !opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE))
         return Fail();
-    opj_codec_set_threads(codec.get(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    // Code blocks are decoded on every core, which pays for starting the
+    // threads from 256 x 256 pixels on.
+    if (static_cast<std::int64_t>(layout.columns) * layout.rows >= 256 * 256)
+        opj_codec_set_threads(codec.get(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 
     MemoryInput input{data, size};
     const std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(64 * 1024, OPJ_TRUE));

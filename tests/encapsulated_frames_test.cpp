@@ -28,21 +28,31 @@ Bytes Fill(std::size_t n, std::uint8_t first)
     return b;
 }
 
-Bytes Table(const std::vector<std::uint32_t>& offsets)
+// Offsets of `width` bytes, little endian: 4 in the Basic Offset Table.
+Bytes Table(const std::vector<std::uint64_t>& offsets, int width = 4)
 {
     Bytes b;
-    for (std::uint32_t o : offsets) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(o >> (8 * i)));
+    for (std::uint64_t o : offsets) {
+        for (int i = 0; i < width; ++i) b.push_back(static_cast<std::uint8_t>(o >> (8 * i)));
     }
     return b;
 }
 
-// A file of encapsulated pixel data: the offset table, then the fragments.
-DicomWriter Encapsulated(const std::string& frames, const Bytes& table, const std::vector<Bytes>& fragments)
+// 64-bit offsets, as the Extended Offset Table holds them.
+Bytes Table64(const std::vector<std::uint64_t>& offsets)
+{
+    return Table(offsets, 8);
+}
+
+// A file of encapsulated pixel data: the offset table, then the fragments;
+// before them the Extended Offset Table when there is one.
+DicomWriter Encapsulated(const std::string& frames, const Bytes& table, const std::vector<Bytes>& fragments,
+                         const Bytes& extended = {})
 {
     DicomWriter w;
     w.Preamble().Add(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.5\0", 20));
     if (!frames.empty()) w.Add(0x0028, 0x0008, "IS", frames);
+    if (!extended.empty()) w.Add(0x7FE0, 0x0001, "OV", extended);
     w.Header(0x7FE0, 0x0010, "OB", DicomWriter::kUndefined).Item(table);
     for (const Bytes& f : fragments) w.Item(f);
     w.EndSequence();
@@ -85,6 +95,7 @@ struct GroupingCase : vesk::test::NamedCase {
     Bytes table;
     std::vector<Bytes> fragments;
     std::vector<Bytes> frames;  // empty: refused
+    Bytes extended = {};        // the Extended Offset Table
 };
 
 class FrameGrouping : public testing::TestWithParam<GroupingCase> {};
@@ -92,7 +103,7 @@ class FrameGrouping : public testing::TestWithParam<GroupingCase> {};
 TEST_P(FrameGrouping, GroupsTheFragments)
 {
     const GroupingCase& c = GetParam();
-    const Loaded loaded = ReadFrames(Encapsulated(c.number_of_frames, c.table, c.fragments));
+    const Loaded loaded = ReadFrames(Encapsulated(c.number_of_frames, c.table, c.fragments, c.extended));
     if (c.frames.empty()) {
         EXPECT_EQ(loaded.result.GetFirstMessage(), vesk::text::kBadFrames);
         return;
@@ -105,17 +116,30 @@ TEST_P(FrameGrouping, GroupsTheFragments)
 // before each fragment's bytes.
 INSTANTIATE_TEST_SUITE_P(
     Encapsulated, FrameGrouping,
-    testing::Values(GroupingCase{{"OneFrameTakesEveryFragment"}, "", {}, {kA, kB, kC}, {Join({kA, kB, kC})}},
-                    GroupingCase{{"AsManyFragmentsAsFrames"}, "3 ", {}, {kA, kB, kC}, {kA, kB, kC}},
-                    GroupingCase{
-                        {"TableGroupsFragments"}, "2 ", Table({0, 8 + 6 + 8 + 4}), {kA, kB, kC}, {Join({kA, kB}), kC}},
-                    GroupingCase{{"TableGivesTheSplitOverTheCount"}, "2 ", Table({0, 8 + 6}), {kA, kB}, {kA, kB}},
-                    GroupingCase{{"TableOffMidFragmentFallsBackToTheCount"}, "2 ", Table({0, 3}), {kA, kB}, {kA, kB}},
-                    GroupingCase{{"TableNotFromZeroIsIgnored"}, "1", Table({14}), {kA, kB}, {Join({kA, kB})}},
-                    GroupingCase{{"TableOffMidFragmentCannotSplit"}, "2 ", Table({0, 3}), {kA, kB, kC}, {}},
-                    GroupingCase{{"TableOutOfOrderCannotSplit"}, "2 ", Table({14, 0}), {kA, kB, kC}, {}},
-                    GroupingCase{{"MoreFramesThanFragments"}, "3 ", {}, {kA, kB}, {}},
-                    GroupingCase{{"NoFragment"}, "", {}, {}, {}}),
+    testing::Values(
+        GroupingCase{{"OneFrameTakesEveryFragment"}, "", {}, {kA, kB, kC}, {Join({kA, kB, kC})}},
+        GroupingCase{{"AsManyFragmentsAsFrames"}, "3 ", {}, {kA, kB, kC}, {kA, kB, kC}},
+        GroupingCase{{"TableGroupsFragments"}, "2 ", Table({0, 8 + 6 + 8 + 4}), {kA, kB, kC}, {Join({kA, kB}), kC}},
+        GroupingCase{{"TableGivesTheSplitOverTheCount"}, "2 ", Table({0, 8 + 6}), {kA, kB}, {kA, kB}},
+        GroupingCase{{"TableOffMidFragmentFallsBackToTheCount"}, "2 ", Table({0, 3}), {kA, kB}, {kA, kB}},
+        GroupingCase{{"TableNotFromZeroIsIgnored"}, "1", Table({14}), {kA, kB}, {Join({kA, kB})}},
+        GroupingCase{{"TableOffMidFragmentCannotSplit"}, "2 ", Table({0, 3}), {kA, kB, kC}, {}},
+        GroupingCase{{"TableOutOfOrderCannotSplit"}, "2 ", Table({14, 0}), {kA, kB, kC}, {}},
+        GroupingCase{{"ExtendedTableGroupsFragments"},
+                     "2 ",
+                     {},
+                     {kA, kB, kC},
+                     {Join({kA, kB}), kC},
+                     Table64({0, 8 + 6 + 8 + 4})},
+        GroupingCase{{"BasicTableComesFirst"},
+                     "2 ",
+                     Table({0, 8 + 6}),
+                     {kA, kB, kC},
+                     {kA, Join({kB, kC})},
+                     Table64({0, 8 + 6 + 8 + 4})},
+        GroupingCase{{"ExtendedTableOffMidFragmentCannotSplit"}, "2 ", {}, {kA, kB, kC}, {}, Table64({0, 5})},
+        GroupingCase{{"MoreFramesThanFragments"}, "3 ", {}, {kA, kB}, {}},
+        GroupingCase{{"NoFragment"}, "", {}, {}, {}}),
     vesk::test::CaseName());
 
 TEST(EncapsulatedFrames, PlainPixelDataHasNoFragments)

@@ -327,8 +327,20 @@ INSTANTIATE_TEST_SUITE_P(
                                {El(0x0008, 0x0070, VRCode::LO, -1)}},
                     HeaderCase{"UnknownVRTextUsesShortLength",
                                true,
-                               [](DicomWriter& w) { w.Add(0x0009, 0x0010, "OF", "abcd"); },
+                               [](DicomWriter& w) { w.Add(0x0009, 0x0010, "ZZ", "abcd"); },
                                {El(0x0009, 0x0010, VRCode::Unrecognized, 4, "abcd")}},
+                    // Of the VRs the table does not name, those of the later
+                    // standard have the long form.
+                    HeaderCase{"LaterLongFormVRsUseLongLength",
+                               true,
+                               [](DicomWriter& w) {
+                                   w.Add(0x7FE0, 0x0001, "OV", Bytes(8, 1)).Add(0x0008, 0x0119, "UC", "code");
+                                   w.Add(0x0008, 0x0120, "UR", "http").Add(0x0009, 0x1001, "OF", "abcd");
+                               },
+                               {El(0x7FE0, 0x0001, VRCode::Unrecognized, 8, std::string(8, '\1')),
+                                El(0x0008, 0x0119, VRCode::Unrecognized, 4, "code"),
+                                El(0x0008, 0x0120, VRCode::Unrecognized, 4, "http"),
+                                El(0x0009, 0x1001, VRCode::Unrecognized, 4, "abcd")}},
                     HeaderCase{"UTUsesLongLength",
                                true,
                                [](DicomWriter& w) { w.Add(0x0008, 0x0081, "UT", "text"); },

@@ -150,7 +150,10 @@ private:
     static bool IsLongForm(const char* vr)
     {
         const std::string v(vr, 2);
-        return v == "OB" || v == "OW" || v == "SQ" || v == "UN" || v == "UT";
+        for (const char* l : {"OB", "OW", "SQ", "UN", "UT", "OD", "OF", "OL", "OV", "SV", "UC", "UR", "UV"}) {
+            if (v == l) return true;
+        }
+        return false;
     }
 
     bool explicit_vr_;
