@@ -1,5 +1,5 @@
 #!/bin/bash
-# Builds the decoding benchmark in Release and runs it on 30 frames of
+# Builds the decoding benchmark in Release and runs it on 96 frames of
 # 512 x 512 compressed into each transfer syntax the viewer decodes (by
 # gdcmconv; JPEG baseline by dcmcjpeg), beside gdcmconv --raw's time a frame
 # for decompressing the same file (the best of three runs, the whole
@@ -31,5 +31,5 @@ for f in "${files[@]}"; do
     took=$(( $(date +%s%N) - start ))
     [ -z "$best" ] || [ "$took" -lt "$best" ] && best=$took
   done
-  awk -v f="$f" -v ns="$best" 'BEGIN { printf "%-26s %7.2f ms a frame\n", f, ns / 30 / 1e6 }'
+  awk -v f="$f" -v ns="$best" 'BEGIN { printf "%-26s %7.2f ms a frame\n", f, ns / 96 / 1e6 }'
 done

@@ -6,7 +6,7 @@
 // 200,000 small elements in nested sequences, defined and undefined lengths
 // mixed) and many_implicit.dcm (the same in implicit VR, its sequences ones
 // the dictionary knows, so that they are parsed, not kept as UN values),
-// cine16.dcm and cine8.dcm (30 frames of 512 x 512, 12 bits in 16 or 8
+// cine16.dcm and cine8.dcm (96 frames of 512 x 512, 12 bits in 16 or 8
 // bits, a moving disc with noise that compresses as a scan would, for the
 // codec benchmarks).
 #include <algorithm>
@@ -119,8 +119,8 @@ DicomWriter ImageFile(bool explicit_vr, int columns, int rows, int bits, int sam
 DicomWriter Cine(int bits)
 {
     DicomWriter w = File(true);
-    const DicomWriter::Bytes pixels = Phantom(512, 512, bits, 30);
-    Image(w, 512, 512, bits, 1, 30, &pixels);
+    const DicomWriter::Bytes pixels = Phantom(512, 512, bits, 96);
+    Image(w, 512, 512, bits, 1, 96, &pixels);
     return w;
 }
 

@@ -125,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         GroupingCase{{"TableNotFromZeroIsIgnored"}, "1", Table({14}), {kA, kB}, {Join({kA, kB})}},
         GroupingCase{{"TableOffMidFragmentCannotSplit"}, "2 ", Table({0, 3}), {kA, kB, kC}, {}},
         GroupingCase{{"TableOutOfOrderCannotSplit"}, "2 ", Table({14, 0}), {kA, kB, kC}, {}},
+        GroupingCase{{"TablePastTheEndCannotSplit"}, "2 ", Table({0, 0xFFFFFFF0}), {kA, kB, kC}, {}},
         GroupingCase{{"ExtendedTableGroupsFragments"},
                      "2 ",
                      {},
@@ -138,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {kA, Join({kB, kC})},
                      Table64({0, 8 + 6 + 8 + 4})},
         GroupingCase{{"ExtendedTableOffMidFragmentCannotSplit"}, "2 ", {}, {kA, kB, kC}, {}, Table64({0, 5})},
+        GroupingCase{
+            {"ExtendedTablePastTheEndCannotSplit"}, "2 ", {}, {kA, kB, kC}, {}, Table64({0, 0xFFFFFFFFFFFFFFF0})},
         GroupingCase{{"MoreFramesThanFragments"}, "3 ", {}, {kA, kB}, {}},
         GroupingCase{{"NoFragment"}, "", {}, {}, {}}),
     vesk::test::CaseName());

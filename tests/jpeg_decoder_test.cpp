@@ -104,10 +104,10 @@ TEST(JpegDecoder, DamagedFramesAreRefused)
     const Decoded good = DecodeFirstFrame(path, CJpegDecoder());
     ASSERT_TRUE(good.result.IsSuccess());
     Bytes samples(good.layout.SampleBytes());
-    for (std::size_t cut : {std::size_t{0}, std::size_t{2}, std::size_t{100}, good.frame.size() / 2}) {
-        SCOPED_TRACE(cut);
+    // Every cut before the end-of-image marker.
+    for (std::size_t cut = 0; cut + 2 < good.frame.size(); ++cut) {
         const CResult r = CJpegDecoder().Decode(good.frame.data(), cut, good.layout, samples.data());
-        EXPECT_EQ(r.GetFirstMessage(), vesk::text::kUndecodableFrame);
+        ASSERT_EQ(r.GetFirstMessage(), vesk::text::kUndecodableFrame) << "cut at " << cut;
     }
     CFrameLayout other = good.layout;
     other.columns += 1;
@@ -142,10 +142,11 @@ TEST(CompressedFrames, LosslessFramesEqualTheirTwin)
         EXPECT_EQ(d.samples, expected);
 
         Bytes samples(d.layout.SampleBytes());
-        for (std::size_t cut : {std::size_t{0}, std::size_t{10}, d.frame.size() / 2, d.frame.size() - 2}) {
-            SCOPED_TRACE(cut);
-            EXPECT_EQ(c.decoder.Decode(d.frame.data(), cut, d.layout, samples.data()).GetFirstMessage(),
-                      vesk::text::kUndecodableFrame);
+        // Every cut before the end-of-image or end-of-codestream marker.
+        for (std::size_t cut = 0; cut + 2 < d.frame.size(); ++cut) {
+            ASSERT_EQ(c.decoder.Decode(d.frame.data(), cut, d.layout, samples.data()).GetFirstMessage(),
+                      vesk::text::kUndecodableFrame)
+                << "cut at " << cut;
         }
         const CFrameLayout l = d.layout;
         for (const CFrameLayout& other :
