@@ -34,7 +34,12 @@ DicomWriter File(bool explicit_vr)
 {
     DicomWriter w(explicit_vr);
     const char* syntax = explicit_vr ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2";
-    w.Preamble().Add(0x0002, 0x0010, "UI", std::string(syntax) + '\0');
+    // Secondary Capture, so that the peers' converters take the files.
+    const std::string sop_class = std::string("1.2.840.10008.5.1.4.1.1.7") + '\0';
+    const std::string sop_instance = "1.2.826.0.1.3680043.2.1143.1";
+    w.Preamble().Add(0x0002, 0x0002, "UI", sop_class).Add(0x0002, 0x0003, "UI", sop_instance);
+    w.Add(0x0002, 0x0010, "UI", std::string(syntax) + '\0');
+    w.Add(0x0008, 0x0016, "UI", sop_class).Add(0x0008, 0x0018, "UI", sop_instance);
     w.Add(0x0008, 0x0060, "CS", "CT").Add(0x0010, 0x0010, "PN", "BENCH^MARK");
     return w;
 }

@@ -449,20 +449,22 @@ bool IsCorpusFile(const std::filesystem::path& path, const std::filesystem::path
 TEST_F(ImageLoadingTest, LosslessFramesShowAsTheirTwins)
 {
     const std::string files = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
-    const struct {
-        const char* rle;
-        const char* plain;
-    } cases[] = {{"MR_small_RLE.dcm", "MR_small.dcm"},
-                 {"MR_small_jpeg_ls_lossless.dcm", "MR_small.dcm"},
-                 {"MR_small_jp2klossless.dcm", "MR_small.dcm"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.rle);
-        if (!std::filesystem::exists(files + c.rle)) GTEST_SKIP() << "python3-pydicom's test files are not installed";
+    if (!std::filesystem::exists(files + "MR_small.dcm"))
+        GTEST_SKIP() << "python3-pydicom's test files are not installed";
+    std::vector<std::string> compressed = {files + "MR_small_RLE.dcm", files + "MR_small_jpeg_ls_lossless.dcm",
+                                           files + "MR_small_jp2klossless.dcm"};
+    // JPEG lossless, first-order prediction, as dcmtk writes it.
+    const std::string jpeg_lossless = (dir.path() / "MR_small_jpeg_lossless.dcm").string();
+    if (std::system(("dcmcjpeg -q +e1 " + files + "MR_small.dcm " + jpeg_lossless).c_str()))
+        GTEST_SKIP() << "dcmcjpeg (dcmtk) is not installed";
+    compressed.push_back(jpeg_lossless);
+    for (const std::string& path : compressed) {
+        SCOPED_TRACE(path);
         shown.clear();
-        LoadImageFile((files + c.plain).c_str());
+        LoadImageFile((files + "MR_small.dcm").c_str());
         ASSERT_NE(GetLoadedImage(), nullptr);
         const Bytes plain = Convert(GetLoadedImage());
-        LoadImageFile((files + c.rle).c_str());
+        LoadImageFile(path.c_str());
         EXPECT_EQ(shown, Messages{});
         ASSERT_NE(GetLoadedImage(), nullptr);
         EXPECT_EQ(Convert(GetLoadedImage()), plain);

@@ -1,0 +1,481 @@
+// JPEG lossless frames: dcmcjpeg's encodings of pydicom's and generated
+// images with every predictor and point transform; frames with restart
+// intervals, a scan per colour or odd precisions written here, which
+// dcmcjpeg cannot write, each checked with dcmdjpeg as well; pydicom's gdcm
+// file against gdcmconv --raw; and damaged frames refused.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dicom/dicom_file.h"
+#include "dicom/encapsulated_frames.h"
+#include "image/jpeg_lossless_decoder.h"
+#include "image/messages.h"
+#include "tests/named_case.h"
+#include "tests/temp_dir.h"
+#include "tools/dicom_writer.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const char kPydicomFiles[] = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+
+bool HaveTool(const std::string& tool)
+{
+    return std::system((tool + " --version > /dev/null 2>&1").c_str()) == 0;
+}
+
+bool HavePydicomFiles()
+{
+    CDicomFile probe;
+    return probe.Load((std::string(kPydicomFiles) + "MR_small.dcm").c_str()).IsSuccess();
+}
+
+struct Image {
+    CFrameLayout layout;
+    int bits_stored = 0;
+    Bytes samples;
+
+    unsigned Sample(std::size_t i) const
+    {
+        return layout.bits_allocated == 8 ? samples[i] : samples[2 * i] | samples[2 * i + 1] << 8;
+    }
+    std::size_t Count() const { return samples.size() / static_cast<std::size_t>(layout.bits_allocated / 8); }
+};
+
+int Word(CDicomFile& file, std::uint16_t element)
+{
+    const CElement* e = file.GetRoot()->SearchElement(0x0028, element);
+    return e && e->GetLength() >= 2 ? e->GetValue()[0] | e->GetValue()[1] << 8 : 0;
+}
+
+// The first frame of a file: its samples when uncompressed, else its bytes.
+bool ReadFirstFrame(const std::string& path, Image& image, bool encapsulated)
+{
+    CDicomFile file;
+    if (file.Load(path.c_str()).IsError()) return false;
+    image.layout = CFrameLayout{Word(file, 0x0011), Word(file, 0x0010), Word(file, 0x0002), Word(file, 0x0100)};
+    image.bits_stored = Word(file, 0x0101);
+    if (encapsulated) {
+        CEncapsulatedFrames frames;
+        return frames.Read(file.GetRoot()).IsSuccess() && frames.ReadFrame(0, image.samples).IsSuccess();
+    }
+    const CElement* pixels = file.GetRoot()->SearchElement(0x7FE0, 0x0010);
+    image.samples.resize(image.layout.SampleBytes());
+    return pixels && pixels->CopyValue(0, image.samples.data(), image.samples.size()).IsSuccess();
+}
+
+std::string Uid(std::string uid)
+{
+    if (uid.size() % 2) uid += '\0';
+    return uid;
+}
+
+// A secondary capture file of the image; with a frame, that frame
+// encapsulated as JPEG lossless.
+void WriteImageFile(const std::string& path, const Image& image, const Bytes* frame = nullptr)
+{
+    const CFrameLayout& l = image.layout;
+    const std::string sop_class = Uid("1.2.840.10008.5.1.4.1.1.7");
+    vesk::DicomWriter w;
+    w.Preamble()
+        .Add(0x0002, 0x0002, "UI", sop_class)
+        .Add(0x0002, 0x0003, "UI", Uid("1.2.3.4"))
+        .Add(0x0002, 0x0010, "UI", Uid(frame ? "1.2.840.10008.1.2.4.57" : "1.2.840.10008.1.2.1"))
+        .Add(0x0008, 0x0016, "UI", sop_class)
+        .Add(0x0008, 0x0018, "UI", Uid("1.2.3.4"))
+        .AddU16(0x0028, 0x0002, static_cast<std::uint16_t>(l.samples_per_pixel))
+        .Add(0x0028, 0x0004, "CS", l.samples_per_pixel == 3 ? "RGB " : "MONOCHROME2 ");
+    if (l.samples_per_pixel == 3) w.AddU16(0x0028, 0x0006, 0);
+    w.AddU16(0x0028, 0x0010, static_cast<std::uint16_t>(l.rows))
+        .AddU16(0x0028, 0x0011, static_cast<std::uint16_t>(l.columns))
+        .AddU16(0x0028, 0x0100, static_cast<std::uint16_t>(l.bits_allocated))
+        .AddU16(0x0028, 0x0101, static_cast<std::uint16_t>(image.bits_stored))
+        .AddU16(0x0028, 0x0102, static_cast<std::uint16_t>(image.bits_stored - 1))
+        .AddU16(0x0028, 0x0103, 0);
+    if (frame) {
+        Bytes fragment = *frame;
+        if (fragment.size() % 2) fragment.push_back(0);
+        w.Header(0x7FE0, 0x0010, "OB", vesk::DicomWriter::kUndefined).Item({}).Item(fragment).EndSequence();
+    } else {
+        w.Add(0x7FE0, 0x0010, l.bits_allocated == 16 ? "OW" : "OB", image.samples);
+    }
+    w.WriteFile(path);
+}
+
+// Ramps with noise and, to reach the large differences, a random sample in
+// eleven and every seventh line alternating between 0 and half the range.
+Image Generate(const CFrameLayout& layout, int precision)
+{
+    Image image{layout, precision, Bytes(layout.SampleBytes())};
+    const unsigned mask = (1u << precision) - 1;
+    std::uint32_t noise = 12345;
+    std::size_t i = 0;
+    for (int y = 0; y < layout.rows; ++y) {
+        for (int x = 0; x < layout.columns; ++x) {
+            for (int c = 0; c < layout.samples_per_pixel; ++c, ++i) {
+                noise = noise * 1664525u + 1013904223u;
+                unsigned v = static_cast<unsigned>(x * 5 + y * 3 + c * 40) + (noise >> 29);
+                if ((x + y) % 11 == 0) v = noise >> 8;
+                if (y % 7 == 3) v = x % 2 ? 1u << (precision - 1) : 0;
+                v &= mask;
+                if (layout.bits_allocated == 8) {
+                    image.samples[i] = static_cast<std::uint8_t>(v);
+                } else {
+                    image.samples[2 * i] = static_cast<std::uint8_t>(v);
+                    image.samples[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+                }
+            }
+        }
+    }
+    return image;
+}
+
+// What a point transform leaves of the samples: their low bits cleared.
+Bytes WithoutLowBits(const Image& image, int point_transform)
+{
+    Bytes out = image.samples;
+    const unsigned keep = ~((1u << point_transform) - 1);
+    for (std::size_t i = 0; i < image.Count(); ++i) {
+        const unsigned v = image.Sample(i) & keep;
+        if (image.layout.bits_allocated == 8) {
+            out[i] = static_cast<std::uint8_t>(v);
+        } else {
+            out[2 * i] = static_cast<std::uint8_t>(v);
+            out[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+        }
+    }
+    return out;
+}
+
+Bytes Decode(const Bytes& frame, const CFrameLayout& layout, CResult* result)
+{
+    Bytes samples(layout.SampleBytes(), 0xEE);
+    *result = CJpegLosslessDecoder().Decode(frame.data(), frame.size(), layout, samples.data());
+    return samples;
+}
+
+// A source: a pydicom file, or an image generated in that layout and precision.
+struct Source {
+    const char* file;
+    CFrameLayout layout;
+    int precision;
+};
+
+const Source kMr{"MR_small.dcm", {}, 0};
+const Source kCt{"CT_small.dcm", {}, 0};
+const Source kGrey8{nullptr, {37, 23, 1, 8}, 8};
+const Source kRgb8{nullptr, {31, 17, 3, 8}, 8};
+const Source kRgb16{nullptr, {13, 11, 3, 16}, 16};
+const Source kGrey16{nullptr, {29, 20, 1, 16}, 16};
+
+bool LoadSource(const Source& source, Image& image)
+{
+    if (!source.file) {
+        image = Generate(source.layout, source.precision);
+        return true;
+    }
+    return ReadFirstFrame(std::string(kPydicomFiles) + source.file, image, false);
+}
+
+struct DcmtkCase : vesk::test::NamedCase {
+    Source source;
+    int predictor;
+    int point_transform;
+};
+
+class JpegLosslessDcmtk : public testing::TestWithParam<DcmtkCase> {};
+
+// dcmcjpeg's frame gives the source, less the bits the point transform drops.
+TEST_P(JpegLosslessDcmtk, DecodesAsTheSource)
+{
+    const DcmtkCase& c = GetParam();
+    if (!HaveTool("dcmcjpeg")) GTEST_SKIP() << "dcmcjpeg (dcmtk) is not installed";
+    if (c.source.file && !HavePydicomFiles()) GTEST_SKIP() << "python3-pydicom's test files are not installed";
+    vesk::test::TempDir dir;
+    Image source;
+    ASSERT_TRUE(LoadSource(c.source, source));
+    const std::string in =
+        c.source.file ? std::string(kPydicomFiles) + c.source.file : (dir.path() / "in.dcm").string();
+    if (!c.source.file) WriteImageFile(in, source);
+    const std::string out = (dir.path() / "out.dcm").string();
+    // Selection value 1 is the transfer syntax of its own, .70.
+    const std::string process = c.predictor == 1 ? "+e1" : "+el +sv " + std::to_string(c.predictor);
+    ASSERT_EQ(std::system(("dcmcjpeg -q " + process + " +pt " + std::to_string(c.point_transform) + " '" + in + "' '" +
+                           out + "'")
+                              .c_str()),
+              0);
+    Image encoded;
+    ASSERT_TRUE(ReadFirstFrame(out, encoded, true));
+    CResult result;
+    EXPECT_EQ(Decode(encoded.samples, source.layout, &result), WithoutLowBits(source, c.point_transform));
+    EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JpegLossless, JpegLosslessDcmtk,
+    testing::Values(DcmtkCase{{"MrSv1"}, kMr, 1, 0}, DcmtkCase{{"MrSv2"}, kMr, 2, 0}, DcmtkCase{{"MrSv3"}, kMr, 3, 0},
+                    DcmtkCase{{"MrSv4"}, kMr, 4, 0}, DcmtkCase{{"MrSv5"}, kMr, 5, 0}, DcmtkCase{{"MrSv6"}, kMr, 6, 0},
+                    DcmtkCase{{"MrSv7"}, kMr, 7, 0}, DcmtkCase{{"MrSv1Pt3"}, kMr, 1, 3},
+                    DcmtkCase{{"CtSv5"}, kCt, 5, 0}, DcmtkCase{{"CtSv7Pt2"}, kCt, 7, 2},
+                    DcmtkCase{{"Grey8Sv4"}, kGrey8, 4, 0}, DcmtkCase{{"Grey8Sv6Pt1"}, kGrey8, 6, 1},
+                    DcmtkCase{{"Grey16Sv1"}, kGrey16, 1, 0}, DcmtkCase{{"Grey16Sv5Pt4"}, kGrey16, 5, 4},
+                    DcmtkCase{{"Rgb8Sv1"}, kRgb8, 1, 0}, DcmtkCase{{"Rgb8Sv7"}, kRgb8, 7, 0},
+                    DcmtkCase{{"Rgb16Sv4Pt5"}, kRgb16, 4, 5}),
+    vesk::test::CaseName());
+
+// A frame written here: one Huffman table for every scan, 3-bit codes for
+// the small categories and up to 13 bits for the large ones, past a 9-bit
+// look-up; after each `restart_interval` pixels (whole lines) a restart
+// marker and the prediction of a scan's start; the components interleaved
+// in one scan or in a scan each.
+class FrameWriter {
+public:
+    static constexpr std::array<std::uint8_t, 16> kCodeCounts{0, 0, 6, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0};
+
+    Bytes Write(const Image& image, int precision, int predictor, int point_transform, int restart_interval,
+                bool interleaved)
+    {
+        const CFrameLayout& l = image.layout;
+        const int n = l.samples_per_pixel;
+        out_ = {0xFF, 0xD8};
+        Bytes frame{static_cast<std::uint8_t>(precision), High(l.rows), Low(l.rows), High(l.columns), Low(l.columns),
+                    static_cast<std::uint8_t>(n)};
+        for (int c = 0; c < n; ++c) frame.insert(frame.end(), {static_cast<std::uint8_t>(c + 1), 0x11, 0});
+        Segment(0xC3, frame);
+        Bytes table{0x00};
+        table.insert(table.end(), kCodeCounts.begin(), kCodeCounts.end());
+        for (std::uint8_t s = 0; s <= 16; ++s) table.push_back(s);
+        Segment(0xC4, table);
+        if (restart_interval > 0) Segment(0xDD, {High(restart_interval), Low(restart_interval)});
+        for (int first = 0; first < n; first += interleaved ? n : 1) {
+            const int last = interleaved ? n : first + 1;
+            Bytes scan{static_cast<std::uint8_t>(last - first)};
+            for (int c = first; c < last; ++c) scan.insert(scan.end(), {static_cast<std::uint8_t>(c + 1), 0x00});
+            scan.insert(scan.end(),
+                        {static_cast<std::uint8_t>(predictor), 0, static_cast<std::uint8_t>(point_transform)});
+            Segment(0xDA, scan);
+            auto value = [&](int x, int y, int c) {
+                return static_cast<int>(image.Sample(static_cast<std::size_t>((y * l.columns + x) * n + c))) >>
+                       point_transform;
+            };
+            int start = 0, marker = 0;  // the first line of the interval
+            for (int y = 0; y < l.rows; ++y) {
+                if (restart_interval > 0 && y > 0 && y * l.columns % restart_interval == 0) {
+                    Pad();
+                    out_.insert(out_.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + marker++ % 8)});
+                    start = y;
+                }
+                for (int x = 0; x < l.columns; ++x) {
+                    for (int c = first; c < last; ++c) {
+                        int predicted;
+                        if (x == 0 && y == start) {
+                            predicted = 1 << (precision - point_transform - 1);
+                        } else if (y == start) {
+                            predicted = value(x - 1, y, c);
+                        } else if (x == 0) {
+                            predicted = value(x, y - 1, c);
+                        } else {
+                            const int a = value(x - 1, y, c), b = value(x, y - 1, c), d = value(x - 1, y - 1, c);
+                            const int by[] = {a, b, d, a + b - d, a + ((b - d) >> 1), b + ((a - d) >> 1), (a + b) >> 1};
+                            predicted = by[predictor - 1];
+                        }
+                        PutDifference((value(x, y, c) - predicted) & 0xFFFF);
+                    }
+                }
+            }
+            Pad();
+        }
+        out_.insert(out_.end(), {0xFF, 0xD9});
+        return out_;
+    }
+
+private:
+    static std::uint8_t High(int v) { return static_cast<std::uint8_t>(v >> 8); }
+    static std::uint8_t Low(int v) { return static_cast<std::uint8_t>(v); }
+
+    void Segment(std::uint8_t marker, const Bytes& body)
+    {
+        const int length = static_cast<int>(body.size()) + 2;
+        out_.insert(out_.end(), {0xFF, marker, High(length), Low(length)});
+        out_.insert(out_.end(), body.begin(), body.end());
+    }
+
+    // A difference modulo 2^16: its category's code, then its low bits, less
+    // one when negative; 32768 has a category of its own and no bits.
+    void PutDifference(int modular)
+    {
+        const int difference = modular >= 32768 ? modular - 65536 : modular;
+        int category = 0;
+        while (category < 16 && (std::abs(difference) >> category) != 0) ++category;
+        // Canonical codes in the order of their lengths.
+        int code = 0, symbol = 0;
+        for (int length = 1; length <= 16; ++length, code <<= 1) {
+            for (int i = 0; i < kCodeCounts[static_cast<std::size_t>(length - 1)]; ++i, ++code, ++symbol) {
+                if (symbol == category) Put(static_cast<unsigned>(code), length);
+            }
+        }
+        if (category > 0 && category < 16)
+            Put(static_cast<unsigned>(difference < 0 ? difference + (1 << category) - 1 : difference), category);
+    }
+
+    void Put(unsigned bits, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            pending_ = pending_ << 1 | (bits >> i & 1);
+            if (++pending_count_ == 8) {
+                out_.push_back(static_cast<std::uint8_t>(pending_));
+                if (out_.back() == 0xFF) out_.push_back(0x00);
+                pending_ = 0;
+                pending_count_ = 0;
+            }
+        }
+    }
+
+    // The last byte of a scan or interval filled with one bits.
+    void Pad()
+    {
+        while (pending_count_ > 0) Put(1, 1);
+    }
+
+    Bytes out_;
+    unsigned pending_ = 0;
+    int pending_count_ = 0;
+};
+
+struct WrittenCase : vesk::test::NamedCase {
+    Source source;
+    int predictor;
+    int point_transform;
+    int restart_interval;
+    bool interleaved;
+};
+
+class JpegLosslessWritten : public testing::TestWithParam<WrittenCase> {};
+
+// A frame written here gives the source, less the bits the point transform
+// drops, and so does dcmdjpeg's decompression of it, which vouches for the
+// writer.
+TEST_P(JpegLosslessWritten, DecodesAsTheSourceAndAsDcmtk)
+{
+    const WrittenCase& c = GetParam();
+    const Image source = Generate(c.source.layout, c.source.precision);
+    const Bytes frame = FrameWriter().Write(source, c.source.precision, c.predictor, c.point_transform,
+                                            c.restart_interval, c.interleaved);
+    const Bytes expected = WithoutLowBits(source, c.point_transform);
+    CResult result;
+    EXPECT_EQ(Decode(frame, source.layout, &result), expected);
+    EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
+
+    if (!HaveTool("dcmdjpeg")) GTEST_SKIP() << "dcmdjpeg (dcmtk) is not installed";
+    vesk::test::TempDir dir;
+    const std::string in = (dir.path() / "in.dcm").string(), out = (dir.path() / "out.dcm").string();
+    WriteImageFile(in, source, &frame);
+    ASSERT_EQ(std::system(("dcmdjpeg -q '" + in + "' '" + out + "'").c_str()), 0);
+    Image reference;
+    ASSERT_TRUE(ReadFirstFrame(out, reference, false));
+    EXPECT_EQ(reference.samples, expected);
+}
+
+const Source kPrecision2{nullptr, {23, 9, 1, 8}, 2};
+const Source kPrecision12{nullptr, {41, 19, 1, 16}, 12};
+
+INSTANTIATE_TEST_SUITE_P(JpegLossless, JpegLosslessWritten,
+                         testing::Values(WrittenCase{{"RestartEachLine"}, kGrey8, 4, 0, 37, true},
+                                         WrittenCase{{"RestartEachLine16"}, kGrey16, 1, 0, 29, true},
+                                         WrittenCase{{"Precision2"}, kPrecision2, 7, 0, 0, true},
+                                         WrittenCase{{"Precision12Pt3Restart"}, kPrecision12, 5, 3, 3 * 41, true},
+                                         WrittenCase{{"RgbInterleavedRestart"}, kRgb8, 2, 0, 2 * 31, true},
+                                         WrittenCase{{"RgbScanEach"}, kRgb8, 3, 0, 0, false},
+                                         WrittenCase{{"Rgb16ScanEachRestart"}, kRgb16, 6, 2, 13, false}),
+                         vesk::test::CaseName());
+
+// pydicom's 8-bit RGB file of selection value 1, as gdcmconv --raw gives it.
+TEST(JpegLosslessDecoder, GdcmFileAsGdcmDecompressesIt)
+{
+    if (!HaveTool("gdcmconv")) GTEST_SKIP() << "gdcmconv (libgdcm-tools) is not installed";
+    if (!HavePydicomFiles()) GTEST_SKIP() << "python3-pydicom's test files are not installed";
+    const std::string path = std::string(kPydicomFiles) + "SC_rgb_jpeg_gdcm.dcm";
+    Image encoded;
+    ASSERT_TRUE(ReadFirstFrame(path, encoded, true));
+    vesk::test::TempDir dir;
+    const std::string raw = (dir.path() / "raw.dcm").string();
+    ASSERT_EQ(std::system(("gdcmconv --raw '" + path + "' '" + raw + "'").c_str()), 0);
+    Image reference;
+    ASSERT_TRUE(ReadFirstFrame(raw, reference, false));
+    CResult result;
+    EXPECT_EQ(Decode(encoded.samples, encoded.layout, &result), reference.samples);
+    EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
+}
+
+// Cut, damaged or foreign frames, and frames of another shape, are refused
+// with the one message; a frame cut just before its end-of-image marker
+// still decodes.
+TEST(JpegLosslessDecoder, DamagedFramesAreRefused)
+{
+    const Image source = Generate(kPrecision12.layout, kPrecision12.precision);
+    const CFrameLayout& layout = source.layout;
+    const Bytes good = FrameWriter().Write(source, kPrecision12.precision, 6, 0, 2 * layout.columns, true);
+    auto find = [&good](std::uint8_t marker) {
+        for (std::size_t i = 0; i + 1 < good.size(); ++i)
+            if (good[i] == 0xFF && good[i + 1] == marker) return i;
+        return good.size();
+    };
+    const std::size_t sos = find(0xDA), dht = find(0xC4), rst = find(0xD0);
+    ASSERT_LT(rst, good.size());
+    ASSERT_EQ(good[good.size() - 1], 0xD9);
+    CResult result;
+    EXPECT_EQ(Decode(Bytes(good.begin(), good.end() - 2), layout, &result), source.samples);
+    EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
+
+    std::vector<std::pair<std::string, Bytes>> bad;
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{2}, dht + 10, sos + 8, rst, rst + 2,
+                            good.size() / 2, good.size() - 3})
+        bad.emplace_back("cut at " + std::to_string(cut),
+                         Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
+    bad.emplace_back("garbage", Bytes(good.size(), 0x5A));
+    Bytes no_table = good;
+    no_table.erase(no_table.begin() + static_cast<std::ptrdiff_t>(dht),
+                   no_table.begin() + static_cast<std::ptrdiff_t>(dht + 2 + (good[dht + 2] << 8 | good[dht + 3])));
+    bad.emplace_back("no Huffman table", no_table);
+    Bytes baseline = good;
+    baseline[find(0xC3) + 1] = 0xC0;
+    bad.emplace_back("a baseline frame header", baseline);
+    Bytes predictor0 = good;
+    predictor0[sos + 7] = 0;
+    bad.emplace_back("predictor 0", predictor0);
+    // One bits alone begin no code of the table.
+    Bytes unknown_code(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(sos + 10));
+    for (int i = 0; i < 64; ++i) unknown_code.insert(unknown_code.end(), {0xFF, 0x00});
+    bad.emplace_back("a code not in the table", unknown_code);
+    Bytes no_restart = good;
+    no_restart.erase(no_restart.begin() + static_cast<std::ptrdiff_t>(rst),
+                     no_restart.begin() + static_cast<std::ptrdiff_t>(rst + 2));
+    bad.emplace_back("a restart marker left out", no_restart);
+    Bytes part_line = good;
+    part_line[find(0xDD) + 5] = 10;
+    bad.emplace_back("restart intervals within lines", part_line);
+    for (const auto& [name, frame] : bad) {
+        SCOPED_TRACE(name);
+        Decode(frame, layout, &result);
+        EXPECT_EQ(result.GetFirstMessage(), vesk::text::kUndecodableFrame);
+    }
+    for (const CFrameLayout& other :
+         {CFrameLayout{layout.columns + 1, layout.rows, 1, 16}, CFrameLayout{layout.columns, layout.rows - 1, 1, 16},
+          CFrameLayout{layout.columns, layout.rows, 3, 16},
+          CFrameLayout{layout.columns, layout.rows, 1, 8},  // 12 bits in 8
+          CFrameLayout{layout.columns, layout.rows, 1, 32}}) {
+        SCOPED_TRACE(other.columns * 1000 + other.rows * 10 + other.samples_per_pixel);
+        Decode(good, other, &result);
+        EXPECT_EQ(result.GetFirstMessage(), vesk::text::kUndecodableFrame);
+    }
+}
+
+}  // namespace
