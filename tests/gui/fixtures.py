@@ -206,6 +206,8 @@ def write_images(folder):
         twin = pydicom.dcmread(data + "MR_small.dcm")
         images["rle"] = Image(data + "MR_small_RLE.dcm", twin.pixel_array.astype(np.int64), 600, 1600, False, 16,
                               True)
+        images["jpeg2000"] = Image(data + "MR_small_jp2klossless.dcm", twin.pixel_array.astype(np.int64), 600, 1600,
+                                   False, 16, True)
         # Two frames of RGB, decoded by pydicom's own RLE handler.
         two = pydicom.dcmread(data + "SC_rgb_rle_2frame.dcm")
         images["rle_frames"] = [Image(data + "SC_rgb_rle_2frame.dcm", frame.astype(np.int64)) for frame in

@@ -230,6 +230,14 @@ class ViewerTests(unittest.TestCase):
             self.skipTest("python3-pydicom's test files are not installed")
         self.open_image("rle")
 
+    def test_open_jpeg2000(self):
+        """open JPEG 2000 (pydicom's MR_small_jp2klossless)
+
+        The lossless frame shows exactly as its uncompressed twin's samples."""
+        if "jpeg2000" not in self.images:
+            self.skipTest("python3-pydicom's test files are not installed")
+        self.open_image("jpeg2000")
+
     def open_image(self, name):
         """File > Open of one image: its exact picture at 1:1 at the view's
         top-left corner, the window colour right of and below it."""
