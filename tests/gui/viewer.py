@@ -118,15 +118,21 @@ class Viewer:
         self.log_path = os.path.join(work_dir, name + ".log")
         self.process = session.start([program] + list(args), self.log_path, cwd=work_dir, env=env)
         self.pid = self.process.pid
-        if wrapped:
-            child = wait_for(lambda: subprocess.run(["pgrep", "-P", str(self.process.pid), "-x", "vesk_viewer"],
-                                                    capture_output=True).stdout.split(), 15, 0.1)
-            check(child, "the wrapped vesk_viewer did not start: %s" % self.log_tail())
-            self.pid = int(child[0])
         self.frame_id = self.panel_id = None
-        found = wait_for(self._find_main_windows, 15, 0.1)
-        self._alive()
-        check(found, "the frame and the panel did not appear within 15 s")
+        # A viewer that does not come up is stopped here: its caller never
+        # gets the object that would stop it.
+        try:
+            if wrapped:
+                child = wait_for(lambda: subprocess.run(["pgrep", "-P", str(self.process.pid), "-x", "vesk_viewer"],
+                                                        capture_output=True).stdout.split(), 15, 0.1)
+                check(child, "the wrapped vesk_viewer did not start: %s" % self.log_tail())
+                self.pid = int(child[0])
+            found = wait_for(self._find_main_windows, 15, 0.1)
+            self._alive()
+            check(found, "the frame and the panel did not appear within 15 s")
+        except BaseException:
+            self.stop()
+            raise
 
     # The process and its windows.
 
