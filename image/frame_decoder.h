@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dicom/result.h"
+#include "image/messages.h"
 
 struct CFrameLayout {
     int columns = 0;
@@ -22,9 +23,18 @@ struct CFrameLayout {
     }
 };
 
+// What every decoder answers for data that is not the frame.
+inline CResult UndecodableFrame()
+{
+    return CResult::Failure(CResult::kFailure, vesk::text::kUndecodableFrame);
+}
+
 class CFrameDecoder {
 public:
     virtual ~CFrameDecoder() = default;
+    // True for a codec that turns YCbCr into RGB itself; the others give
+    // colour samples as they were stored.
+    virtual bool ConvertsYcbcr() const { return false; }
     // Writes layout.SampleBytes() bytes to `samples`; fails, with a message,
     // for data that does not decode to exactly that frame.
     virtual CResult Decode(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout,

@@ -5,8 +5,6 @@
 
 #include <jpeglib.h>
 
-#include "image/messages.h"
-
 namespace {
 
 // libjpeg reports errors by calling error_exit, which must not return: it
@@ -75,6 +73,6 @@ CResult CJpegDecoder::Decode(const std::uint8_t* data, std::size_t size, const C
 {
     if (layout.bits_allocated != 8 || (layout.samples_per_pixel != 1 && layout.samples_per_pixel != 3) ||
         !DecodeFrame(data, size, layout, stored_rgb_, samples))
-        return CResult::Failure(CResult::kFailure, vesk::text::kUndecodableFrame);
+        return UndecodableFrame();
     return CResult();
 }

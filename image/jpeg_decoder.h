@@ -12,6 +12,7 @@ public:
 
     CResult Decode(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout,
                    std::uint8_t* samples) const override;
+    bool ConvertsYcbcr() const override { return true; }
 
 private:
     bool stored_rgb_;

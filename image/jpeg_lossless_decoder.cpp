@@ -4,8 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "image/messages.h"
-
 namespace {
 
 constexpr std::uint8_t kSof3 = 0xC3;
@@ -21,11 +19,6 @@ constexpr int kFastBits = 9;
 // Marks a look-up entry that holds the difference itself: its code and extra
 // bits fit in kFastBits.
 constexpr std::uint32_t kWhole = 0x80;
-
-CResult Fail()
-{
-    return CResult::Failure(CResult::kFailure, vesk::text::kUndecodableFrame);
-}
 
 unsigned ReadU16(const std::uint8_t* p)
 {
@@ -441,7 +434,7 @@ CResult CJpegLosslessDecoder::Decode(const std::uint8_t* data, std::size_t size,
     if ((layout.bits_allocated != 8 && layout.bits_allocated != 16) ||
         (layout.samples_per_pixel != 1 && layout.samples_per_pixel != 3) || layout.columns < 1 || layout.rows < 1 ||
         size < 2 || data[0] != 0xFF || data[1] != kSoi)
-        return Fail();
+        return UndecodableFrame();
     Frame frame;
     std::array<HuffmanTable, 4> tables;
     std::size_t restart_interval = 0;
@@ -449,33 +442,33 @@ CResult CJpegLosslessDecoder::Decode(const std::uint8_t* data, std::size_t size,
     // Segment after segment, until the last component is decoded: what
     // follows then, the end-of-image marker or not, does not matter.
     for (;;) {
-        if (pos >= size || data[pos] != 0xFF) return Fail();
+        if (pos >= size || data[pos] != 0xFF) return UndecodableFrame();
         while (pos < size && data[pos] == 0xFF) ++pos;  // fill bytes
-        if (size - pos < 3) return Fail();
+        if (size - pos < 3) return UndecodableFrame();
         const std::uint8_t marker = data[pos];
         const std::size_t length = ReadU16(data + pos + 1);
-        if (length < 2 || length > size - pos - 1) return Fail();
+        if (length < 2 || length > size - pos - 1) return UndecodableFrame();
         const std::uint8_t* segment = data + pos + 3;
         const std::size_t bytes = length - 2;
         pos += 1 + length;
         if (marker == kSof3) {
-            if (frame.components > 0 || !ReadFrame(segment, bytes, layout, frame)) return Fail();
+            if (frame.components > 0 || !ReadFrame(segment, bytes, layout, frame)) return UndecodableFrame();
         } else if (marker == kDht) {
-            if (!ReadTables(segment, bytes, tables)) return Fail();
+            if (!ReadTables(segment, bytes, tables)) return UndecodableFrame();
         } else if (marker == kDri) {
-            if (bytes != 2) return Fail();
+            if (bytes != 2) return UndecodableFrame();
             restart_interval = ReadU16(segment);
         } else if (marker == kSos) {
             Scan scan;
             if (!ReadScan(segment, bytes, tables, frame, scan) ||
                 !DecodeScan(data, size, pos, scan, frame.precision, restart_interval, layout, samples))
-                return Fail();
+                return UndecodableFrame();
             if (frame.Complete()) return CResult();
             pos = FindMarker(data, size, pos);
         } else if (!IsPassedOver(marker)) {
             // Other frame kinds, markers out of place, and the end of the
             // image before all components.
-            return Fail();
+            return UndecodableFrame();
         }
     }
 }

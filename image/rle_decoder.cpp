@@ -2,23 +2,12 @@
 
 #include <algorithm>
 
-#include "image/messages.h"
+#include "dicom/tag_reader.h"
 
 namespace {
 
 constexpr std::size_t kHeaderBytes = 64;
 constexpr std::uint32_t kMaxSegments = 15;
-
-std::uint32_t ReadU32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-CResult Fail()
-{
-    return CResult::Failure(CResult::kFailure, vesk::text::kUndecodableFrame);
-}
 
 // Unpacks one PackBits segment, data[begin, end), into `count` bytes written
 // `stride` apart from `out`; false when it gives fewer bytes. What lies
@@ -61,18 +50,19 @@ CResult CRleDecoder::Decode(const std::uint8_t* data, std::size_t size, const CF
     const std::size_t segments = bytes_per_sample * samples_per_pixel;
     if (size < kHeaderBytes || layout.bits_allocated % 8 != 0 || segments == 0 || segments > kMaxSegments ||
         ReadU32(data) != segments)
-        return Fail();
+        return UndecodableFrame();
     const std::size_t pixels = static_cast<std::size_t>(layout.columns) * static_cast<std::size_t>(layout.rows);
     const std::size_t stride = segments;
     for (std::size_t s = 0; s < segments; ++s) {
         const std::size_t begin = ReadU32(data + 4 + 4 * s);
         const std::size_t end = s + 1 < segments ? ReadU32(data + 8 + 4 * s) : size;
-        if (begin < kHeaderBytes || begin > end || end > size) return Fail();
+        if (begin < kHeaderBytes || begin > end || end > size) return UndecodableFrame();
         // Segment s holds byte s % bytes_per_sample of sample s / bytes_per_sample,
         // counted from the most significant; samples are stored little endian.
         const std::size_t sample = s / bytes_per_sample;
         const std::size_t byte = bytes_per_sample - 1 - s % bytes_per_sample;
-        if (!Unpack(data, begin, end, pixels, stride, samples + sample * bytes_per_sample + byte)) return Fail();
+        if (!Unpack(data, begin, end, pixels, stride, samples + sample * bytes_per_sample + byte))
+            return UndecodableFrame();
     }
     return CResult();
 }

@@ -29,6 +29,7 @@ CDIBitsConverter display_image;
 bool image_loaded = false;
 
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+
 // The first 16-bit word of a value; the caller makes sure it has two bytes.
 int FirstWord(const CElement* e)
 {
@@ -55,8 +56,8 @@ std::string TransferSyntax(CElement* root)
 }
 
 // Where the frames of the loaded file come from: the plain pixel value, one
-// frame after another, or the fragments of RLE Lossless data, each frame
-// decoded when it is shown; the last few decoded frames are kept.
+// frame after another, or, with a decoder, the fragments of compressed data,
+// each frame decoded when it is shown; the last few decoded frames are kept.
 struct FrameSource {
     static constexpr std::size_t kKeptFrames = 4;
 
@@ -64,9 +65,8 @@ struct FrameSource {
     CFrameLayout layout;
     int bits_stored = 0;
     bool is_signed = false;
-    bool encapsulated = false;
-    const CFrameDecoder* decoder = nullptr;
-    bool ybr_full = false;  // the decoder gives YCbCr samples, shown as RGB
+    const CFrameDecoder* decoder = nullptr;  // none for plain pixel data
+    bool ybr_full = false;                   // the decoder gives YCbCr samples, shown as RGB
     CEncapsulatedFrames fragments;
     int count = 0;
     int shown = 0;
@@ -75,7 +75,7 @@ struct FrameSource {
 
     CResult Fill(int index, std::uint8_t* pixels, std::size_t size)
     {
-        if (!encapsulated) return pixel_data->CopyValue(static_cast<std::int64_t>(size) * index, pixels, size);
+        if (!decoder) return pixel_data->CopyValue(static_cast<std::int64_t>(size) * index, pixels, size);
         for (const auto& [frame, samples] : decoded) {
             if (frame == index) {
                 std::memcpy(pixels, samples.data(), size);
@@ -214,16 +214,12 @@ void LoadImageFromTree(CElement* root)
         return;
     }
 
-    frames = FrameSource();
     frames.pixel_data = pixel_data;
     frames.layout = CFrameLayout{width, height, samples, allocate};
     frames.bits_stored = FirstWord(bits_stored);
     frames.is_signed = FirstWord(pixel_representation) == 1 || rescale_intercept || rescale_slope;
-    frames.encapsulated = encapsulated;
     frames.decoder = decoder;
-    // libjpeg turns YCbCr into RGB itself; the other codecs give what was
-    // stored.
-    frames.ybr_full = encapsulated && !IsLossyJpegSyntax(syntax) && samples == 3 && allocate == 8 && photometric &&
+    frames.ybr_full = decoder && !decoder->ConvertsYcbcr() && samples == 3 && allocate == 8 && photometric &&
                       std::strncmp(Text(photometric), "YBR_FULL", 8) == 0;
     if (encapsulated) {
         const CResult read = frames.fragments.Read(root);
