@@ -17,19 +17,15 @@
 #include "image/jpeg_ls_decoder.h"
 #include "image/messages.h"
 #include "image/ybr_full.h"
+#include "tests/frame_files.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const char kPydicomFiles[] = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
-
-int Word(CDicomFile& file, std::uint16_t element)
-{
-    const CElement* e = file.GetRoot()->SearchElement(0x0028, element);
-    return e && e->GetLength() >= 2 ? e->GetValue()[0] | e->GetValue()[1] << 8 : 0;
-}
+using vesk::test::kPydicomFiles;
+using vesk::test::ReadFirstFrame;
 
 struct Decoded {
     CFrameLayout layout;
@@ -40,13 +36,11 @@ struct Decoded {
 
 Decoded DecodeFirstFrame(const std::string& path, const CFrameDecoder& decoder)
 {
-    CDicomFile file;
+    vesk::test::FirstFrame first;
+    EXPECT_TRUE(ReadFirstFrame(path, first));
     Decoded d;
-    EXPECT_TRUE(file.Load(path.c_str()).IsSuccess());
-    d.layout = CFrameLayout{Word(file, 0x0011), Word(file, 0x0010), Word(file, 0x0002), Word(file, 0x0100)};
-    CEncapsulatedFrames frames;
-    EXPECT_TRUE(frames.Read(file.GetRoot()).IsSuccess());
-    EXPECT_TRUE(frames.ReadFrame(0, d.frame).IsSuccess());
+    d.layout = first.layout;
+    d.frame = first.samples;
     d.samples.assign(d.layout.SampleBytes(), 0);
     d.result = decoder.Decode(d.frame.data(), d.frame.size(), d.layout, d.samples.data());
     return d;
@@ -56,7 +50,7 @@ Decoded DecodeFirstFrame(const std::string& path, const CFrameDecoder& decoder)
 // gives RGB for everything else.
 TEST(CompressedFrames, PydicomFilesAsGdcmDecompressesThem)
 {
-    if (std::system("gdcmconv --version > /dev/null 2>&1")) GTEST_SKIP() << "gdcmconv (libgdcm-tools) is not installed";
+    if (!vesk::test::HaveTool("gdcmconv")) GTEST_SKIP() << "gdcmconv (libgdcm-tools) is not installed";
     const CJpegDecoder jpeg_ycbcr(false), jpeg_rgb(true);
     const CJpeg2000Decoder jpeg2000;
     const struct {
@@ -82,12 +76,10 @@ TEST(CompressedFrames, PydicomFilesAsGdcmDecompressesThem)
 
         const std::string raw = (dir.path() / "raw.dcm").string();
         ASSERT_EQ(std::system(("gdcmconv --raw '" + path + "' '" + raw + "'").c_str()), 0);
-        CDicomFile reference;
-        ASSERT_TRUE(reference.Load(raw.c_str()).IsSuccess());
-        const CElement* pixels = reference.GetRoot()->SearchElement(0x7FE0, 0x0010);
-        ASSERT_NE(pixels, nullptr);
-        Bytes expected(d.layout.SampleBytes());
-        ASSERT_TRUE(pixels->CopyValue(0, expected.data(), expected.size()).IsSuccess());
+        vesk::test::FirstFrame reference;
+        ASSERT_TRUE(ReadFirstFrame(raw, reference));
+        Bytes& expected = reference.samples;
+        ASSERT_EQ(expected.size(), d.samples.size());
         if (c.reference_ycbcr) YbrFullToRgb(expected.data(), expected.size() / 3);
         int worst = 0;
         for (std::size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::abs(d.samples[i] - expected[i]));
@@ -122,11 +114,9 @@ TEST(JpegDecoder, DamagedFramesAreRefused)
 // sample; a frame cut short or of another shape is refused.
 TEST(CompressedFrames, LosslessFramesEqualTheirTwin)
 {
-    CDicomFile twin;
-    if (twin.Load((std::string(kPydicomFiles) + "MR_small.dcm").c_str()).IsError())
+    vesk::test::FirstFrame twin;
+    if (!ReadFirstFrame(std::string(kPydicomFiles) + "MR_small.dcm", twin))
         GTEST_SKIP() << "python3-pydicom's test files are not installed";
-    const CElement* pixels = twin.GetRoot()->SearchElement(0x7FE0, 0x0010);
-    ASSERT_NE(pixels, nullptr);
     const CJpegLsDecoder jpeg_ls;
     const CJpeg2000Decoder jpeg2000;
     const struct {
@@ -137,9 +127,7 @@ TEST(CompressedFrames, LosslessFramesEqualTheirTwin)
         SCOPED_TRACE(c.name);
         const Decoded d = DecodeFirstFrame(std::string(kPydicomFiles) + c.name, c.decoder);
         ASSERT_TRUE(d.result.IsSuccess()) << d.result.GetFirstMessage();
-        Bytes expected(d.layout.SampleBytes());
-        ASSERT_TRUE(pixels->CopyValue(0, expected.data(), expected.size()).IsSuccess());
-        EXPECT_EQ(d.samples, expected);
+        EXPECT_EQ(d.samples, twin.samples);
 
         Bytes samples(d.layout.SampleBytes());
         // Every cut before the end-of-image or end-of-codestream marker.

@@ -17,6 +17,7 @@
 #include "dicom/encapsulated_frames.h"
 #include "image/jpeg_lossless_decoder.h"
 #include "image/messages.h"
+#include "tests/frame_files.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
@@ -25,12 +26,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const char kPydicomFiles[] = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
-
-bool HaveTool(const std::string& tool)
-{
-    return std::system((tool + " --version > /dev/null 2>&1").c_str()) == 0;
-}
+using vesk::test::HaveTool;
+using vesk::test::kPydicomFiles;
+using vesk::test::ReadFirstFrame;
 
 bool HavePydicomFiles()
 {
@@ -38,39 +36,13 @@ bool HavePydicomFiles()
     return probe.Load((std::string(kPydicomFiles) + "MR_small.dcm").c_str()).IsSuccess();
 }
 
-struct Image {
-    CFrameLayout layout;
-    int bits_stored = 0;
-    Bytes samples;
-
+struct Image : vesk::test::FirstFrame {
     unsigned Sample(std::size_t i) const
     {
         return layout.bits_allocated == 8 ? samples[i] : samples[2 * i] | samples[2 * i + 1] << 8;
     }
     std::size_t Count() const { return samples.size() / static_cast<std::size_t>(layout.bits_allocated / 8); }
 };
-
-int Word(CDicomFile& file, std::uint16_t element)
-{
-    const CElement* e = file.GetRoot()->SearchElement(0x0028, element);
-    return e && e->GetLength() >= 2 ? e->GetValue()[0] | e->GetValue()[1] << 8 : 0;
-}
-
-// The first frame of a file: its samples when uncompressed, else its bytes.
-bool ReadFirstFrame(const std::string& path, Image& image, bool encapsulated)
-{
-    CDicomFile file;
-    if (file.Load(path.c_str()).IsError()) return false;
-    image.layout = CFrameLayout{Word(file, 0x0011), Word(file, 0x0010), Word(file, 0x0002), Word(file, 0x0100)};
-    image.bits_stored = Word(file, 0x0101);
-    if (encapsulated) {
-        CEncapsulatedFrames frames;
-        return frames.Read(file.GetRoot()).IsSuccess() && frames.ReadFrame(0, image.samples).IsSuccess();
-    }
-    const CElement* pixels = file.GetRoot()->SearchElement(0x7FE0, 0x0010);
-    image.samples.resize(image.layout.SampleBytes());
-    return pixels && pixels->CopyValue(0, image.samples.data(), image.samples.size()).IsSuccess();
-}
 
 std::string Uid(std::string uid)
 {
@@ -114,7 +86,7 @@ void WriteImageFile(const std::string& path, const Image& image, const Bytes* fr
 // eleven and every seventh line alternating between 0 and half the range.
 Image Generate(const CFrameLayout& layout, int precision)
 {
-    Image image{layout, precision, Bytes(layout.SampleBytes())};
+    Image image{{layout, precision, Bytes(layout.SampleBytes())}};
     const unsigned mask = (1u << precision) - 1;
     std::uint32_t noise = 12345;
     std::size_t i = 0;
@@ -182,7 +154,7 @@ bool LoadSource(const Source& source, Image& image)
         image = Generate(source.layout, source.precision);
         return true;
     }
-    return ReadFirstFrame(std::string(kPydicomFiles) + source.file, image, false);
+    return ReadFirstFrame(std::string(kPydicomFiles) + source.file, image);
 }
 
 struct DcmtkCase : vesk::test::NamedCase {
@@ -213,7 +185,7 @@ TEST_P(JpegLosslessDcmtk, DecodesAsTheSource)
                               .c_str()),
               0);
     Image encoded;
-    ASSERT_TRUE(ReadFirstFrame(out, encoded, true));
+    ASSERT_TRUE(ReadFirstFrame(out, encoded));
     CResult result;
     EXPECT_EQ(Decode(encoded.samples, source.layout, &result), WithoutLowBits(source, c.point_transform));
     EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
@@ -380,7 +352,7 @@ TEST_P(JpegLosslessWritten, DecodesAsTheSourceAndAsDcmtk)
     WriteImageFile(in, source, &frame);
     ASSERT_EQ(std::system(("dcmdjpeg -q '" + in + "' '" + out + "'").c_str()), 0);
     Image reference;
-    ASSERT_TRUE(ReadFirstFrame(out, reference, false));
+    ASSERT_TRUE(ReadFirstFrame(out, reference));
     EXPECT_EQ(reference.samples, expected);
 }
 
@@ -404,12 +376,12 @@ TEST(JpegLosslessDecoder, GdcmFileAsGdcmDecompressesIt)
     if (!HavePydicomFiles()) GTEST_SKIP() << "python3-pydicom's test files are not installed";
     const std::string path = std::string(kPydicomFiles) + "SC_rgb_jpeg_gdcm.dcm";
     Image encoded;
-    ASSERT_TRUE(ReadFirstFrame(path, encoded, true));
+    ASSERT_TRUE(ReadFirstFrame(path, encoded));
     vesk::test::TempDir dir;
     const std::string raw = (dir.path() / "raw.dcm").string();
     ASSERT_EQ(std::system(("gdcmconv --raw '" + path + "' '" + raw + "'").c_str()), 0);
     Image reference;
-    ASSERT_TRUE(ReadFirstFrame(raw, reference, false));
+    ASSERT_TRUE(ReadFirstFrame(raw, reference));
     CResult result;
     EXPECT_EQ(Decode(encoded.samples, encoded.layout, &result), reference.samples);
     EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();

@@ -11,13 +11,14 @@
 #include "dicom/encapsulated_frames.h"
 #include "image/messages.h"
 #include "image/rle_decoder.h"
+#include "tests/frame_files.h"
 #include "tests/named_case.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const char kPydicomFiles[] = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+using vesk::test::kPydicomFiles;
 
 // PackBits: runs of three or more equal bytes replicated, the rest literal.
 Bytes PackBits(const Bytes& in)
