@@ -484,19 +484,19 @@ TEST_F(ImageLoadingTest, LosslessFramesShowAsTheirTwins)
     EXPECT_EQ(shown, Messages{vesk::text::kBadFragments});
 }
 
-// An RLE frame of YCbCr samples (YBR_FULL) shows as the RGB it stands for,
-// within the rounding of the formulas both ways.
+// An RLE frame of YCbCr samples (YBR_FULL) shows as the RGB that the
+// standard's formulas give for them, exactly as a plain RGB frame of those
+// samples.
 TEST_F(ImageLoadingTest, YbrFullFramesShowAsRgb)
 {
-    const Bytes rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 200, 150, 100};
+    // Y, Cb and Cr of four pixels: about red, green, blue and a brown.
+    const Bytes planes[3] = {{76, 150, 29, 159}, {85, 44, 255, 96}, {255, 21, 107, 156}};
     auto sample = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
-    Bytes planes[3];
-    for (std::size_t i = 0; i < rgb.size(); i += 3) {
-        const double r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-        const double y = 0.299 * r + 0.587 * g + 0.114 * b;
-        planes[0].push_back(sample(y));
-        planes[1].push_back(sample(128 + (b - y) / 1.772));
-        planes[2].push_back(sample(128 + (r - y) / 1.402));
+    Bytes rgb;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double y = planes[0][i], cb = planes[1][i] - 128.0, cr = planes[2][i] - 128.0;
+        rgb.insert(rgb.end(),
+                   {sample(y + 1.402 * cr), sample(y - 0.344136 * cb - 0.714136 * cr), sample(y + 1.772 * cb)});
     }
     // Three segments of one literal run of four bytes each, padded to six.
     Bytes frame(64, 0);
@@ -521,16 +521,12 @@ TEST_F(ImageLoadingTest, YbrFullFramesShowAsRgb)
     Load(ybr, true, "1.2.840.10008.1.2.5");
     EXPECT_EQ(shown, Messages{});
     ASSERT_NE(GetLoadedImage(), nullptr);
-    const Bytes decoded = Convert(GetLoadedImage());
-    ASSERT_EQ(decoded.size(), expected.size());
-    int worst = 0;
-    for (std::size_t i = 0; i < decoded.size(); ++i) worst = std::max(worst, std::abs(decoded[i] - expected[i]));
-    EXPECT_LE(worst, 1);
+    EXPECT_EQ(Convert(GetLoadedImage()), expected);
 }
 
 // 8-bit JPEG frames are decoded into the display image: a frame stored as
-// RGB shows as gdcmconv --raw's decompression of it, within the rounding two
-// decoders may differ by, and YCbCr frames load (their colour is checked in
+// RGB shows exactly as gdcmconv --raw's decompression of it (both decode
+// with Debian's libjpeg-turbo), and YCbCr frames load (their colour is checked in
 // the decoder's tests); 12-bit JPEG is refused with its own message.
 TEST_F(ImageLoadingTest, JpegFramesShow)
 {
@@ -551,11 +547,7 @@ TEST_F(ImageLoadingTest, JpegFramesShow)
         ASSERT_NE(GetLoadedImage(), nullptr);
     }
     LoadImageFile((files + "SC_jpeg_no_color_transform.dcm").c_str());
-    const Bytes decoded = Convert(GetLoadedImage());
-    ASSERT_EQ(decoded.size(), expected.size());
-    int worst = 0;
-    for (std::size_t i = 0; i < decoded.size(); ++i) worst = std::max(worst, std::abs(decoded[i] - expected[i]));
-    EXPECT_LE(worst, 2);
+    EXPECT_EQ(Convert(GetLoadedImage()), expected);
 
     shown.clear();
     LoadImageFile((files + "JPEG-lossy.dcm").c_str());

@@ -4,7 +4,6 @@
 // frames refused.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -46,8 +45,10 @@ Decoded DecodeFirstFrame(const std::string& path, const CFrameDecoder& decoder)
     return d;
 }
 
-// gdcmconv --raw keeps a JPEG's YCbCr samples as they are (YBR_FULL) and
-// gives RGB for everything else.
+// Sample for sample what gdcmconv --raw gives, lossy codecs too: both sides
+// decode with the same Debian libraries. gdcmconv keeps a JPEG's YCbCr
+// samples as they are (YBR_FULL), turned into RGB here with the standard
+// formulas, and gives RGB for everything else.
 TEST(CompressedFrames, PydicomFilesAsGdcmDecompressesThem)
 {
     if (!vesk::test::HaveTool("gdcmconv")) GTEST_SKIP() << "gdcmconv (libgdcm-tools) is not installed";
@@ -57,14 +58,14 @@ TEST(CompressedFrames, PydicomFilesAsGdcmDecompressesThem)
         const char* name;
         const CFrameDecoder& decoder;
         bool reference_ycbcr;  // gdcm's samples are YCbCr, ours RGB
-        int tolerance;         // lossy codecs may round apart
-    } cases[] = {{"SC_rgb_jpeg_dcmtk.dcm", jpeg_ycbcr, true, 3},
-                 {"SC_rgb_small_odd_jpeg.dcm", jpeg_ycbcr, true, 3},
-                 {"SC_jpeg_no_color_transform.dcm", jpeg_rgb, false, 3},
-                 {"693_J2KI.dcm", jpeg2000, false, 0},
-                 {"JPEG2000.dcm", jpeg2000, false, 0},
-                 {"GDCMJ2K_TextGBR.dcm", jpeg2000, false, 0},
-                 {"SC_rgb_gdcm_KY.dcm", jpeg2000, false, 0}};
+    } cases[] = {{"SC_rgb_jpeg_dcmtk.dcm", jpeg_ycbcr, true},
+                 {"SC_rgb_small_odd_jpeg.dcm", jpeg_ycbcr, true},
+                 {"SC_rgb_dcmtk_+eb+cy+s2.dcm", jpeg_ycbcr, true},
+                 {"SC_jpeg_no_color_transform.dcm", jpeg_rgb, false},
+                 {"693_J2KI.dcm", jpeg2000, false},
+                 {"JPEG2000.dcm", jpeg2000, false},
+                 {"GDCMJ2K_TextGBR.dcm", jpeg2000, false},
+                 {"SC_rgb_gdcm_KY.dcm", jpeg2000, false}};
     vesk::test::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,9 +82,7 @@ TEST(CompressedFrames, PydicomFilesAsGdcmDecompressesThem)
         Bytes& expected = reference.samples;
         ASSERT_EQ(expected.size(), d.samples.size());
         if (c.reference_ycbcr) YbrFullToRgb(expected.data(), expected.size() / 3);
-        int worst = 0;
-        for (std::size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::abs(d.samples[i] - expected[i]));
-        EXPECT_LE(worst, c.tolerance);
+        EXPECT_EQ(d.samples, expected);
     }
 }
 
