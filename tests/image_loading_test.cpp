@@ -20,6 +20,7 @@
 #include "dicom/messages.h"
 #include "image/messages.h"
 #include "platform/message_box.h"
+#include "tests/frame_files.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
 #include "viewer/image_loading.h"
@@ -455,8 +456,8 @@ TEST_F(ImageLoadingTest, LosslessFramesShowAsTheirTwins)
                                            files + "MR_small_jp2klossless.dcm"};
     // JPEG lossless, first-order prediction, as dcmtk writes it.
     const std::string jpeg_lossless = (dir.path() / "MR_small_jpeg_lossless.dcm").string();
-    if (std::system(("dcmcjpeg -q +e1 " + files + "MR_small.dcm " + jpeg_lossless).c_str()))
-        GTEST_SKIP() << "dcmcjpeg (dcmtk) is not installed";
+    if (!vesk::test::HaveTool("dcmcjpeg")) GTEST_SKIP() << "dcmcjpeg (dcmtk) is not installed";
+    ASSERT_EQ(std::system(("dcmcjpeg -q +e1 " + files + "MR_small.dcm " + jpeg_lossless).c_str()), 0);
     compressed.push_back(jpeg_lossless);
     for (const std::string& path : compressed) {
         SCOPED_TRACE(path);
@@ -531,8 +532,7 @@ TEST_F(ImageLoadingTest, YbrFullFramesShowAsRgb)
 TEST_F(ImageLoadingTest, JpegFramesShow)
 {
     const std::string files = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
-    if (!std::filesystem::exists(files + "SC_jpeg_no_color_transform.dcm") ||
-        std::system("gdcmconv --version > /dev/null 2>&1"))
+    if (!std::filesystem::exists(files + "SC_jpeg_no_color_transform.dcm") || !vesk::test::HaveTool("gdcmconv"))
         GTEST_SKIP() << "python3-pydicom's test files or gdcmconv (libgdcm-tools) are missing";
     const std::string raw = (dir.path() / "raw.dcm").string();
     ASSERT_EQ(std::system(("gdcmconv --raw '" + files + "SC_jpeg_no_color_transform.dcm' '" + raw + "'").c_str()), 0);
