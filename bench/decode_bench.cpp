@@ -18,26 +18,24 @@ namespace {
 
 namespace tags = vesk::tags;
 
-int Word(CElement* root, vesk::tags::Tag tag)
+int Word(const CElement* root, vesk::tags::Tag tag)
 {
     const CElement* e = root->SearchElement(tag);
-    return e && e->GetLength() >= 2 ? e->GetValue()[0] | e->GetValue()[1] << 8 : 0;
+    return e ? e->GetUint16().value_or(0) : 0;
 }
 
-std::string Text(CElement* root, vesk::tags::Tag tag)
+std::string Text(const CElement* root, vesk::tags::Tag tag)
 {
     const CElement* e = root->SearchElement(tag);
-    if (!e || e->GetLength() <= 0) return std::string();
-    const std::string text(reinterpret_cast<const char*>(e->GetValue()), static_cast<std::size_t>(e->GetLength()));
-    return text.substr(0, text.find_first_of(std::string(" \0", 2)));
+    return e ? e->GetText() : std::string();
 }
 
 bool Bench(const char* path)
 {
     CDicomFile file;
     if (file.Load(path).IsError()) return false;
-    CElement* root = file.GetRoot();
-    const std::string syntax = Text(root, tags::kTransferSyntax);
+    const CElement* root = file.GetRoot();
+    const vesk::TransferSyntax* syntax = vesk::TransferSyntaxOf(root);
     const CFrameDecoder* decoder = FrameDecoderFor(syntax, Text(root, tags::kPhotometricInterpretation) == "RGB");
     CEncapsulatedFrames frames;
     if (!decoder || frames.Read(root).IsError()) return false;
@@ -56,7 +54,7 @@ bool Bench(const char* path)
     }
     const std::chrono::duration<double, std::milli> took = Clock::now() - start;
     std::printf("%-26s %-24s %dx%d x%d, %2d bits: %7.2f ms a frame\n",
-                std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path, syntax.c_str(), layout.columns,
+                std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path, std::string(syntax->uid).c_str(), layout.columns,
                 layout.rows, layout.samples_per_pixel, layout.bits_allocated,
                 took.count() / static_cast<double>(decoded));
     return true;

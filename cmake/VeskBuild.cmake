@@ -25,3 +25,20 @@ function(vesk_copy_fonts_conf target)
             $<TARGET_FILE_DIR:${target}>/vesk-fonts.conf
     VERBATIM)
 endfunction()
+
+# Installs the static library `target` into the dev component, exported with
+# the CMake package. A stripped install (cmake --install --strip, the Debian
+# package) strips the archive's debugging sections too, as it does the
+# programs.
+function(vesk_install_archive target)
+  install(TARGETS ${target} EXPORT veskTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+    RUNTIME DESTINATION bin COMPONENT dev)
+  if(CMAKE_STRIP)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${target}>\")
+    endif()" COMPONENT dev)
+  endif()
+endfunction()

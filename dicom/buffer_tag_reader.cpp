@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-CBufferTagReader::CBufferTagReader(const std::uint8_t* data, std::size_t size, bool explicit_vr,
+CBufferTagReader::CBufferTagReader(const std::uint8_t* data, std::size_t size, vesk::Encoding encoding,
                                    std::int64_t base_offset, ValueMode mode)
-    : data_(data), size_(size), explicit_vr_(explicit_vr), mode_(mode), offset_(base_offset)
+    : CTagReader(encoding), data_(data), size_(size), mode_(mode), offset_(base_offset)
 {
 }
 
@@ -32,7 +32,7 @@ CResult CBufferTagReader::ReadNextTag(CTag** tag)
     *tag = &current_tag;
     current_tag.Reset();
     if (position_ >= size_) return CResult();
-    CResult result = ReadElement(*this, IsExplicitVR(), offset_);
+    CResult result = ReadElement(*this, offset_);
     // A header cut by the end of the buffer ends its records for good.
     if (current_tag.GetKind() == TagKind::NoTag) position_ = size_;
     return result;

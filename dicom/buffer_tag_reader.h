@@ -15,11 +15,10 @@ public:
 
     // `data` must outlive the reader; `base_offset` is the file offset of its
     // first byte, so that records carry file offsets.
-    CBufferTagReader(const std::uint8_t* data, std::size_t size, bool explicit_vr, std::int64_t base_offset,
+    CBufferTagReader(const std::uint8_t* data, std::size_t size, vesk::Encoding encoding, std::int64_t base_offset,
                      ValueMode mode = kCopyValues);
 
     CResult ReadNextTag(CTag** tag) override;
-    bool IsExplicitVR() const override { return explicit_vr_ && !InImplicitContent(); }
 
 private:
     std::size_t Read(void* dst, std::size_t n) override;
@@ -29,7 +28,6 @@ private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t position_ = 0;
-    bool explicit_vr_;
     ValueMode mode_;
     std::int64_t offset_;
 };

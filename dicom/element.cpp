@@ -1,10 +1,13 @@
 #include "dicom/element.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
 #include "dicom/detail/element_store.h"
 #include "dicom/messages.h"
+#include "dicom/tag_reader.h"
+#include "dicom/value_text.h"
 
 namespace {
 
@@ -100,7 +103,7 @@ CElement* CElement::zGetSequence(int index) const
     return Extra()->items[static_cast<std::size_t>(index)];
 }
 
-std::uint8_t* CElement::PrepareBytes(std::size_t n)
+std::uint8_t* CElement::PrepareBytes(std::size_t n, CElementStore* store) const
 {
     if (n == 0) {
         state = kNone;
@@ -111,7 +114,6 @@ std::uint8_t* CElement::PrepareBytes(std::size_t n)
         value.bytes[n] = 0;
         return value.bytes;
     }
-    CElementStore* store = OwnStore();
     std::uint8_t* bytes = store->NewBytes(n + 1);
     if (store->IsOwnBlock(n + 1)) flags |= kOwnsBlock;
     bytes[n] = 0;
@@ -123,14 +125,14 @@ std::uint8_t* CElement::PrepareBytes(std::size_t n)
 void CElement::ReleaseValue()
 {
     if (flags & kOwnsBlock) Store()->Release(value.data);
-    flags &= static_cast<std::uint8_t>(~(kOwnsBlock | kReadFailed | kContentInFile));
+    flags &= static_cast<std::uint8_t>(~(kOwnsBlock | kReadFailed | kContentInFile | kBigEndian));
     state = kNone;
 }
 
-bool CElement::ReadInto(const CValueFile* file, std::int64_t offset)
+bool CElement::ReadInto(const CValueFile* file, std::int64_t offset, CElementStore* store) const
 {
     const std::size_t n = ByteCount(length);
-    std::uint8_t* bytes = PrepareBytes(n);
+    std::uint8_t* bytes = PrepareBytes(n, store);
     if (file && file->ReadAt(bytes, n, offset) == n) return true;
     // Never other bytes than the file's: what arrived is dropped too.
     std::memset(bytes, 0, n);
@@ -140,10 +142,9 @@ bool CElement::ReadInto(const CValueFile* file, std::int64_t offset)
 
 const std::uint8_t* CElement::ReadFromFile() const
 {
-    // Only nodes of a tree hold values in the file, and no tree node is a
-    // const object, so the node may take its bytes in.
-    auto* self = const_cast<CElement*>(this);
-    self->ReadInto(Store()->File(), value.offset);
+    // Only nodes of a tree hold values in the file, so the node has the
+    // tree's storage to take its bytes in.
+    ReadInto(Store()->File(), value.offset, Store());
     return GetValue();
 }
 
@@ -155,7 +156,7 @@ const std::uint8_t* CElement::GetValue() const
     case kView: {
         // The zero the caller may rely on needs bytes of the node's own.
         const std::uint8_t* source = value.data;
-        std::uint8_t* bytes = const_cast<CElement*>(this)->PrepareBytes(ByteCount(length));
+        std::uint8_t* bytes = PrepareBytes(ByteCount(length), Store());
         std::memcpy(bytes, source, ByteCount(length));
         return bytes;
     }
@@ -202,7 +203,7 @@ void CElement::SetValue(const void* data, int length)
 {
     ReleaseValue();
     const std::size_t n = ByteCount(length);
-    std::uint8_t* bytes = PrepareBytes(n);
+    std::uint8_t* bytes = PrepareBytes(n, n > kInlineBytes ? OwnStore() : nullptr);
     if (n) {
         if (data)
             std::memcpy(bytes, data, n);
@@ -250,6 +251,7 @@ CResult CElement::CreateElement(CTag& record, CElement** node)
     n->ReleaseValue();
     n->length = record.GetLength();
     n->vr = record.GetVR();
+    if (record.GetByteOrder() == vesk::ByteOrder::Big) n->flags |= kBigEndian;
     if (node) *node = n;
 
     const std::size_t count = ByteCount(n->length);
@@ -263,7 +265,7 @@ CResult CElement::CreateElement(CTag& record, CElement** node)
         if (store->Accepts(record.GetValueFile())) {
             n->state = kInFile;
             n->value.offset = record.GetValueOffset();
-        } else if (!n->ReadInto(record.GetValueFile().get(), record.GetValueOffset())) {
+        } else if (!n->ReadInto(record.GetValueFile().get(), record.GetValueOffset(), store)) {
             return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
         }
         return CResult();
@@ -278,7 +280,7 @@ CResult CElement::CreateElement(CTag& record, CElement** node)
         n->state = kMemory;
         n->flags |= kOwnsBlock;
     } else {
-        std::memcpy(n->PrepareBytes(count), record.GetValue(), count);
+        std::memcpy(n->PrepareBytes(count, store), record.GetValue(), count);
     }
     return CResult();
 }
@@ -364,11 +366,46 @@ CElement* CElement::FindOrInsertElement(std::uint16_t group, std::uint16_t eleme
     return nullptr;
 }
 
-CElement* CElement::SearchElement(std::uint16_t group, std::uint16_t element)
+const CElement* CElement::SearchElement(std::uint16_t group, std::uint16_t element) const
 {
-    for (CElement* p = this; p; p = p->next) {
+    for (const CElement* p = this; p; p = p->next) {
         if (p->GetKind() == NodeKind::EndNode) return nullptr;
         if (p->GetKind() == NodeKind::ElementNode && p->group == group && p->element == element) return p;
     }
     return nullptr;
+}
+
+CElement* CElement::SearchElement(std::uint16_t group, std::uint16_t element)
+{
+    return const_cast<CElement*>(static_cast<const CElement*>(this)->SearchElement(group, element));
+}
+
+std::optional<std::uint16_t> CElement::GetUint16() const
+{
+    std::uint8_t bytes[2];
+    if (length < 2 || CopyValue(0, bytes, 2).IsError()) return std::nullopt;
+    return ReadU16(bytes, GetByteOrder());
+}
+
+std::optional<long> CElement::GetInteger() const
+{
+    if (length <= 0) return std::nullopt;
+    const char* text = reinterpret_cast<const char*>(GetValue());
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    if (end == text) return std::nullopt;
+    return number;
+}
+
+double CElement::GetDecimal() const
+{
+    return vesk::ParseLeadingDecimal(reinterpret_cast<const char*>(GetValue()));
+}
+
+std::string CElement::GetText() const
+{
+    const auto* text = reinterpret_cast<const char*>(GetValue());
+    std::size_t n = ByteCount(length);
+    while (n && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
+    return std::string(text, n);
 }

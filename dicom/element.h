@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "dicom/result.h"
 #include "dicom/tag.h"
@@ -38,10 +40,26 @@ public:
     std::uint16_t GetElement() const { return element; }
     VRCode GetVR() const { return vr; }
     std::int32_t GetLength() const { return length; }
+    // The byte order of the numbers in the value: that of the data set, or
+    // little endian for the file meta group and nodes made by hand.
+    vesk::ByteOrder GetByteOrder() const { return flags & kBigEndian ? vesk::ByteOrder::Big : vesk::ByteOrder::Little; }
     // max(length, 0) value bytes followed by a zero byte. A value still in
     // the file is read on the first call and kept; when the file no longer
-    // holds it, the bytes are zeros and LoadValue tells why.
+    // holds it, the bytes are zeros and LoadValue tells why. The node caches
+    // what it reads, so a tree must not be read from several threads at once.
     const std::uint8_t* GetValue() const;
+
+    // The value read by its type. The first 16-bit unsigned number (US), in
+    // the value's byte order; none for a value shorter than two bytes.
+    std::optional<std::uint16_t> GetUint16() const;
+    // The number at the start of an integer string (IS), as strtol reads it
+    // (leading blanks, a sign, digits); none without one.
+    std::optional<long> GetInteger() const;
+    // The number at the start of a decimal string (DS), as
+    // vesk::ParseLeadingDecimal reads it: 0.0 without one.
+    double GetDecimal() const;
+    // The value as text without the blanks and NULs that pad its end.
+    std::string GetText() const;
     CElement* GetNext() const { return next; }
     int GetSequenceCount() const;
     CElement* zGetSequence(int index) const;
@@ -79,6 +97,8 @@ public:
     CResult KeepValue(CTag& record, const std::uint8_t** bytes);
     CElement* SearchElement(std::uint16_t group, std::uint16_t element);
     CElement* SearchElement(vesk::tags::Tag tag) { return SearchElement(tag.group, tag.element); }
+    const CElement* SearchElement(std::uint16_t group, std::uint16_t element) const;
+    const CElement* SearchElement(vesk::tags::Tag tag) const { return SearchElement(tag.group, tag.element); }
 
 private:
     friend class CElementStore;
@@ -97,6 +117,7 @@ private:
         kOwnsBlock = 4,       // value.data is a block of the storage's own, given back on replacement
         kReadFailed = 8,      // the file no longer held the value when it was read
         kContentInFile = 16,  // an undefined length whose content begins at value.offset in the tree's file
+        kBigEndian = 32,      // the numbers in the value are big endian
     };
     static constexpr std::size_t kInlineBytes = 7;
 
@@ -108,14 +129,15 @@ private:
     CNodeExtra* Extra() const;
     CNodeExtra* OwnExtra();
 
-    // Gives the node n bytes in memory, followed by a zero; returns where
-    // they go.
-    std::uint8_t* PrepareBytes(std::size_t n);
+    // Gives the node n bytes in memory from `store`, followed by a zero;
+    // returns where they go. Const for the value cache, whose fields are
+    // mutable.
+    std::uint8_t* PrepareBytes(std::size_t n, CElementStore* store) const;
     void ReleaseValue();
     // Reads the value's bytes from `file` into memory; when the file no
     // longer holds them all they are zeros and the node remembers the
     // failure.
-    bool ReadInto(const CValueFile* file, std::int64_t offset);
+    bool ReadInto(const CValueFile* file, std::int64_t offset, CElementStore* store) const;
     const std::uint8_t* ReadFromFile() const;
 
     CElement* NewItemList();

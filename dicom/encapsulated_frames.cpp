@@ -1,7 +1,6 @@
 #include "dicom/encapsulated_frames.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -43,13 +42,12 @@ CResult ReadItems(const CElement& pixel_data, std::vector<Fragment>& items)
     }
 }
 
-// Number of Frames, a decimal string; 1 without it or for a value that is
+// Number of Frames, an integer string; 1 without it or for a value that is
 // no positive number.
-long FrameCount(CElement* root)
+long FrameCount(const CElement* root)
 {
     const CElement* e = root->SearchElement(vesk::tags::kNumberOfFrames);
-    if (!e || e->GetLength() <= 0) return 1;
-    const long frames = std::strtol(reinterpret_cast<const char*>(e->GetValue()), nullptr, 10);
+    const long frames = e ? e->GetInteger().value_or(1) : 1;
     return frames > 0 ? frames : 1;
 }
 
@@ -86,11 +84,11 @@ std::vector<std::uint64_t> TableOffsets(const std::vector<std::uint8_t>& bytes, 
 
 }  // namespace
 
-CResult CEncapsulatedFrames::Read(CElement* root)
+CResult CEncapsulatedFrames::Read(const CElement* root)
 {
     pixel_data_ = nullptr;
     frames_.clear();
-    CElement* pixel_data = root->SearchElement(vesk::tags::kPixelData);
+    const CElement* pixel_data = root->SearchElement(vesk::tags::kPixelData);
     if (!pixel_data || pixel_data->GetLength() != -1) return Fail(vesk::text::kBadFrames);
     std::vector<Fragment> items;
     CResult result = ReadItems(*pixel_data, items);

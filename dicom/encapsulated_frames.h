@@ -26,7 +26,7 @@ public:
     // (0028,0008) gives (1 without it). Fails, with nothing kept, for data
     // that is not encapsulated, items that run past the end of the file, or
     // fragments that cannot be told apart into that many frames.
-    CResult Read(CElement* root);
+    CResult Read(const CElement* root);
 
     int GetFrameCount() const { return static_cast<int>(frames_.size()); }
     // The fragments of frame `index` (from 0), in file order.

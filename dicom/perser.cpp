@@ -88,9 +88,8 @@ CResult CPerser::ParseElements(CElement* list, CTagReader& source, int level, Li
                 result = ParseSequence(e, *source.OpenContent(content, *t), level + 1);
             }
         } else if (unknown_sequence) {
-            source.BeginImplicit();
+            // Its reader reads the items in implicit VR little endian.
             result = ParseSequence(e, source, level + 1);
-            source.EndImplicit();
         } else {
             result = e->InsertSequence(0);
             if (result.IsError()) return result;

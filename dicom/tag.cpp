@@ -72,6 +72,7 @@ void CTag::Reset()
     group_ = 0;
     element_ = 0;
     vr_ = VRCode::UN;
+    order_ = vesk::ByteOrder::Little;
     length_ = 0;
     declared_length_ = 0;
     header_offset_ = 0;

@@ -8,6 +8,7 @@
 
 #include "dicom/byte_buffer.h"
 #include "dicom/tags.h"
+#include "dicom/transfer_syntax.h"
 #include "dicom/value_file.h"
 
 enum class TagKind : std::int32_t {
@@ -101,6 +102,9 @@ public:
     void SetDeclaredLength(std::int32_t length) { declared_length_ = length; }
     void SetHeaderOffset(std::int64_t offset) { header_offset_ = offset; }
     void SetValueOffset(std::int64_t offset) { value_offset_ = offset; }
+    // The byte order of the numbers in the record's header, and so of those
+    // in its value.
+    void SetByteOrder(vesk::ByteOrder order) { order_ = order; }
 
     TagKind GetKind() const { return kind_; }
     std::uint16_t GetGroup() const { return group_; }
@@ -110,6 +114,7 @@ public:
     std::int32_t GetDeclaredLength() const { return declared_length_; }
     std::int64_t GetHeaderOffset() const { return header_offset_; }
     std::int64_t GetValueOffset() const { return value_offset_; }
+    vesk::ByteOrder GetByteOrder() const { return order_; }
     // Never null; only the first max(GetLength(), 0) bytes are meaningful,
     // and a value in the file has none here.
     const std::uint8_t* GetValue() const;
@@ -125,6 +130,7 @@ private:
     std::uint16_t group_ = 0;
     std::uint16_t element_ = 0;
     VRCode vr_ = VRCode::UN;
+    vesk::ByteOrder order_ = vesk::ByteOrder::Little;
     std::int32_t length_ = 0;
     std::int32_t declared_length_ = 0;
     ByteBuffer value_;

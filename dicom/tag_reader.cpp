@@ -7,6 +7,8 @@
 
 namespace {
 
+using vesk::ByteOrder;
+
 // A value whose source cannot tell its size is read from this much on,
 // doubling while the bytes keep coming.
 constexpr std::size_t kFirstStep = 64 * 1024;
@@ -43,16 +45,17 @@ VRCode CTagReader::VRFromText(const char* vr)
 std::unique_ptr<CTagReader> CTagReader::OpenContent(const std::uint8_t* content, const CTag& record) const
 {
     const auto size = static_cast<std::size_t>(std::max(record.GetLength(), 0));
-    return std::make_unique<CBufferTagReader>(content, size, IsExplicitVR(), record.GetValueOffset(),
+    return std::make_unique<CBufferTagReader>(content, size, GetEncoding(), record.GetValueOffset(),
                                               CBufferTagReader::kPointAtValues);
 }
 
 CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,
-                                       CByteSource& stream, std::int64_t& offset, VRCode& vr, std::int32_t& length)
+                                       CByteSource& stream, std::int64_t& offset, VRCode& vr, std::int32_t& length,
+                                       ByteOrder order)
 {
     CResult result;
     if (IsItemOrDelimiter(group, element)) {
-        length = static_cast<std::int32_t>(ReadU32(rest));
+        length = static_cast<std::int32_t>(ReadU32(rest, order));
         vr = VRCode::UN;
         return result;
     }
@@ -64,25 +67,25 @@ CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t elemen
             return result;
         }
         offset += 4;
-        length = static_cast<std::int32_t>(ReadU32(bytes));
+        length = static_cast<std::int32_t>(ReadU32(bytes, order));
         return result;
     }
-    const std::uint16_t short_length = ReadU16(rest + 2);
+    const std::uint16_t short_length = ReadU16(rest + 2, order);
     length = short_length == 0xFFFF ? -1 : short_length;
     return result;
 }
 
 CResult CTagReader::ReadImplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest, VRCode& vr,
-                                       std::int32_t& length)
+                                       std::int32_t& length, ByteOrder order)
 {
-    length = static_cast<std::int32_t>(ReadU32(rest));
+    length = static_cast<std::int32_t>(ReadU32(rest, order));
     // The name the dictionary also knows is of no use here; asking for the VR
     // alone spares a string per element.
     vr = GetDictionary().LookupVR(group, element);
     return CResult();
 }
 
-CResult CTagReader::ReadElement(CByteSource& stream, bool explicit_vr, std::int64_t& offset)
+CResult CTagReader::ReadElement(CByteSource& stream, std::int64_t& offset)
 {
     CResult result;
     current_tag.SetKind(TagKind::Element);
@@ -93,18 +96,23 @@ CResult CTagReader::ReadElement(CByteSource& stream, bool explicit_vr, std::int6
         current_tag.SetKind(TagKind::NoTag);
         return result;
     }
-    const std::uint16_t group = ReadU16(header);
-    const std::uint16_t element = ReadU16(header + 2);
+    // A header whose group reads 0002 little endian is a file meta element,
+    // always explicit VR little endian, whatever the data set's encoding.
+    const vesk::Encoding encoding = ReadU16(header) == vesk::tags::kMetaGroup ? vesk::kExplicitLittle : GetEncoding();
+    const ByteOrder order = encoding.order;
+    const std::uint16_t group = ReadU16(header, order);
+    const std::uint16_t element = ReadU16(header + 2, order);
     current_tag.SetGroup(group);
     current_tag.SetElement(element);
+    current_tag.SetByteOrder(order);
     offset += 8;
 
     VRCode vr = VRCode::UN;
     std::int32_t length = 0;
-    if (group == vesk::tags::kMetaGroup || explicit_vr) {
-        result = ReadExplicitHeader(group, element, header + 4, stream, offset, vr, length);
+    if (encoding.explicit_vr) {
+        result = ReadExplicitHeader(group, element, header + 4, stream, offset, vr, length, order);
     } else {
-        result = ReadImplicitHeader(group, element, header + 4, vr, length);
+        result = ReadImplicitHeader(group, element, header + 4, vr, length, order);
     }
     if (result.IsError()) {
         // The data ends inside a header: the end of the data, not a failure.
@@ -117,19 +125,51 @@ CResult CTagReader::ReadElement(CByteSource& stream, bool explicit_vr, std::int6
 
     if (length < 0) {
         current_tag.SetValue(nullptr, length);
-        return result;
-    }
-    if (stream.PlaceValue(current_tag, length)) {
+    } else if (stream.PlaceValue(current_tag, length)) {
         offset += length;
-        return result;
+    } else {
+        ByteBuffer value = current_tag.TakeValue();
+        const std::size_t got = ReadValueBytes(stream, static_cast<std::size_t>(length), value);
+        offset += static_cast<std::int64_t>(got);
+        current_tag.SetValue(std::move(value), static_cast<std::int32_t>(got));
+        if (got < static_cast<std::size_t>(length)) {
+            current_tag.SetDeclaredLength(length);
+            current_tag.SetKind(TagKind::Broken);
+            return result;
+        }
     }
-    ByteBuffer value = current_tag.TakeValue();
-    const std::size_t got = ReadValueBytes(stream, static_cast<std::size_t>(length), value);
-    offset += static_cast<std::int64_t>(got);
-    current_tag.SetValue(std::move(value), static_cast<std::int32_t>(got));
-    if (got < static_cast<std::size_t>(length)) {
-        current_tag.SetDeclaredLength(length);
-        current_tag.SetKind(TagKind::Broken);
-    }
+    FollowContainers(current_tag);
     return result;
+}
+
+void CTagReader::FollowContainers(const CTag& record)
+{
+    using namespace vesk::tags;
+    const bool undefined = record.GetLength() == -1;
+    if (!implicit_content_.empty()) {
+        const Container inner = implicit_content_.back();
+        if (inner == Container::Sequence) {
+            // A sequence holds items; anything else ends the tree builder's
+            // reading of it with a failure.
+            if (record.Is(kSequenceDelimiter)) {
+                implicit_content_.pop_back();
+            } else if (record.Is(kItem) && undefined) {
+                implicit_content_.push_back(Container::Item);
+            }
+            return;
+        }
+        if (record.Is(kItemDelimiter) || (inner == Container::Fragments && record.Is(kSequenceDelimiter))) {
+            implicit_content_.pop_back();
+            return;
+        }
+    }
+    if (!undefined || IsItemOrDelimiter(record.GetGroup(), record.GetElement())) return;
+    const VRCode vr = record.GetVR();
+    if (vr == VRCode::UN) {
+        implicit_content_.push_back(Container::Sequence);
+    } else if (!implicit_content_.empty() && vr == VRCode::SQ) {
+        implicit_content_.push_back(Container::Sequence);
+    } else if (!implicit_content_.empty() && (vr == VRCode::OB || vr == VRCode::OW)) {
+        implicit_content_.push_back(Container::Fragments);
+    }
 }

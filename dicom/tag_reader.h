@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "dicom/result.h"
 #include "dicom/tag.h"
+#include "dicom/transfer_syntax.h"
 
 // Where a reader's bytes come from: a file stream or a value buffer.
 class CByteSource {
@@ -33,41 +35,59 @@ public:
     // Stores &current_tag through `tag`, then refills it with the next record.
     virtual CResult ReadNextTag(CTag** tag) = 0;
 
-    // Whether elements outside group 0002 are now read with explicit VR.
-    virtual bool IsExplicitVR() const = 0;
+    // How the next element outside group 0002 is read: in the data set's
+    // encoding, or in implicit VR little endian inside the content of a UN
+    // element of undefined length, whatever the data set's encoding.
+    vesk::Encoding GetEncoding() const { return implicit_content_.empty() ? encoding_ : vesk::kImplicitLittle; }
+    bool IsExplicitVR() const { return GetEncoding().explicit_vr; }
     // The records inside the value of `record` (a sequence or an item of
     // defined length, read by this reader), in this reader's encoding, from
     // `content`, that value's bytes, which must outlive the new reader and
     // every record it gives.
     std::unique_ptr<CTagReader> OpenContent(const std::uint8_t* content, const CTag& record) const;
-    // The content of a UN element of undefined length is implicit VR little
-    // endian whatever the data set's encoding; the builder brackets it with
-    // these calls, which nest.
-    void BeginImplicit() { ++implicit_nesting_; }
-    void EndImplicit() { --implicit_nesting_; }
 
 protected:
-    bool InImplicitContent() const { return implicit_nesting_ > 0; }
+    explicit CTagReader(vesk::Encoding encoding = vesk::kExplicitLittle) : encoding_(encoding) {}
 
-    // Decodes the rest of an explicit-VR header; reads the 32-bit length of
-    // the long form from `stream`. Fails with code 4 and no message when the
-    // stream ends inside the header.
+    // The data set's encoding, from its next element on.
+    vesk::Encoding GetDataSetEncoding() const { return encoding_; }
+    void SetDataSetEncoding(vesk::Encoding encoding)
+    {
+        encoding_ = encoding;
+        implicit_content_.clear();
+    }
+
+    // Decodes the rest of an explicit-VR header whose numbers are in `order`;
+    // reads the 32-bit length of the long form from `stream`. Fails with code
+    // 4 and no message when the stream ends inside the header.
     CResult ReadExplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,
-                               CByteSource& stream, std::int64_t& offset, VRCode& vr, std::int32_t& length);
+                               CByteSource& stream, std::int64_t& offset, VRCode& vr, std::int32_t& length,
+                               vesk::ByteOrder order = vesk::ByteOrder::Little);
     CResult ReadImplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest, VRCode& vr,
-                               std::int32_t& length);
+                               std::int32_t& length, vesk::ByteOrder order = vesk::ByteOrder::Little);
     // Reads one element, item or delimiter record from `stream` into
     // current_tag: Element, Broken when the value ends early, or NoTag when
     // the data ends before a complete header. Always a success.
-    CResult ReadElement(CByteSource& stream, bool explicit_vr, std::int64_t& offset);
+    CResult ReadElement(CByteSource& stream, std::int64_t& offset);
 
     CTag current_tag;
 
 private:
-    int implicit_nesting_ = 0;
+    // A container of undefined length inside the content of a UN element of
+    // undefined length, as the tree builder reads it: a sequence (the UN
+    // element itself among them) ends at its sequence delimiter, an item at
+    // its item delimiter, encapsulated fragments at either.
+    enum class Container : std::uint8_t { Sequence, Item, Fragments };
+    // Follows the containers that an element record opens or closes, so
+    // that the reader knows when the implicit content of a UN element ends.
+    void FollowContainers(const CTag& record);
+
+    vesk::Encoding encoding_;
+    // The containers open inside such content, innermost last; empty outside.
+    std::vector<Container> implicit_content_;
 };
 
-// Little-endian numbers as stored.
+// Numbers as stored: little endian, or in the given byte order.
 inline std::uint16_t ReadU16(const std::uint8_t* p)
 {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -76,4 +96,14 @@ inline std::uint32_t ReadU32(const std::uint8_t* p)
 {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+inline std::uint16_t ReadU16(const std::uint8_t* p, vesk::ByteOrder order)
+{
+    return order == vesk::ByteOrder::Little ? ReadU16(p) : static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+inline std::uint32_t ReadU32(const std::uint8_t* p, vesk::ByteOrder order)
+{
+    if (order == vesk::ByteOrder::Little) return ReadU32(p);
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
 }

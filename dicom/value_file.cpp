@@ -3,11 +3,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+#include "dicom/detail/mapped_bytes.h"
+
+CValueFile::CValueFile(int fd) : fd_(fd)
+{
+}
+
+CValueFile::CValueFile(vesk::detail::MappedBytes&& bytes, std::int64_t base)
+    : memory_(std::make_unique<vesk::detail::MappedBytes>(std::move(bytes))), base_(base)
+{
+}
 
 CValueFile::~CValueFile()
 {
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::shared_ptr<const CValueFile> CValueFile::Share(int fd)
@@ -17,8 +30,26 @@ std::shared_ptr<const CValueFile> CValueFile::Share(int fd)
     return std::make_shared<const CValueFile>(copy);
 }
 
+const std::uint8_t* CValueFile::MemoryBytes() const
+{
+    return memory_ ? memory_->data() : nullptr;
+}
+
+std::size_t CValueFile::MemorySize() const
+{
+    return memory_ ? memory_->size() : 0;
+}
+
 std::size_t CValueFile::ReadAt(void* dst, std::size_t n, std::int64_t offset) const
 {
+    if (memory_) {
+        const std::int64_t at = offset - base_;
+        const auto size = static_cast<std::int64_t>(memory_->size());
+        if (at < 0 || at >= size) return 0;
+        const std::size_t count = std::min<std::size_t>(n, static_cast<std::size_t>(size - at));
+        if (count) std::memcpy(dst, memory_->data() + at, count);
+        return count;
+    }
     auto* out = static_cast<unsigned char*>(dst);
     std::size_t done = 0;
     while (done < n) {

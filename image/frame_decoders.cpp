@@ -6,12 +6,15 @@
 #include "image/jpeg_ls_decoder.h"
 #include "image/rle_decoder.h"
 
-bool IsLossyJpegSyntax(const std::string& syntax)
+using vesk::Compression;
+
+bool IsLossyJpegSyntax(const vesk::TransferSyntax* syntax)
 {
-    return syntax == "1.2.840.10008.1.2.4.50" || syntax == "1.2.840.10008.1.2.4.51";
+    return syntax &&
+           (syntax->compression == Compression::JpegBaseline || syntax->compression == Compression::JpegExtended);
 }
 
-const CFrameDecoder* FrameDecoderFor(const std::string& syntax, bool stored_rgb)
+const CFrameDecoder* FrameDecoderFor(const vesk::TransferSyntax* syntax, bool stored_rgb)
 {
     static const CRleDecoder rle;
     static const CJpegDecoder jpeg_ycbcr(false);
@@ -19,10 +22,14 @@ const CFrameDecoder* FrameDecoderFor(const std::string& syntax, bool stored_rgb)
     static const CJpegLosslessDecoder jpeg_lossless;
     static const CJpegLsDecoder jpeg_ls;
     static const CJpeg2000Decoder jpeg2000;
-    if (syntax == "1.2.840.10008.1.2.5") return &rle;
-    if (IsLossyJpegSyntax(syntax)) return stored_rgb ? &jpeg_rgb : &jpeg_ycbcr;
-    if (syntax == "1.2.840.10008.1.2.4.57" || syntax == "1.2.840.10008.1.2.4.70") return &jpeg_lossless;
-    if (syntax == "1.2.840.10008.1.2.4.80" || syntax == "1.2.840.10008.1.2.4.81") return &jpeg_ls;
-    if (syntax == "1.2.840.10008.1.2.4.90" || syntax == "1.2.840.10008.1.2.4.91") return &jpeg2000;
-    return nullptr;
+    if (!syntax) return nullptr;
+    switch (syntax->compression) {
+    case Compression::Rle: return &rle;
+    case Compression::JpegBaseline:
+    case Compression::JpegExtended: return stored_rgb ? &jpeg_rgb : &jpeg_ycbcr;
+    case Compression::JpegLossless: return &jpeg_lossless;
+    case Compression::JpegLs: return &jpeg_ls;
+    case Compression::Jpeg2000: return &jpeg2000;
+    default: return nullptr;
+    }
 }

@@ -4,7 +4,8 @@
 Every run must end by itself within the time limit, without a signal, with
 status 0 or 1 and nothing on stderr. Then the sequence of (tag, length) pairs
 that vesk_dump prints is compared with the one of dcmdump (Debian's dcmtk),
-except for the files in DIFFERENT, whose listings differ for a known reason.
+except for the files in DIFFERENT, whose listings differ for a known reason;
+for the files in explicit VR big endian the VRs are compared too.
 
 Usage: python3 corpus_test.py PATH_TO_VESK_DUMP
 """
@@ -26,25 +27,29 @@ NOT_DICOM = (".py", ".pyc", ".json", ".txt", ".md", ".dump", ".gz")
 # nested, undefined lengths as "u/l".
 DCMDUMP = ["dcmdump", "-q", "+E", "+Qo", "-Un"]
 
-_BIG_ENDIAN = "explicit VR big endian (1.2.840.10008.1.2.2), read as little endian"
 _NO_PREFIX = "no \"DICM\" prefix and no meta group: read as implicit VR, though it is explicit"
 _DICTIONARY = ("implicit VR with RT tags that the dictionary does not hold: their defined-length "
                "sequences stay UN values, dcmdump lists their items")
 _GROUP_ORDER = ("group 0001 follows the meta group in the file; the list puts it first, "
                 "and dcmdump pads the odd length 9 of (0001,0002) to 10")
 
+# Explicit VR big endian files, whose VRs are compared too.
+BIG_ENDIAN = {
+    "test_files/ExplVR_BigEnd.dcm",
+    "test_files/MR_small_bigendian.dcm",
+    "test_files/MR_small_expb.dcm",
+    "test_files/liver_expb_1frame.dcm",
+    "test_files/rtdose_expb.dcm",
+    "test_files/rtdose_expb_1frame.dcm",
+    "test_files/dicomdirtests/DICOMDIR-bigEnd",
+}
+# dcmdump's name for a UL that holds a file offset.
+DCMDUMP_VR = {"up": "UL"}
+
 # Path below DATA -> why vesk_dump's listing differs from dcmdump's.
 DIFFERENT = {
-    "test_files/ExplVR_BigEnd.dcm": _BIG_ENDIAN,
-    "test_files/MR_small_bigendian.dcm": _BIG_ENDIAN,
-    "test_files/MR_small_expb.dcm": _BIG_ENDIAN,
-    "test_files/liver_expb_1frame.dcm": _BIG_ENDIAN,
-    "test_files/rtdose_expb.dcm": _BIG_ENDIAN,
-    "test_files/rtdose_expb_1frame.dcm": _BIG_ENDIAN,
-    "test_files/dicomdirtests/DICOMDIR-bigEnd": _BIG_ENDIAN,
     "test_files/ExplVR_BigEndNoMeta.dcm": _NO_PREFIX + " (and big endian)",
     "test_files/ExplVR_LitEndNoMeta.dcm": _NO_PREFIX,
-    "test_files/image_dfl.dcm": "deflated (1.2.840.10008.1.2.1.99), not inflated",
     "test_files/meta_missing_tsyntax.dcm": ("meta group without (0002,0010): the data set is implicit "
                                             "VR but is read as explicit, since only the transfer "
                                             "syntax 1.2.840.10008.1.2 switches to implicit"),
@@ -62,10 +67,10 @@ DIFFERENT = {
 
 # vesk_dump: "(gggg,eeee) [VR] length " and the broken-tag report's
 # "(gggg,eeee) [vr code] declared(read)".
-VESK_LINE = re.compile(rb"^\(([0-9a-f]{4}),([0-9a-f]{4})\) \[[A-Z]{2}\] +(-?\d+) ")
+VESK_LINE = re.compile(rb"^\(([0-9a-f]{4}),([0-9a-f]{4})\) \[([A-Z]{2})\] +(-?\d+) ")
 VESK_BROKEN = re.compile(rb"^\(([0-9a-f]{4}),([0-9a-f]{4})\) \[-?\d+\] +(-?\d+)\( *-?\d+\)")
 # dcmdump: "(gggg,eeee) VR value   # length, vm Name", indented by depth.
-DCMDUMP_TAG = re.compile(r"^\s*\(([0-9a-f]{4}),([0-9a-f]{4})\) ")
+DCMDUMP_TAG = re.compile(r"^\s*\(([0-9a-f]{4}),([0-9a-f]{4})\) (\S\S) ")
 DCMDUMP_LENGTH = re.compile(r"#\s*(u/l|\d+),\s*\d+\s")
 
 
@@ -83,23 +88,26 @@ def corpus_files():
 
 
 def vesk_listing(stdout):
-    """(tag, length) pairs of vesk_dump's element lines, and the broken tags it reported."""
-    elements, broken = [], []
+    """(tag, length) pairs of vesk_dump's element lines, the VRs of those lines,
+    and the broken tags it reported."""
+    elements, vrs, broken = [], [], []
     for line in stdout.split(b"\n"):
         m = VESK_LINE.match(line)
         if m:
             if m.group(1) != b"fffe":
-                elements.append((f"{m.group(1).decode()},{m.group(2).decode()}", int(m.group(3))))
+                elements.append((f"{m.group(1).decode()},{m.group(2).decode()}", int(m.group(4))))
+                vrs.append(m.group(3).decode())
             continue
         m = VESK_BROKEN.match(line)
         if m:
             broken.append((f"{m.group(1).decode()},{m.group(2).decode()}", int(m.group(3))))
-    return elements, broken
+    return elements, vrs, broken
 
 
 def dcmdump_listing(stdout):
-    """(tag, length) pairs of dcmdump's element lines; None for a line it cannot read."""
-    elements = []
+    """(tag, length) pairs of dcmdump's element lines and their VRs; None for a
+    line it cannot read."""
+    elements, vrs = [], []
     for line in stdout.splitlines():
         m = DCMDUMP_TAG.match(line)
         if not m:
@@ -111,7 +119,8 @@ def dcmdump_listing(stdout):
             continue
         length = lengths[-1]
         elements.append((f"{m.group(1)},{m.group(2)}", -1 if length == "u/l" else int(length)))
-    return elements
+        vrs.append(DCMDUMP_VR.get(m.group(3), m.group(3)))
+    return elements, vrs
 
 
 def first_difference(ours, theirs):
@@ -142,14 +151,16 @@ def check(vesk_dump, rel):
                               text=True, errors="replace", timeout=60)
     except subprocess.TimeoutExpired:
         return problems + ["dcmdump did not end within 60 s"], False
-    theirs = dcmdump_listing(dump.stdout)
-    if theirs is None:
+    listing = dcmdump_listing(dump.stdout)
+    if listing is None:
         return problems + ["a dcmdump line without its length field"], False
-    ours, broken = vesk_listing(run.stdout)
+    theirs, their_vrs = listing
+    ours, our_vrs, broken = vesk_listing(run.stdout)
     # A value cut short by the end of the data is reported, not listed;
     # dcmdump +E lists it with its declared length.
     for tag in broken:
         if tag in theirs:
+            del their_vrs[theirs.index(tag)]
             theirs.remove(tag)
 
     same = ours == theirs
@@ -159,6 +170,12 @@ def check(vesk_dump, rel):
         return problems, False
     if not same:
         problems.append(first_difference(ours, theirs))
+    elif rel in BIG_ENDIAN:
+        # "UN" stands for every VR the library's table does not name.
+        for (tag, _), a, b in zip(ours, our_vrs, their_vrs):
+            if a != b and a != "UN":
+                problems.append(f"{tag}: vesk_dump VR {a}, dcmdump {b}")
+                break
     return problems, True
 
 

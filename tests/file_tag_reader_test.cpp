@@ -161,10 +161,11 @@ TEST(ReaderStream, StandardFileGivesPreamblePrefixElementsInFileOrder)
 }
 
 // The element after the transfer syntax shows which encoding the reader took
-// for the data set; the group 0002 element after it is always explicit.
+// for the data set; the group 0002 element after it is always explicit
+// little endian.
 struct SyntaxCase : vesk::test::NamedCase {
     std::string syntax;
-    bool implicit;
+    vesk::Encoding encoding;
 };
 
 class ReaderSyntax : public testing::TestWithParam<SyntaxCase> {};
@@ -176,16 +177,20 @@ TEST_P(ReaderSyntax, TransferSyntaxChoosesTheDataSetEncoding)
     w.Preamble()
         .Add(0x0002, 0x0010, "UI", c.syntax)
         .Add(0x0002, 0x0012, "UI", "1.5")
-        .SetExplicit(!c.implicit)
+        .SetExplicit(c.encoding.explicit_vr)
+        .SetBigEndian(c.encoding.order == vesk::ByteOrder::Big)
         .AddU16(0x0028, 0x0010, 512)
         .Add(0x0010, 0x0010, "PN", "Doe^");
     TempDir dir;
+    // Values are handed out as stored: 512 big endian is 02 00.
+    const std::string rows = c.encoding.order == vesk::ByteOrder::Big ? std::string("\x02\x00", 2)
+                                                                       : std::string("\x00\x02", 2);
     const std::vector<Record> expected = {
         PreambleRec('\0'),
         kPrefix,
         El(0x0002, 0x0010, VRCode::UI, static_cast<std::int32_t>(c.syntax.size()), c.syntax),
         El(0x0002, 0x0012, VRCode::UI, 3, "1.5"),
-        El(0x0028, 0x0010, VRCode::US, 2, std::string("\x00\x02", 2)),
+        El(0x0028, 0x0010, VRCode::US, 2, rows),
         El(0x0010, 0x0010, VRCode::PN, 4, "Doe^"),
         kEnd,
     };
@@ -194,13 +199,17 @@ TEST_P(ReaderSyntax, TransferSyntaxChoosesTheDataSetEncoding)
 
 INSTANTIATE_TEST_SUITE_P(
     Reader, ReaderSyntax,
-    testing::Values(SyntaxCase{"ImplicitPaddedWithNul", std::string("1.2.840.10008.1.2\0", 18), true},
-                    SyntaxCase{"ImplicitUnpadded", "1.2.840.10008.1.2", true},
-                    SyntaxCase{"ImplicitThenJunkAfterNul", std::string("1.2.840.10008.1.2\0xy", 20), true},
-                    SyntaxCase{"ImplicitPaddedWithBlankStaysExplicit", "1.2.840.10008.1.2 ", false},
-                    SyntaxCase{"ExplicitLittleEndian", std::string("1.2.840.10008.1.2.1\0", 20), false},
-                    SyntaxCase{"ExplicitBigEndian", std::string("1.2.840.10008.1.2.2\0", 20), false},
-                    SyntaxCase{"LongerUidWithSamePrefix", "1.2.840.10008.1.20", false}),
+    testing::Values(SyntaxCase{"ImplicitPaddedWithNul", std::string("1.2.840.10008.1.2\0", 18), vesk::kImplicitLittle},
+                    SyntaxCase{"ImplicitUnpadded", "1.2.840.10008.1.2", vesk::kImplicitLittle},
+                    SyntaxCase{"ImplicitThenJunkAfterNul", std::string("1.2.840.10008.1.2\0xy", 20), vesk::kImplicitLittle},
+                    SyntaxCase{"ImplicitPaddedWithBlankStaysExplicit", "1.2.840.10008.1.2 ", vesk::kExplicitLittle},
+                    SyntaxCase{"ExplicitLittleEndian", std::string("1.2.840.10008.1.2.1\0", 20), vesk::kExplicitLittle},
+                    SyntaxCase{"ExplicitBigEndian", std::string("1.2.840.10008.1.2.2\0", 20), vesk::kExplicitBig},
+                    SyntaxCase{"ExplicitBigEndianUnpadded", "1.2.840.10008.1.2.2", vesk::kExplicitBig},
+                    SyntaxCase{"BigEndianPaddedWithBlankStaysLittle", "1.2.840.10008.1.2.2 ", vesk::kExplicitLittle},
+                    SyntaxCase{"JpegBaselineIsExplicitLittle", std::string("1.2.840.10008.1.2.4.50", 22), vesk::kExplicitLittle},
+                    SyntaxCase{"UnknownUidIsExplicitLittle", "1.2.3.4", vesk::kExplicitLittle},
+                    SyntaxCase{"LongerUidWithSamePrefix", "1.2.840.10008.1.20", vesk::kExplicitLittle}),
     vesk::test::CaseName());
 
 TEST(ReaderStream, CutOffImplicitTransferSyntaxStillSwitches)
@@ -217,17 +226,58 @@ TEST(ReaderStream, CutOffImplicitTransferSyntaxStillSwitches)
     EXPECT_FALSE(reader.IsExplicitVR());
 }
 
-TEST(ReaderStream, BigEndianHeaderIsReadLittleEndian)
+// In explicit VR big endian, tag numbers and lengths of every header outside
+// group 0002 are big endian, items and delimiters included; the content of a
+// UN of undefined length is implicit VR little endian, and the reader turns
+// back to big endian after its sequence delimiter. A group 0002 element met
+// later is still explicit little endian.
+TEST(ReaderStream, BigEndianHeadersAndImplicitContentOfUndefinedUn)
 {
     DicomWriter w(true);
     w.Preamble()
         .Add(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.2\0", 20))
-        // (0028,0010) US, length 2, as a big-endian writer stores it.
-        .Raw(Bytes{0x00, 0x28, 0x00, 0x10, 'U', 'S', 0x00, 0x02, 0x01, 0x00});
+        .SetBigEndian(true)
+        .AddU16(0x0008, 0x0020, 7)
+        .Add(0x0002, 0x0011, "UI", std::string("1.2.840.10008.1.2\0", 18))  // a meta element met later
+        .BeginSequence(0x0040, 0x0275)
+        .BeginItem()
+        .Add(0x0010, 0x0010, "PN", "Doe^")
+        .EndItem()
+        .EndSequence()
+        .Header(0x0009, 0x1010, "UN", kUndefined)
+        .SetBigEndian(false)
+        .SetExplicit(false)
+        .BeginItem()
+        .AddU16(0x0028, 0x0010, 3)
+        .EndItem()
+        .EndSequence()
+        .SetBigEndian(true)
+        .SetExplicit(true)
+        .Add(0x0010, 0x0020, "LO", "ID")
+        .Header(0x0010, 0x0030, "DA", 8)
+        .Raw("2024");
     TempDir dir;
-    const std::vector<Record> records = ReadFile(dir.Write("a.dcm", w));
-    ASSERT_EQ(records.size(), 5u);
-    EXPECT_EQ(records[3], BrokenRec(0x2800, 0x1000, VRCode::US, std::string("\x01\x00", 2), 0x0200));
+    const std::vector<Record> expected = {
+        PreambleRec('\0'),
+        kPrefix,
+        El(0x0002, 0x0010, VRCode::UI, 20, std::string("1.2.840.10008.1.2.2\0", 20)),
+        El(0x0008, 0x0020, VRCode::US, 2, std::string("\x00\x07", 2)),
+        El(0x0002, 0x0011, VRCode::UI, 18, std::string("1.2.840.10008.1.2\0", 18)),
+        El(0x0040, 0x0275, VRCode::SQ, -1),
+        El(0xFFFE, 0xE000, VRCode::UN, -1),
+        El(0x0010, 0x0010, VRCode::PN, 4, "Doe^"),
+        El(0xFFFE, 0xE00D, VRCode::UN, 0),
+        El(0xFFFE, 0xE0DD, VRCode::UN, 0),
+        El(0x0009, 0x1010, VRCode::UN, -1),
+        El(0xFFFE, 0xE000, VRCode::UN, -1),
+        El(0x0028, 0x0010, VRCode::US, 2, std::string("\x03\x00", 2)),
+        El(0xFFFE, 0xE00D, VRCode::UN, 0),
+        El(0xFFFE, 0xE0DD, VRCode::UN, 0),
+        El(0x0010, 0x0020, VRCode::LO, 2, "ID"),
+        BrokenRec(0x0010, 0x0030, VRCode::DA, "2024", 8),
+        kEnd,
+    };
+    EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)), expected);
 }
 
 TEST(ReaderStream, FileWithoutPrefixIsImplicitFromOffsetZero)

@@ -32,7 +32,7 @@ struct FirstFrame {
 inline int ImageWord(CDicomFile& file, std::uint16_t element)
 {
     const CElement* e = file.GetRoot()->SearchElement(0x0028, element);
-    return e && e->GetLength() >= 2 ? e->GetValue()[0] | e->GetValue()[1] << 8 : 0;
+    return e ? e->GetUint16().value_or(0) : 0;
 }
 
 // The layout of a file's image and its first frame; false when the file or

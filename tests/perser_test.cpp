@@ -752,7 +752,6 @@ public:
         current_tag.SetValue(s.bytes.data(), s.length);
         return CResult();
     }
-    bool IsExplicitVR() const override { return true; }
 
 private:
     std::vector<Step> steps_;

@@ -8,10 +8,13 @@
 #include <limits>
 #include <string>
 
+#include "dicom/value_text.h"
 #include "viewer/slider_range.h"
 #include "viewer/window_text.h"
 
 namespace {
+
+using vesk::ParseLeadingDecimal;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 

@@ -1,6 +1,7 @@
 // Builds DICOM byte streams in memory: preamble, explicit and implicit
-// elements, items and delimiters, of defined or undefined length. It serves
-// the test fixtures and the sample generator; nothing in the programs writes.
+// elements, items and delimiters, of defined or undefined length, little or
+// big endian. It serves the test fixtures and the sample generator; nothing
+// in the programs writes.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,15 @@ public:
         return *this;
     }
 
+    // Byte order of the element headers and AddU16 values written from now
+    // on; group 0002 is always little endian. Values given as bytes or text
+    // are written as they are.
+    DicomWriter& SetBigEndian(bool big_endian)
+    {
+        big_endian_ = big_endian;
+        return *this;
+    }
+
     // 128 bytes of `fill` and "DICM".
     DicomWriter& Preamble(std::uint8_t fill = 0)
     {
@@ -46,28 +56,30 @@ public:
     }
     DicomWriter& AddU16(std::uint16_t group, std::uint16_t element, std::uint16_t value)
     {
-        return Add(group, element, "US",
-                   Bytes{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)});
+        Bytes bytes(2);
+        Store(bytes, 0, value, 2, BigEndian(group));
+        return Add(group, element, "US", bytes);
     }
 
     // A header with an explicit length, whatever follows; for length fields
     // that do not match the data, and for undefined lengths.
     DicomWriter& Header(std::uint16_t group, std::uint16_t element, const char* vr, std::uint32_t length)
     {
-        U16(group);
-        U16(element);
+        const bool big = BigEndian(group);
+        Put(group, 2, big);
+        Put(element, 2, big);
         if (IsItemTag(group, element)) {
-            U32(length);
+            Put(length, 4, big);
         } else if (group == 0x0002 || explicit_vr_) {
             Raw(std::string(vr, 2));
             if (IsLongForm(vr)) {
-                U16(0);
-                U32(length);
+                Put(0, 2, big);
+                Put(length, 4, big);
             } else {
-                U16(static_cast<std::uint16_t>(length == kUndefined ? 0xFFFF : length));
+                Put(length == kUndefined ? 0xFFFF : length, 2, big);
             }
         } else {
-            U32(length);
+            Put(length, 4, big);
         }
         return *this;
     }
@@ -87,25 +99,23 @@ public:
     DicomWriter& OpenSequence(std::uint16_t group, std::uint16_t element, const char* vr = "SQ")
     {
         Header(group, element, vr, 0);
-        open_.push_back(bytes_.size());
+        open_.push_back({bytes_.size(), BigEndian(group)});
         return *this;
     }
     DicomWriter& OpenItem()
     {
         Header(0xFFFE, 0xE000, "", 0);
-        open_.push_back(bytes_.size());
+        open_.push_back({bytes_.size(), BigEndian(0xFFFE)});
         return *this;
     }
     DicomWriter& Close()
     {
         if (open_.empty()) throw std::logic_error("Close without Open");
-        const std::size_t start = open_.back();
+        const Open open = open_.back();
         open_.pop_back();
-        const std::uint32_t length = static_cast<std::uint32_t>(bytes_.size() - start);
         // The length field is the last part of the header; a 16-bit one for
         // the short explicit form is never used by sequences or items.
-        for (int i = 0; i < 4; ++i)
-            bytes_[start - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+        Store(bytes_, open.start - 4, static_cast<std::uint32_t>(bytes_.size() - open.start), 4, open.big_endian);
         return *this;
     }
 
@@ -119,17 +129,9 @@ public:
         bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
         return *this;
     }
-    DicomWriter& U16(std::uint16_t v)
-    {
-        bytes_.push_back(static_cast<std::uint8_t>(v));
-        bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
-        return *this;
-    }
-    DicomWriter& U32(std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        return *this;
-    }
+    // Little endian whatever SetBigEndian says, as meta values are.
+    DicomWriter& U16(std::uint16_t v) { return Put(v, 2, false); }
+    DicomWriter& U32(std::uint32_t v) { return Put(v, 4, false); }
 
     const Bytes& bytes() const { return bytes_; }
 
@@ -142,11 +144,8 @@ public:
         if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
     }
 
-private:
-    static bool IsItemTag(std::uint16_t group, std::uint16_t element)
-    {
-        return group == 0xFFFE && (element == 0xE000 || element == 0xE00D || element == 0xE0DD);
-    }
+    // Whether an explicit header with `vr` has a 32-bit length after two
+    // reserved bytes.
     static bool IsLongForm(const char* vr)
     {
         const std::string v(vr, 2);
@@ -156,9 +155,39 @@ private:
         return false;
     }
 
+private:
+    // A sequence or item of defined length whose length field ends at
+    // `start`, written in the byte order of its header.
+    struct Open {
+        std::size_t start;
+        bool big_endian;
+    };
+
+    static bool IsItemTag(std::uint16_t group, std::uint16_t element)
+    {
+        return group == 0xFFFE && (element == 0xE000 || element == 0xE00D || element == 0xE0DD);
+    }
+    bool BigEndian(std::uint16_t group) const { return big_endian_ && group != 0x0002; }
+
+    // `v` in its low `size` bytes at `at`, most significant first when `big`.
+    static void Store(Bytes& bytes, std::size_t at, std::uint32_t v, int size, bool big)
+    {
+        for (int i = 0; i < size; ++i) {
+            const int shift = 8 * (big ? size - 1 - i : i);
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> shift);
+        }
+    }
+    DicomWriter& Put(std::uint32_t v, int size, bool big)
+    {
+        bytes_.resize(bytes_.size() + static_cast<std::size_t>(size));
+        Store(bytes_, bytes_.size() - static_cast<std::size_t>(size), v, size, big);
+        return *this;
+    }
+
     bool explicit_vr_;
+    bool big_endian_ = false;
     Bytes bytes_;
-    std::vector<std::size_t> open_;
+    std::vector<Open> open_;
 };
 
 }  // namespace vesk

@@ -30,29 +30,27 @@ bool image_loaded = false;
 
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
 
-// The first 16-bit word of a value; the caller makes sure it has two bytes.
+// The first 16-bit word of a value; the caller makes sure it has one.
 int FirstWord(const CElement* e)
 {
-    return e->GetValue()[0] | e->GetValue()[1] << 8;
+    return *e->GetUint16();
 }
 
 bool HasWord(const CElement* e)
 {
-    return e && e->GetLength() >= 2;
+    return e && e->GetUint16();
 }
 
-const char* Text(const CElement* e)
+// Whether the photometric interpretation begins with `name`.
+bool IsPhotometric(const CElement* photometric, const char* name)
 {
-    return reinterpret_cast<const char*>(e->GetValue());
+    return photometric && photometric->GetText().compare(0, std::strlen(name), name) == 0;
 }
 
-// The transfer syntax, up to its padding (a NUL or a blank).
-std::string TransferSyntax(CElement* root)
+// Big-endian 16-bit samples in the byte order the conversion takes.
+void SwapWords(std::uint8_t* bytes, std::size_t size)
 {
-    const CElement* syntax = root->SearchElement(tags::kTransferSyntax);
-    if (!syntax || syntax->GetLength() <= 0) return std::string();
-    const std::string text = Text(syntax);
-    return text.substr(0, text.find(' '));
+    for (std::size_t i = 0; i + 1 < size; i += 2) std::swap(bytes[i], bytes[i + 1]);
 }
 
 // Where the frames of the loaded file come from: the plain pixel value, one
@@ -67,6 +65,7 @@ struct FrameSource {
     bool is_signed = false;
     const CFrameDecoder* decoder = nullptr;  // none for plain pixel data
     bool ybr_full = false;                   // the decoder gives YCbCr samples, shown as RGB
+    bool swap_words = false;                 // plain 16-bit samples stored big endian
     CEncapsulatedFrames fragments;
     int count = 0;
     int shown = 0;
@@ -75,7 +74,11 @@ struct FrameSource {
 
     CResult Fill(int index, std::uint8_t* pixels, std::size_t size)
     {
-        if (!decoder) return pixel_data->CopyValue(static_cast<std::int64_t>(size) * index, pixels, size);
+        if (!decoder) {
+            CResult result = pixel_data->CopyValue(static_cast<std::int64_t>(size) * index, pixels, size);
+            if (result.IsSuccess() && swap_words) SwapWords(pixels, size);
+            return result;
+        }
         for (const auto& [frame, samples] : decoded) {
             if (frame == index) {
                 std::memcpy(pixels, samples.data(), size);
@@ -95,12 +98,12 @@ struct FrameSource {
 
 FrameSource frames;
 
-// Number of Frames, a decimal string; 1 without it or for a value that is
+// Number of Frames, an integer string; 1 without it or for a value that is
 // no positive number.
-int FramesInFile(CElement* root)
+int FramesInFile(const CElement* root)
 {
     const CElement* e = root->SearchElement(tags::kNumberOfFrames);
-    const long count = e && e->GetLength() > 0 ? std::strtol(Text(e), nullptr, 10) : 1;
+    const long count = e ? e->GetInteger().value_or(1) : 1;
     return count > 0 && count <= std::numeric_limits<int>::max() ? static_cast<int>(count) : 1;
 }
 
@@ -160,7 +163,7 @@ void LoadImageFile(const char* path)
     LoadImageFromTree(file_parser.GetRoot());
 }
 
-void LoadImageFromTree(CElement* root)
+void LoadImageFromTree(const CElement* root)
 {
     image_loaded = false;
     frames = FrameSource();
@@ -188,9 +191,8 @@ void LoadImageFromTree(CElement* root)
     // The compressions FrameDecoderFor knows are decoded; others are refused,
     // 12-bit JPEG with its own message.
     const bool encapsulated = pixel_data->GetLength() == -1;
-    const std::string syntax = TransferSyntax(root);
-    const bool stored_rgb = photometric && std::strncmp(Text(photometric), "RGB", 3) == 0;
-    const CFrameDecoder* decoder = encapsulated ? FrameDecoderFor(syntax, stored_rgb) : nullptr;
+    const vesk::TransferSyntax* syntax = vesk::TransferSyntaxOf(root);
+    const CFrameDecoder* decoder = encapsulated ? FrameDecoderFor(syntax, IsPhotometric(photometric, "RGB")) : nullptr;
     if (encapsulated && !decoder) {
         AfxMessageBox(vesk::text::kCompressedPixels);
         return;
@@ -219,8 +221,10 @@ void LoadImageFromTree(CElement* root)
     frames.bits_stored = FirstWord(bits_stored);
     frames.is_signed = FirstWord(pixel_representation) == 1 || rescale_intercept || rescale_slope;
     frames.decoder = decoder;
-    frames.ybr_full = decoder && !decoder->ConvertsYcbcr() && samples == 3 && allocate == 8 && photometric &&
-                      std::strncmp(Text(photometric), "YBR_FULL", 8) == 0;
+    frames.ybr_full = decoder && !decoder->ConvertsYcbcr() && samples == 3 && allocate == 8 &&
+                      IsPhotometric(photometric, "YBR_FULL");
+    frames.swap_words = !decoder && allocate == 16 && pixel_data->GetVR() == VRCode::OW &&
+                        pixel_data->GetByteOrder() == vesk::ByteOrder::Big;
     if (encapsulated) {
         const CResult read = frames.fragments.Read(root);
         if (read.IsError()) {
@@ -242,9 +246,9 @@ void LoadImageFromTree(CElement* root)
 
     double center = 128.0;
     double span = 256.0;
-    if (window_width) span = ParseLeadingDecimal(Text(window_width));
-    if (window_center) center = ParseLeadingDecimal(Text(window_center));
-    const bool nega = photometric && std::strstr(Text(photometric), "MONOCHROME1") != nullptr;
+    if (window_width) span = window_width->GetDecimal();
+    if (window_center) center = window_center->GetDecimal();
+    const bool nega = photometric && photometric->GetText().find("MONOCHROME1") != std::string::npos;
     display_image.SetWindow(TruncateToInt32(center), TruncateToInt32(span), nega);
     image_loaded = true;
 }

@@ -9,7 +9,7 @@ void LoadImageFile(const char* path);
 // The same for a data set already parsed, whose tree outlives the display
 // image's use of it; only the pixel bytes of the first frame are read.
 class CElement;
-void LoadImageFromTree(CElement* root);
+void LoadImageFromTree(const CElement* root);
 
 // The display image when the last load succeeded, otherwise none.
 CDIBitsConverter* GetLoadedImage();

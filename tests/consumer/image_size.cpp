@@ -8,7 +8,7 @@ int main(int argc, char** argv)
     if (argc != 2 || file.Load(argv[1]).IsError()) return 1;
     auto us = [&](std::uint16_t element) {  // a US value of group 0028, or -1
         const CElement* e = file.GetRoot()->SearchElement(0x0028, element);
-        return e && e->GetLength() == 2 ? e->GetValue()[0] | e->GetValue()[1] << 8 : -1;
+        return e && e->GetUint16() ? int{*e->GetUint16()} : -1;
     };
     std::printf("%d x %d, %d bits\n", us(0x0010), us(0x0011), us(0x0100));
 }
