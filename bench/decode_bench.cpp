@@ -37,7 +37,7 @@ bool Bench(const char* path)
     const CElement* root = file.GetRoot();
     const vesk::TransferSyntax* syntax = vesk::TransferSyntaxOf(root);
     const CFrameDecoder* decoder = FrameDecoderFor(syntax, Text(root, tags::kPhotometricInterpretation) == "RGB");
-    CEncapsulatedFrames frames;
+    vesk::CEncapsulatedFrames frames;
     if (!decoder || frames.Read(root).IsError()) return false;
     const CFrameLayout layout{Word(root, tags::kColumns), Word(root, tags::kRows), Word(root, tags::kSamplesPerPixel),
                               Word(root, tags::kBitsAllocated)};

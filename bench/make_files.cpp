@@ -8,15 +8,21 @@
 // the dictionary knows, so that they are parsed, not kept as UN values),
 // cine16.dcm and cine8.dcm (96 frames of 512 x 512, 12 bits in 16 or 8
 // bits, a moving disc with noise that compresses as a scan would, for the
-// codec benchmarks).
+// codec benchmarks), sr_explicit.dcm and sr_implicit.dcm (a structured
+// report of about 205,000 elements in about 4 MB), multiframe_be.dcm
+// (multiframe.dcm in explicit VR big endian) and multiframe_dfl.dcm
+// (multiframe.dcm deflated: its ramp of samples repeats every 2 KB, so the
+// file is only 1.7 MB, which inflates to 315 MB).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tools/deflate_stream.h"
 #include "tools/dicom_writer.h"
 
 namespace {
@@ -30,17 +36,60 @@ DicomWriter::Bytes Ramp(std::size_t n)
     return bytes;
 }
 
-DicomWriter File(bool explicit_vr)
+// `text` padded to an even length with `pad`: a blank, or a NUL for UIDs.
+std::string Even(std::string text, char pad = ' ')
 {
-    DicomWriter w(explicit_vr);
-    const char* syntax = explicit_vr ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2";
-    // Secondary Capture, so that the peers' converters take the files.
-    const std::string sop_class = std::string("1.2.840.10008.5.1.4.1.1.7") + '\0';
-    const std::string sop_instance = "1.2.826.0.1.3680043.2.1143.1";
-    w.Preamble().Add(0x0002, 0x0002, "UI", sop_class).Add(0x0002, 0x0003, "UI", sop_instance);
-    w.Add(0x0002, 0x0010, "UI", std::string(syntax) + '\0');
-    w.Add(0x0008, 0x0016, "UI", sop_class).Add(0x0008, 0x0018, "UI", sop_instance);
+    if (text.size() % 2) text += pad;
+    return text;
+}
+
+DicomWriter::Bytes Swapped16(DicomWriter::Bytes bytes)
+{
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
+// Secondary Capture, so that the peers' converters take the files.
+const std::string kSopClass = std::string("1.2.840.10008.5.1.4.1.1.7") + '\0';
+const std::string kSopInstance = "1.2.826.0.1.3680043.2.1143.1";
+
+struct Syntax {
+    const char* uid;
+    bool explicit_vr;
+    bool big_endian;
+};
+const Syntax kExplicit{"1.2.840.10008.1.2.1", true, false};
+const Syntax kImplicit{"1.2.840.10008.1.2", false, false};
+const Syntax kBigEndian{"1.2.840.10008.1.2.2", true, true};
+const char kDeflated[] = "1.2.840.10008.1.2.1.99";
+
+// The preamble and the file meta group, led by its group length when
+// `group_length`: the inputs that came first have none, and keep it so.
+DicomWriter Meta(const char* syntax, bool group_length)
+{
+    DicomWriter meta;
+    meta.Add(0x0002, 0x0002, "UI", kSopClass).Add(0x0002, 0x0003, "UI", kSopInstance);
+    meta.Add(0x0002, 0x0010, "UI", Even(syntax, '\0'));
+    DicomWriter w;
+    w.Preamble();
+    const auto length = static_cast<std::uint32_t>(meta.bytes().size());
+    if (group_length) w.Add(0x0002, 0x0000, "UL", DicomWriter().U32(length).bytes());
+    w.Raw(meta.bytes());
+    return w;
+}
+
+// The elements every data set begins with.
+void Identity(DicomWriter& w)
+{
+    w.Add(0x0008, 0x0016, "UI", kSopClass).Add(0x0008, 0x0018, "UI", kSopInstance);
     w.Add(0x0008, 0x0060, "CS", "CT").Add(0x0010, 0x0010, "PN", "BENCH^MARK");
+}
+
+DicomWriter File(const Syntax& syntax, bool group_length = false)
+{
+    DicomWriter w = Meta(syntax.uid, group_length);
+    w.SetExplicit(syntax.explicit_vr).SetBigEndian(syntax.big_endian);
+    Identity(w);
     return w;
 }
 
@@ -73,7 +122,7 @@ void Image(DicomWriter& w, int columns, int rows, int bits, int samples, int fra
 {
     w.AddU16(0x0028, 0x0002, static_cast<std::uint16_t>(samples))
         .Add(0x0028, 0x0004, "CS", samples == 3 ? "RGB " : "MONOCHROME2 ")
-        .Add(0x0028, 0x0008, "IS", std::to_string(frames) + (std::to_string(frames).size() % 2 ? " " : ""))
+        .Add(0x0028, 0x0008, "IS", Even(std::to_string(frames)))
         .AddU16(0x0028, 0x0010, static_cast<std::uint16_t>(rows))
         .AddU16(0x0028, 0x0011, static_cast<std::uint16_t>(columns))
         .AddU16(0x0028, 0x0100, static_cast<std::uint16_t>(bits))
@@ -89,9 +138,9 @@ void Image(DicomWriter& w, int columns, int rows, int bits, int samples, int fra
 // About 200,000 elements: 1,000 items in a sequence of undefined length at
 // the top, each holding a sequence of defined length with items of defined
 // and undefined length, each of those with small elements.
-DicomWriter ManyElements(bool explicit_vr)
+DicomWriter ManyElements(const Syntax& syntax)
 {
-    DicomWriter w = File(explicit_vr);
+    DicomWriter w = File(syntax);
     w.BeginSequence(0x0032, 0x1064);  // Requested Procedure Code Sequence
     for (int i = 0; i < 1000; ++i) {
         w.BeginItem().Add(0x0008, 0x0100, "SH", "CODE" + std::to_string(i % 10) + " ");
@@ -114,16 +163,147 @@ DicomWriter ManyElements(bool explicit_vr)
     return w;
 }
 
-DicomWriter ImageFile(bool explicit_vr, int columns, int rows, int bits, int samples, int frames)
+DicomWriter ImageFile(const Syntax& syntax, int columns, int rows, int bits, int samples, int frames)
 {
-    DicomWriter w = File(explicit_vr);
+    DicomWriter w = File(syntax);
     Image(w, columns, rows, bits, samples, frames);
+    return w;
+}
+
+// The frames of multiframe.dcm.
+constexpr int kFrameSide = 512, kFrames = 600;
+
+// multiframe.dcm in big endian: its samples swapped here, as the writer
+// takes byte values as they are.
+DicomWriter BigEndianFrames()
+{
+    DicomWriter w = File(kBigEndian, true);
+    const DicomWriter::Bytes pixels = Swapped16(Ramp(std::size_t{2} * kFrameSide * kFrameSide * kFrames));
+    Image(w, kFrameSide, kFrameSide, 16, 1, kFrames, &pixels);
+    return w;
+}
+
+// multiframe.dcm's data set, deflated after the meta group.
+DicomWriter DeflatedFrames()
+{
+    DicomWriter data_set;
+    Identity(data_set);
+    Image(data_set, kFrameSide, kFrameSide, 16, 1, kFrames);
+    const DicomWriter::Bytes& bytes = data_set.bytes();
+    return Meta(kDeflated, true).Raw(vesk::DeflateRaw(bytes.data(), bytes.size()));
+}
+
+// A structured report: a document of kFanout content items, each with its
+// relationship, value type, concept name and a text or a measurement, and
+// above the deepest of kLevels levels kFanout items of its own; about
+// 205,000 elements. Content items of odd index have a defined length, and
+// so do the Content Sequences of the items at odd levels and, inside content
+// items of undefined length, the code and measurement sequences and their
+// items. In implicit VR every sequence has an undefined length: the
+// library's dictionary lacks these tags, and a reader that does not know a
+// tag finds items only in a sequence of undefined length.
+class Report {
+public:
+    Report(DicomWriter& w, bool explicit_vr) : w_(w), explicit_vr_(explicit_vr) {}
+
+    void Document()
+    {
+        w_.Add(0x0040, 0xA040, "CS", "CONTAINER");
+        Code(0xA043, false, kConcepts[0]);
+        w_.Add(0x0040, 0xA050, "CS", "SEPARATE");
+        Content(0);
+    }
+
+private:
+    static constexpr int kFanout = 12, kLevels = 4;
+    struct Concept {
+        const char* value;
+        const char* scheme;
+        const char* meaning;
+    };
+    static constexpr Concept kConcepts[] = {{"126000", "DCM", "Imaging Measurement Report"},
+                                            {"121071", "DCM", "Finding"},
+                                            {"121206", "DCM", "Distance"},
+                                            {"G-D705", "SRT", "Volume"}};
+    static constexpr Concept kUnit{"mm", "UCUM", "millimeter"};
+
+    // The sequence (0040,`element`), or with `element` 0 an item, holding
+    // what `body` writes.
+    void Nest(std::uint16_t element, bool defined, const std::function<void()>& body)
+    {
+        defined = defined && (element == 0 || explicit_vr_);
+        if (element == 0 && defined)
+            w_.OpenItem();
+        else if (element == 0)
+            w_.BeginItem();
+        else if (defined)
+            w_.OpenSequence(0x0040, element);
+        else
+            w_.BeginSequence(0x0040, element);
+        body();
+        if (defined)
+            w_.Close();
+        else if (element == 0)
+            w_.EndItem();
+        else
+            w_.EndSequence();
+    }
+
+    // A code sequence of one item.
+    void Code(std::uint16_t element, bool defined, const Concept& code)
+    {
+        Nest(element, defined, [&] {
+            Nest(0, defined, [&] {
+                w_.Add(0x0008, 0x0100, "SH", Even(code.value))
+                    .Add(0x0008, 0x0102, "SH", Even(code.scheme))
+                    .Add(0x0008, 0x0104, "LO", Even(code.meaning));
+            });
+        });
+    }
+
+    // The Content Sequence of an item at `level`, the document being 0.
+    void Content(int level)
+    {
+        Nest(0xA730, level % 2, [&] {
+            for (int i = 0; i < kFanout; ++i) {
+                const int n = number_++;
+                const bool defined = i % 2;
+                // Two items in five are measurements.
+                const bool numeric = n % 5 < 2;
+                Nest(0, defined, [&] {
+                    w_.Add(0x0040, 0xA010, "CS", "CONTAINS").Add(0x0040, 0xA040, "CS", numeric ? "NUM " : "TEXT");
+                    Code(0xA043, !defined, kConcepts[n % 4]);
+                    if (numeric) {
+                        Nest(0xA300, !defined, [&] {
+                            Nest(0, !defined, [&] {
+                                Code(0x08EA, !defined, kUnit);
+                                w_.Add(0x0040, 0xA30A, "DS", Even(std::to_string(n % 1000) + ".5"));
+                            });
+                        });
+                    } else {
+                        w_.Add(0x0040, 0xA160, "UT", Even("Observation " + std::to_string(n) + ", unchanged."));
+                    }
+                    if (level + 1 < kLevels) Content(level + 1);
+                });
+            }
+        });
+    }
+
+    DicomWriter& w_;
+    bool explicit_vr_;
+    int number_ = 0;
+};
+
+DicomWriter StructuredReport(const Syntax& syntax)
+{
+    DicomWriter w = File(syntax, true);
+    Report(w, syntax.explicit_vr).Document();
     return w;
 }
 
 DicomWriter Cine(int bits)
 {
-    DicomWriter w = File(true);
+    DicomWriter w = File(kExplicit);
     const DicomWriter::Bytes pixels = Phantom(512, 512, bits, 96);
     Image(w, 512, 512, bits, 1, 96, &pixels);
     return w;
@@ -135,15 +315,19 @@ struct Input {
 };
 
 const Input kInputs[] = {
-    {"ct_explicit.dcm", [] { return ImageFile(true, 4096, 4096, 16, 1, 1); }},
-    {"ct_implicit.dcm", [] { return ImageFile(false, 4096, 4096, 16, 1, 1); }},
-    {"multiframe.dcm", [] { return ImageFile(true, 512, 512, 16, 1, 600); }},
-    {"multiframe_1g.dcm", [] { return ImageFile(true, 512, 512, 16, 1, 2000); }},
-    {"rgb.dcm", [] { return ImageFile(true, 2048, 2048, 8, 3, 1); }},
-    {"many_elements.dcm", [] { return ManyElements(true); }},
-    {"many_implicit.dcm", [] { return ManyElements(false); }},
+    {"ct_explicit.dcm", [] { return ImageFile(kExplicit, 4096, 4096, 16, 1, 1); }},
+    {"ct_implicit.dcm", [] { return ImageFile(kImplicit, 4096, 4096, 16, 1, 1); }},
+    {"multiframe.dcm", [] { return ImageFile(kExplicit, kFrameSide, kFrameSide, 16, 1, kFrames); }},
+    {"multiframe_1g.dcm", [] { return ImageFile(kExplicit, kFrameSide, kFrameSide, 16, 1, 2000); }},
+    {"rgb.dcm", [] { return ImageFile(kExplicit, 2048, 2048, 8, 3, 1); }},
+    {"many_elements.dcm", [] { return ManyElements(kExplicit); }},
+    {"many_implicit.dcm", [] { return ManyElements(kImplicit); }},
     {"cine16.dcm", [] { return Cine(16); }},
     {"cine8.dcm", [] { return Cine(8); }},
+    {"sr_explicit.dcm", [] { return StructuredReport(kExplicit); }},
+    {"sr_implicit.dcm", [] { return StructuredReport(kImplicit); }},
+    {"multiframe_be.dcm", BigEndianFrames},
+    {"multiframe_dfl.dcm", DeflatedFrames},
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "dicom/messages.h"
 #include "dicom/perser.h"
 
-std::string BrokenTagLine(const CTag& tag)
+std::string vesk::BrokenTagLine(const CTag& tag)
 {
     char line[96];
     int n = std::snprintf(line, sizeof line, "(%04x,%04x) [%d] %8d(%8d)  ", tag.GetGroup(), tag.GetElement(),
@@ -15,7 +15,7 @@ std::string BrokenTagLine(const CTag& tag)
     return line;
 }
 
-void ReportBrokenTag(const CTag* tag)
+void vesk::ReportBrokenTag(const CTag* tag)
 {
-    std::printf("%s\n%s\n", vesk::text::kBrokenTag, BrokenTagLine(*tag).c_str());
+    std::printf("%s\n%s\n", vesk::text::kBrokenTag, vesk::BrokenTagLine(*tag).c_str());
 }

@@ -7,7 +7,7 @@
 
 #include "dicom/tag_reader.h"
 
-class CBufferTagReader : public CTagReader, private CByteSource {
+class CBufferTagReader : public CTagReader, private vesk::CByteSource {
 public:
     // Whether records copy their values out of the buffer or point into it;
     // pointing needs a buffer that outlives everything made from the records.

@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <new>
 
+namespace vesk {
+
 class ByteBuffer {
 public:
     ByteBuffer() = default;
@@ -104,3 +106,5 @@ inline ByteBuffer CopyValueBytes(const void* data, std::int32_t length)
     if (data && n) std::memcpy(bytes.data(), data, n);
     return bytes;
 }
+
+}  // namespace vesk

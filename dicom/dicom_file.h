@@ -22,7 +22,7 @@ public:
     CResult Load(const char* path);
     CElement* GetRoot() const { return perser.GetRoot(); }
     // Where the reports of values cut short go (standard output by default).
-    void SetBrokenTagSink(BrokenTagSink sink) { perser.SetBrokenTagSink(std::move(sink)); }
+    void SetBrokenTagSink(vesk::BrokenTagSink sink) { perser.SetBrokenTagSink(std::move(sink)); }
 
 private:
     // Declared in this order so that the reader is destroyed first.

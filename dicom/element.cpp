@@ -27,25 +27,25 @@ CElement::CElement(NodeKind kind) : kind(static_cast<std::uint8_t>(kind))
 {
 }
 
-CElement::CElement(NodeKind kind, CElementStore* store) : kind(static_cast<std::uint8_t>(kind)), extra(store)
+CElement::CElement(NodeKind kind, vesk::detail::CElementStore* store) : kind(static_cast<std::uint8_t>(kind)), extra(store)
 {
 }
 
-inline CElementStore* CElement::Store() const
+inline vesk::detail::CElementStore* CElement::Store() const
 {
-    if (flags & kHasExtra) return static_cast<CNodeExtra*>(extra)->store;
-    return static_cast<CElementStore*>(extra);
+    if (flags & kHasExtra) return static_cast<vesk::detail::CNodeExtra*>(extra)->store;
+    return static_cast<vesk::detail::CElementStore*>(extra);
 }
 
-inline CElementStore* CElement::OwnStore()
+inline vesk::detail::CElementStore* CElement::OwnStore()
 {
-    if (CElementStore* store = Store()) return store;
+    if (vesk::detail::CElementStore* store = Store()) return store;
     return NewOwnStore();
 }
 
-CElementStore* CElement::NewOwnStore()
+vesk::detail::CElementStore* CElement::NewOwnStore()
 {
-    auto* store = new CElementStore;
+    auto* store = new vesk::detail::CElementStore;
     extra = store;
     flags |= kOwnsStore;
     return store;
@@ -75,16 +75,16 @@ CElement* CElement::NewItemList()
     return head;
 }
 
-CNodeExtra* CElement::Extra() const
+vesk::detail::CNodeExtra* CElement::Extra() const
 {
-    return flags & kHasExtra ? static_cast<CNodeExtra*>(extra) : nullptr;
+    return flags & kHasExtra ? static_cast<vesk::detail::CNodeExtra*>(extra) : nullptr;
 }
 
-CNodeExtra* CElement::OwnExtra()
+vesk::detail::CNodeExtra* CElement::OwnExtra()
 {
-    if (CNodeExtra* existing = Extra()) return existing;
-    CElementStore* store = OwnStore();
-    CNodeExtra* created = store->NewExtra();
+    if (vesk::detail::CNodeExtra* existing = Extra()) return existing;
+    vesk::detail::CElementStore* store = OwnStore();
+    vesk::detail::CNodeExtra* created = store->NewExtra();
     created->store = store;
     extra = created;
     flags |= kHasExtra;
@@ -93,7 +93,7 @@ CNodeExtra* CElement::OwnExtra()
 
 int CElement::GetSequenceCount() const
 {
-    const CNodeExtra* x = Extra();
+    const vesk::detail::CNodeExtra* x = Extra();
     return x ? static_cast<int>(x->items.size()) : 0;
 }
 
@@ -103,7 +103,7 @@ CElement* CElement::zGetSequence(int index) const
     return Extra()->items[static_cast<std::size_t>(index)];
 }
 
-std::uint8_t* CElement::PrepareBytes(std::size_t n, CElementStore* store) const
+std::uint8_t* CElement::PrepareBytes(std::size_t n, vesk::detail::CElementStore* store) const
 {
     if (n == 0) {
         state = kNone;
@@ -129,7 +129,7 @@ void CElement::ReleaseValue()
     state = kNone;
 }
 
-bool CElement::ReadInto(const CValueFile* file, std::int64_t offset, CElementStore* store) const
+bool CElement::ReadInto(const vesk::CValueFile* file, std::int64_t offset, vesk::detail::CElementStore* store) const
 {
     const std::size_t n = ByteCount(length);
     std::uint8_t* bytes = PrepareBytes(n, store);
@@ -180,7 +180,7 @@ CResult CElement::CopyValue(std::int64_t offset, void* destination, std::size_t 
     if (flags & kReadFailed) return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
     if (n == 0) return CResult();
     if (state == kInFile) {
-        const CValueFile* file = Store()->File();
+        const vesk::CValueFile* file = Store()->File();
         if (!file || file->ReadAt(destination, n, value.offset + offset) < n)
             return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
         return CResult();
@@ -192,7 +192,7 @@ CResult CElement::CopyValue(std::int64_t offset, void* destination, std::size_t 
 
 CResult CElement::CopyContent(std::int64_t offset, void* destination, std::size_t n) const
 {
-    const CValueFile* file = (flags & kContentInFile) ? Store()->File() : nullptr;
+    const vesk::CValueFile* file = (flags & kContentInFile) ? Store()->File() : nullptr;
     if (!file || offset < 0) return CResult::Failure(CResult::kFailure, vesk::text::kValueRange);
     if (file->ReadAt(destination, n, value.offset + offset) < n)
         return CResult::Failure(CResult::kFailure, vesk::text::kValueRange);
@@ -260,7 +260,7 @@ CResult CElement::CreateElement(CTag& record, CElement** node)
         n->flags |= kContentInFile;
     }
     if (count == 0) return CResult();
-    CElementStore* store = n->OwnStore();
+    vesk::detail::CElementStore* store = n->OwnStore();
     if (record.IsInFile()) {
         if (store->Accepts(record.GetValueFile())) {
             n->state = kInFile;
@@ -290,7 +290,7 @@ CResult CElement::KeepValue(CTag& record, const std::uint8_t** bytes)
     const std::size_t count = ByteCount(record.GetLength());
     *bytes = record.GetValue();
     if (record.IsView() || count == 0) return CResult();
-    CElementStore* store = OwnStore();
+    vesk::detail::CElementStore* store = OwnStore();
     std::uint8_t* kept = nullptr;
     if (record.IsInFile()) {
         kept = store->NewBytes(count + 1);
@@ -316,14 +316,14 @@ CElement* CElement::InsertAfter(CElement* node, std::uint16_t group, std::uint16
     created->element = element;
     created->next = node->next;
     node->next = created;
-    CNodeExtra* x = Extra();
+    vesk::detail::CNodeExtra* x = Extra();
     if (x && x->tail == node) x->tail = created;
     return created;
 }
 
-void CElement::BuildIndex(CNodeExtra& x)
+void CElement::BuildIndex(vesk::detail::CNodeExtra& x)
 {
-    x.index = std::make_unique<CNodeExtra::ListIndex>();
+    x.index = std::make_unique<vesk::detail::CNodeExtra::ListIndex>();
     for (CElement* p = next; p && p->GetKind() != NodeKind::EndNode; p = p->next) {
         if (p->GetKind() != NodeKind::ElementNode) continue;
         x.index->tags.emplace(TagKey(p->group, p->element), p);
@@ -333,7 +333,7 @@ void CElement::BuildIndex(CNodeExtra& x)
 
 CElement* CElement::FindOrInsertElement(std::uint16_t group, std::uint16_t element)
 {
-    CNodeExtra* x = Extra();
+    vesk::detail::CNodeExtra* x = Extra();
     if (x && x->tail) {
         const std::uint32_t key = TagKey(group, element);
         const CElement* last = x->tail;
@@ -384,7 +384,7 @@ std::optional<std::uint16_t> CElement::GetUint16() const
 {
     std::uint8_t bytes[2];
     if (length < 2 || CopyValue(0, bytes, 2).IsError()) return std::nullopt;
-    return ReadU16(bytes, GetByteOrder());
+    return vesk::ReadU16(bytes, GetByteOrder());
 }
 
 std::optional<long> CElement::GetInteger() const

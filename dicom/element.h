@@ -13,8 +13,10 @@
 #include "dicom/result.h"
 #include "dicom/tag.h"
 
+namespace vesk::detail {
 class CElementStore;
 struct CNodeExtra;
+}  // namespace vesk::detail
 
 enum class NodeKind : std::int32_t {
     HeadNode = 0,
@@ -101,7 +103,7 @@ public:
     const CElement* SearchElement(vesk::tags::Tag tag) const { return SearchElement(tag.group, tag.element); }
 
 private:
-    friend class CElementStore;
+    friend class vesk::detail::CElementStore;
 
     // Where the value bytes are.
     enum ValueState : std::uint8_t {
@@ -121,29 +123,29 @@ private:
     };
     static constexpr std::size_t kInlineBytes = 7;
 
-    CElement(NodeKind kind, CElementStore* store);
+    CElement(NodeKind kind, vesk::detail::CElementStore* store);
 
-    CElementStore* Store() const;
-    CElementStore* OwnStore();
-    CElementStore* NewOwnStore();
-    CNodeExtra* Extra() const;
-    CNodeExtra* OwnExtra();
+    vesk::detail::CElementStore* Store() const;
+    vesk::detail::CElementStore* OwnStore();
+    vesk::detail::CElementStore* NewOwnStore();
+    vesk::detail::CNodeExtra* Extra() const;
+    vesk::detail::CNodeExtra* OwnExtra();
 
     // Gives the node n bytes in memory from `store`, followed by a zero;
     // returns where they go. Const for the value cache, whose fields are
     // mutable.
-    std::uint8_t* PrepareBytes(std::size_t n, CElementStore* store) const;
+    std::uint8_t* PrepareBytes(std::size_t n, vesk::detail::CElementStore* store) const;
     void ReleaseValue();
     // Reads the value's bytes from `file` into memory; when the file no
     // longer holds them all they are zeros and the node remembers the
     // failure.
-    bool ReadInto(const CValueFile* file, std::int64_t offset, CElementStore* store) const;
+    bool ReadInto(const vesk::CValueFile* file, std::int64_t offset, vesk::detail::CElementStore* store) const;
     const std::uint8_t* ReadFromFile() const;
 
     CElement* NewItemList();
     CElement* FindOrInsertElement(std::uint16_t group, std::uint16_t element);
     CElement* InsertAfter(CElement* node, std::uint16_t group, std::uint16_t element);
-    void BuildIndex(CNodeExtra& extra);
+    void BuildIndex(vesk::detail::CNodeExtra& extra);
 
     // The value of a node that was never given one: no bytes, then the zero.
     static constexpr std::uint8_t kNoValue = 0;

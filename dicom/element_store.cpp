@@ -5,14 +5,14 @@
 
 #include "dicom/element.h"
 
-CElementStore::~CElementStore()
+vesk::detail::CElementStore::~CElementStore()
 {
     // Nodes hold nothing that needs their destructor: what they own lives in
     // this store too.
     for (void* chunk : node_chunks_) ::operator delete(chunk);
 }
 
-CElement* CElementStore::NewNode(NodeKind kind)
+CElement* vesk::detail::CElementStore::NewNode(NodeKind kind)
 {
     if (nodes_left_ == 0) {
         // Chunks grow, so that a small tree stays small and a large one
@@ -27,15 +27,15 @@ CElement* CElementStore::NewNode(NodeKind kind)
     return new (next_node_++) CElement(kind, this);
 }
 
-CNodeExtra* CElementStore::NewExtra()
+vesk::detail::CNodeExtra* vesk::detail::CElementStore::NewExtra()
 {
     extras_.emplace_back();
     return &extras_.back();
 }
 
-std::uint8_t* CElementStore::NewBytes(std::size_t n)
+std::uint8_t* vesk::detail::CElementStore::NewBytes(std::size_t n)
 {
-    if (IsOwnBlock(n)) return Adopt(ByteBuffer(n), n - 1);
+    if (IsOwnBlock(n)) return Adopt(vesk::ByteBuffer(n), n - 1);
     if (n > bytes_left_) {
         byte_chunks_.push_back(std::make_unique<std::uint8_t[]>(kByteChunk));
         next_byte_ = byte_chunks_.back().get();
@@ -47,7 +47,7 @@ std::uint8_t* CElementStore::NewBytes(std::size_t n)
     return bytes;
 }
 
-std::uint8_t* CElementStore::Adopt(ByteBuffer&& bytes, std::size_t n)
+std::uint8_t* vesk::detail::CElementStore::Adopt(vesk::ByteBuffer&& bytes, std::size_t n)
 {
     bytes.reserve(n + 1);
     bytes.resize(n + 1);
@@ -57,12 +57,12 @@ std::uint8_t* CElementStore::Adopt(ByteBuffer&& bytes, std::size_t n)
     return data;
 }
 
-void CElementStore::Release(const std::uint8_t* block)
+void vesk::detail::CElementStore::Release(const std::uint8_t* block)
 {
     blocks_.erase(block);
 }
 
-bool CElementStore::Accepts(const std::shared_ptr<const CValueFile>& file)
+bool vesk::detail::CElementStore::Accepts(const std::shared_ptr<const vesk::CValueFile>& file)
 {
     if (!file_) file_ = file;
     return file_ == file;

@@ -12,7 +12,7 @@ namespace {
 
 using vesk::tags::kItem;
 using vesk::tags::kSequenceDelimiter;
-using Fragment = CEncapsulatedFrames::Fragment;
+using Fragment = vesk::CEncapsulatedFrames::Fragment;
 
 CResult Fail(const char* text)
 {
@@ -27,9 +27,9 @@ CResult ReadItems(const CElement& pixel_data, std::vector<Fragment>& items)
     for (;;) {
         std::uint8_t header[8];
         if (pixel_data.CopyContent(at, header, sizeof header).IsError()) return Fail(vesk::text::kBadFragments);
-        const std::uint16_t group = ReadU16(header);
-        const std::uint16_t element = ReadU16(header + 2);
-        const std::uint32_t length = ReadU32(header + 4);
+        const std::uint16_t group = vesk::ReadU16(header);
+        const std::uint16_t element = vesk::ReadU16(header + 2);
+        const std::uint32_t length = vesk::ReadU32(header + 4);
         if (group == kSequenceDelimiter.group && element == kSequenceDelimiter.element) return CResult();
         if (group != kItem.group || element != kItem.element || length == 0xFFFFFFFF)
             return Fail(vesk::text::kBadFragments);
@@ -84,7 +84,7 @@ std::vector<std::uint64_t> TableOffsets(const std::vector<std::uint8_t>& bytes, 
 
 }  // namespace
 
-CResult CEncapsulatedFrames::Read(const CElement* root)
+CResult vesk::CEncapsulatedFrames::Read(const CElement* root)
 {
     pixel_data_ = nullptr;
     frames_.clear();
@@ -127,7 +127,7 @@ CResult CEncapsulatedFrames::Read(const CElement* root)
     return CResult();
 }
 
-CResult CEncapsulatedFrames::ReadFrame(int index, std::vector<std::uint8_t>& bytes) const
+CResult vesk::CEncapsulatedFrames::ReadFrame(int index, std::vector<std::uint8_t>& bytes) const
 {
     if (!pixel_data_ || index < 0 || index >= GetFrameCount()) return Fail(vesk::text::kBadFrames);
     std::size_t size = 0;

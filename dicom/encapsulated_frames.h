@@ -13,6 +13,8 @@
 #include "dicom/element.h"
 #include "dicom/result.h"
 
+namespace vesk {
+
 class CEncapsulatedFrames {
 public:
     // Where a fragment's bytes lie in the content of the pixel data element.
@@ -38,3 +40,5 @@ private:
     const CElement* pixel_data_ = nullptr;
     std::vector<std::vector<Fragment>> frames_;
 };
+
+}  // namespace vesk

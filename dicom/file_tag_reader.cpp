@@ -28,9 +28,9 @@ bool ReportsItsSize(int fd, const struct stat& info)
 
 // The bytes of an inflated data set, read as a file's would be: values of
 // more than `defer_above` bytes (when that is 0 or more) are left in them.
-class CInflatedSource final : public CByteSource {
+class CInflatedSource final : public vesk::CByteSource {
 public:
-    CInflatedSource(std::shared_ptr<const CValueFile> bytes, std::int64_t defer_above)
+    CInflatedSource(std::shared_ptr<const vesk::CValueFile> bytes, std::int64_t defer_above)
         : bytes_(std::move(bytes)), defer_above_(defer_above)
     {
     }
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    std::shared_ptr<const CValueFile> bytes_;
+    std::shared_ptr<const vesk::CValueFile> bytes_;
     std::int64_t defer_above_;
     std::size_t position_ = 0;
 };
@@ -82,7 +82,7 @@ CResult CFileTagReader::Open(const char* path)
     std::setvbuf(file, nullptr, _IOFBF, kStreamBuffer);
     file_size = info.st_size;
     size_known = ReportsItsSize(fd, info);
-    if (defer_above >= 0 && size_known) value_file = CValueFile::Share(fd);
+    if (defer_above >= 0 && size_known) value_file = vesk::CValueFile::Share(fd);
     stage = Stage::Start;
     offset = 0;
     SetDataSetEncoding(vesk::kExplicitLittle);
@@ -179,7 +179,7 @@ CResult CFileTagReader::ReadElements()
         CResult inflating = InflateAtDataSet();
         if (inflating.IsError()) return inflating;
     }
-    CResult result = ReadElement(inflated ? *inflated : static_cast<CByteSource&>(*this), offset);
+    CResult result = ReadElement(inflated ? *inflated : static_cast<vesk::CByteSource&>(*this), offset);
     // Where a value of undefined length begins stays with its record, so
     // that its items (encapsulated fragments) can be read again from the
     // file.
@@ -209,12 +209,12 @@ CResult CFileTagReader::InflateAtDataSet()
     std::uint8_t group[2];
     const std::size_t got = Read(group, sizeof group);
     ::fseeko(file, static_cast<off_t>(offset), SEEK_SET);
-    if (got == 0 || (got == sizeof group && ReadU16(group) == vesk::tags::kMetaGroup)) return CResult();
+    if (got == 0 || (got == sizeof group && vesk::ReadU16(group) == vesk::tags::kMetaGroup)) return CResult();
     inflate_pending = false;
     vesk::detail::MappedBytes bytes;
     CResult result = vesk::detail::InflateDataSet(file, Remaining(), kMaxInflatedBytes, bytes);
     if (result.IsError()) return result;
-    auto held = std::make_shared<const CValueFile>(std::move(bytes), offset);
+    auto held = std::make_shared<const vesk::CValueFile>(std::move(bytes), offset);
     // Values and the content of undefined lengths are read from memory from
     // here on, never from the file.
     value_file = defer_above >= 0 ? held : nullptr;

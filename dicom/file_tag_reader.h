@@ -7,7 +7,7 @@
 
 #include "dicom/tag_reader.h"
 
-class CFileTagReader : public CTagReader, private CByteSource {
+class CFileTagReader : public CTagReader, private vesk::CByteSource {
 public:
     // A deflated data set that inflates to more than this fails the parse.
     static constexpr std::size_t kMaxInflatedBytes = std::size_t{1} << 30;
@@ -64,7 +64,7 @@ private:
     bool syntax_taken = false;
     // The data set is deflated, and its first element has not been met yet.
     bool inflate_pending = false;
-    std::shared_ptr<const CValueFile> value_file;
+    std::shared_ptr<const vesk::CValueFile> value_file;
     // The inflated data set, once the file's deflated one has been met.
-    std::unique_ptr<CByteSource> inflated;
+    std::unique_ptr<vesk::CByteSource> inflated;
 };

@@ -25,7 +25,7 @@ bool IsShiftJis(std::string codeset)
 
 }  // namespace
 
-CLocaleText::CLocaleText(std::FILE* stream)
+vesk::CLocaleText::CLocaleText(std::FILE* stream)
 {
     const char* asked = std::getenv("VESK_ENCODING");
     const bool wanted = (asked && std::strcmp(asked, "locale") == 0) || ::isatty(fileno(stream));
@@ -33,7 +33,7 @@ CLocaleText::CLocaleText(std::FILE* stream)
     if (wanted && codeset && *codeset && !IsShiftJis(codeset)) codeset_ = codeset;
 }
 
-std::string CLocaleText::operator()(const char* sjis) const
+std::string vesk::CLocaleText::operator()(const char* sjis) const
 {
     if (codeset_.empty()) return sjis;
     iconv_t cd = iconv_open(codeset_.c_str(), "CP932");

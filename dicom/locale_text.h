@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+namespace vesk {
+
 class CLocaleText {
 public:
     // Decides once for `stream`: texts are converted when it is a terminal,
@@ -25,3 +27,5 @@ public:
 private:
     std::string codeset_;
 };
+
+}  // namespace vesk

@@ -59,7 +59,7 @@ CResult CPerser::ParseElements(CElement* list, CTagReader& source, int level, Li
         const bool sequence = vr == VRCode::SQ;
         const bool encapsulated = (vr == VRCode::OB || vr == VRCode::OW) && value_length == -1;
         // An unknown VR of undefined length holds items, as a sequence does.
-        const bool unknown_sequence = vr == VRCode::UN && value_length == -1 && !IsItemOrDelimiter(group, element);
+        const bool unknown_sequence = vr == VRCode::UN && value_length == -1 && !vesk::IsItemOrDelimiter(group, element);
 
         // The content of a sequence of defined length is its node's value
         // and the source of its items: held once by the tree, and every node

@@ -10,6 +10,8 @@
 #include "dicom/result.h"
 #include "dicom/tag_reader.h"
 
+namespace vesk {
+
 // Reports a record whose value was cut short, on standard output: the
 // "[壊れたタグ]" line, then BrokenTagLine.
 void ReportBrokenTag(const CTag* tag);
@@ -19,6 +21,8 @@ std::string BrokenTagLine(const CTag& tag);
 // Where a parser sends the records whose value was cut short: by default
 // ReportBrokenTag; an empty sink drops them.
 using BrokenTagSink = std::function<void(const CTag& tag)>;
+
+}  // namespace vesk
 
 class CPerserBase {
 public:
@@ -45,7 +49,7 @@ public:
     // far stays.
     CResult Parse() override;
     CElement* GetRoot() const { return root.get(); }
-    void SetBrokenTagSink(BrokenTagSink sink) { broken_tag_sink_ = std::move(sink); }
+    void SetBrokenTagSink(vesk::BrokenTagSink sink) { broken_tag_sink_ = std::move(sink); }
 
 private:
     enum class ListEnd { ItemDelimiter, SequenceDelimiter };
@@ -63,5 +67,5 @@ private:
     CResult ParseSequence(CElement* sequence, CTagReader& source, int level);
 
     std::unique_ptr<CElement> root;
-    BrokenTagSink broken_tag_sink_ = [](const CTag& tag) { ReportBrokenTag(&tag); };
+    vesk::BrokenTagSink broken_tag_sink_ = [](const CTag& tag) { vesk::ReportBrokenTag(&tag); };
 };

@@ -35,7 +35,7 @@ VRCode VRFromText(const char* vr)
     return kVRTable.codes[first][second];
 }
 
-const char* VRToChars(VRCode code)
+const char* vesk::VRToChars(VRCode code)
 {
     const auto index = static_cast<std::int32_t>(code);
     return index >= 1 && index <= 25 ? kVRTexts[index] : kVRTexts[0];
@@ -43,15 +43,15 @@ const char* VRToChars(VRCode code)
 
 std::string VRToText(VRCode code)
 {
-    return VRToChars(code);
+    return vesk::VRToChars(code);
 }
 
-bool HasLongLength(VRCode vr)
+bool vesk::HasLongLength(VRCode vr)
 {
     return vr == VRCode::UN || vr == VRCode::OB || vr == VRCode::OW || vr == VRCode::SQ || vr == VRCode::UT;
 }
 
-bool HasLaterLongLength(const char* vr)
+bool vesk::HasLaterLongLength(const char* vr)
 {
     static const char kLater[][3] = {"OD", "OF", "OL", "OV", "SV", "UC", "UR", "UV"};
     for (const char* text : kLater) {
@@ -64,7 +64,7 @@ void CTag::Reset()
 {
     // The buffer of a short value stays for the next record, so that reading
     // one value after another allocates nothing.
-    if (value_.capacity() > kReusedCapacity) value_ = ByteBuffer();
+    if (value_.capacity() > kReusedCapacity) value_ = vesk::ByteBuffer();
     value_.resize(0);
     view_ = nullptr;
     file_.reset();
@@ -82,14 +82,14 @@ void CTag::Reset()
 void CTag::SetValue(const void* bytes, int n)
 {
     const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
-    ByteBuffer value = std::move(value_);
+    vesk::ByteBuffer value = std::move(value_);
     value.reserve(count + 1);  // room for the zero a tree node puts after it
     value.resize(count);
     if (bytes && count) std::memcpy(value.data(), bytes, count);
     SetValue(std::move(value), n);
 }
 
-void CTag::SetValue(ByteBuffer&& bytes, int n)
+void CTag::SetValue(vesk::ByteBuffer&& bytes, int n)
 {
     value_ = std::move(bytes);
     view_ = nullptr;
@@ -105,7 +105,7 @@ void CTag::SetValueView(const std::uint8_t* bytes, int n)
     length_ = n;
 }
 
-void CTag::SetValueInFile(std::shared_ptr<const CValueFile> file, int n)
+void CTag::SetValueInFile(std::shared_ptr<const vesk::CValueFile> file, int n)
 {
     value_.resize(0);
     view_ = nullptr;

@@ -54,7 +54,11 @@ enum class VRCode : std::int32_t {
 VRCode VRFromText(const char* vr);
 // Code to text: codes 1 to 25 give their text, everything else "UN".
 std::string VRToText(VRCode code);
-// The same text as two characters and a NUL that live as long as the program.
+
+namespace vesk {
+
+// The same text as VRToText, as two characters and a NUL that live as long
+// as the program.
 const char* VRToChars(VRCode code);
 // The item tag and the two delimitation tags, which carry no VR.
 inline bool IsItemOrDelimiter(std::uint16_t group, std::uint16_t element)
@@ -71,6 +75,8 @@ bool HasLongLength(VRCode vr);
 // bytes for its length and the rest of the data set would be misread.
 bool HasLaterLongLength(const char* vr);
 
+}  // namespace vesk
+
 class CTag {
 public:
     CTag() = default;
@@ -81,19 +87,19 @@ public:
     void SetValue(const void* bytes, int n);
     // Takes bytes.size() bytes as they are; length is n, which for a
     // non-negative n must equal bytes.size().
-    void SetValue(ByteBuffer&& bytes, int n);
+    void SetValue(vesk::ByteBuffer&& bytes, int n);
     // Value bytes that lie in memory the consumer of the record already holds
     // (the content of an enclosing value): pointed at, not copied.
     void SetValueView(const std::uint8_t* bytes, int n);
     // A value of n bytes left in `file` at GetValueOffset(); the record holds
     // none of them.
-    void SetValueInFile(std::shared_ptr<const CValueFile> file, int n);
+    void SetValueInFile(std::shared_ptr<const vesk::CValueFile> file, int n);
     bool IsView() const { return view_ != nullptr; }
     bool IsInFile() const { return file_ != nullptr; }
-    const std::shared_ptr<const CValueFile>& GetValueFile() const { return file_; }
+    const std::shared_ptr<const vesk::CValueFile>& GetValueFile() const { return file_; }
     // Hands the record's own value bytes over to a new owner (none for a view
     // or a value in the file); the record keeps its length.
-    ByteBuffer TakeValue() { return std::move(value_); }
+    vesk::ByteBuffer TakeValue() { return std::move(value_); }
 
     void SetKind(TagKind kind) { kind_ = kind; }
     void SetGroup(std::uint16_t group) { group_ = group; }
@@ -133,9 +139,9 @@ private:
     vesk::ByteOrder order_ = vesk::ByteOrder::Little;
     std::int32_t length_ = 0;
     std::int32_t declared_length_ = 0;
-    ByteBuffer value_;
+    vesk::ByteBuffer value_;
     const std::uint8_t* view_ = nullptr;
-    std::shared_ptr<const CValueFile> file_;
+    std::shared_ptr<const vesk::CValueFile> file_;
     std::int64_t header_offset_ = 0;
     std::int64_t value_offset_ = 0;
 };

@@ -16,7 +16,7 @@ constexpr std::size_t kFirstStep = 64 * 1024;
 // Reads up to `length` bytes into `value`: at once when the source tells how
 // many it still has, else in steps that grow only while it keeps delivering.
 // Returns how many arrived.
-std::size_t ReadValueBytes(CByteSource& stream, std::size_t length, ByteBuffer& value)
+std::size_t ReadValueBytes(vesk::CByteSource& stream, std::size_t length, vesk::ByteBuffer& value)
 {
     const std::int64_t remaining = stream.Remaining();
     const bool known = remaining >= 0;
@@ -50,27 +50,27 @@ std::unique_ptr<CTagReader> CTagReader::OpenContent(const std::uint8_t* content,
 }
 
 CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,
-                                       CByteSource& stream, std::int64_t& offset, VRCode& vr, std::int32_t& length,
+                                       vesk::CByteSource& stream, std::int64_t& offset, VRCode& vr, std::int32_t& length,
                                        ByteOrder order)
 {
     CResult result;
-    if (IsItemOrDelimiter(group, element)) {
-        length = static_cast<std::int32_t>(ReadU32(rest, order));
+    if (vesk::IsItemOrDelimiter(group, element)) {
+        length = static_cast<std::int32_t>(vesk::ReadU32(rest, order));
         vr = VRCode::UN;
         return result;
     }
     vr = VRFromText(reinterpret_cast<const char*>(rest));
-    if (HasLongLength(vr) || (vr == VRCode::Unrecognized && HasLaterLongLength(reinterpret_cast<const char*>(rest)))) {
+    if (vesk::HasLongLength(vr) || (vr == VRCode::Unrecognized && vesk::HasLaterLongLength(reinterpret_cast<const char*>(rest)))) {
         std::uint8_t bytes[4];
         if (stream.Read(bytes, 4) < 4) {
             result.SetCode(CResult::kFailure);
             return result;
         }
         offset += 4;
-        length = static_cast<std::int32_t>(ReadU32(bytes, order));
+        length = static_cast<std::int32_t>(vesk::ReadU32(bytes, order));
         return result;
     }
-    const std::uint16_t short_length = ReadU16(rest + 2, order);
+    const std::uint16_t short_length = vesk::ReadU16(rest + 2, order);
     length = short_length == 0xFFFF ? -1 : short_length;
     return result;
 }
@@ -78,14 +78,14 @@ CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t elemen
 CResult CTagReader::ReadImplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest, VRCode& vr,
                                        std::int32_t& length, ByteOrder order)
 {
-    length = static_cast<std::int32_t>(ReadU32(rest, order));
+    length = static_cast<std::int32_t>(vesk::ReadU32(rest, order));
     // The name the dictionary also knows is of no use here; asking for the VR
     // alone spares a string per element.
     vr = GetDictionary().LookupVR(group, element);
     return CResult();
 }
 
-CResult CTagReader::ReadElement(CByteSource& stream, std::int64_t& offset)
+CResult CTagReader::ReadElement(vesk::CByteSource& stream, std::int64_t& offset)
 {
     CResult result;
     current_tag.SetKind(TagKind::Element);
@@ -98,10 +98,10 @@ CResult CTagReader::ReadElement(CByteSource& stream, std::int64_t& offset)
     }
     // A header whose group reads 0002 little endian is a file meta element,
     // always explicit VR little endian, whatever the data set's encoding.
-    const vesk::Encoding encoding = ReadU16(header) == vesk::tags::kMetaGroup ? vesk::kExplicitLittle : GetEncoding();
+    const vesk::Encoding encoding = vesk::ReadU16(header) == vesk::tags::kMetaGroup ? vesk::kExplicitLittle : GetEncoding();
     const ByteOrder order = encoding.order;
-    const std::uint16_t group = ReadU16(header, order);
-    const std::uint16_t element = ReadU16(header + 2, order);
+    const std::uint16_t group = vesk::ReadU16(header, order);
+    const std::uint16_t element = vesk::ReadU16(header + 2, order);
     current_tag.SetGroup(group);
     current_tag.SetElement(element);
     current_tag.SetByteOrder(order);
@@ -128,7 +128,7 @@ CResult CTagReader::ReadElement(CByteSource& stream, std::int64_t& offset)
     } else if (stream.PlaceValue(current_tag, length)) {
         offset += length;
     } else {
-        ByteBuffer value = current_tag.TakeValue();
+        vesk::ByteBuffer value = current_tag.TakeValue();
         const std::size_t got = ReadValueBytes(stream, static_cast<std::size_t>(length), value);
         offset += static_cast<std::int64_t>(got);
         current_tag.SetValue(std::move(value), static_cast<std::int32_t>(got));
@@ -163,7 +163,7 @@ void CTagReader::FollowContainers(const CTag& record)
             return;
         }
     }
-    if (!undefined || IsItemOrDelimiter(record.GetGroup(), record.GetElement())) return;
+    if (!undefined || vesk::IsItemOrDelimiter(record.GetGroup(), record.GetElement())) return;
     const VRCode vr = record.GetVR();
     if (vr == VRCode::UN) {
         implicit_content_.push_back(Container::Sequence);

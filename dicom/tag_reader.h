@@ -11,6 +11,8 @@
 #include "dicom/tag.h"
 #include "dicom/transfer_syntax.h"
 
+namespace vesk {
+
 // Where a reader's bytes come from: a file stream or a value buffer.
 class CByteSource {
 public:
@@ -27,6 +29,8 @@ public:
     // to be read.
     virtual bool PlaceValue(CTag& record, std::int64_t length) = 0;
 };
+
+}  // namespace vesk
 
 class CTagReader {
 public:
@@ -61,14 +65,14 @@ protected:
     // reads the 32-bit length of the long form from `stream`. Fails with code
     // 4 and no message when the stream ends inside the header.
     CResult ReadExplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,
-                               CByteSource& stream, std::int64_t& offset, VRCode& vr, std::int32_t& length,
+                               vesk::CByteSource& stream, std::int64_t& offset, VRCode& vr, std::int32_t& length,
                                vesk::ByteOrder order = vesk::ByteOrder::Little);
     CResult ReadImplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest, VRCode& vr,
                                std::int32_t& length, vesk::ByteOrder order = vesk::ByteOrder::Little);
     // Reads one element, item or delimiter record from `stream` into
     // current_tag: Element, Broken when the value ends early, or NoTag when
     // the data ends before a complete header. Always a success.
-    CResult ReadElement(CByteSource& stream, std::int64_t& offset);
+    CResult ReadElement(vesk::CByteSource& stream, std::int64_t& offset);
 
     CTag current_tag;
 
@@ -87,6 +91,8 @@ private:
     std::vector<Container> implicit_content_;
 };
 
+namespace vesk {
+
 // Numbers as stored: little endian, or in the given byte order.
 inline std::uint16_t ReadU16(const std::uint8_t* p)
 {
@@ -97,13 +103,15 @@ inline std::uint32_t ReadU32(const std::uint8_t* p)
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
-inline std::uint16_t ReadU16(const std::uint8_t* p, vesk::ByteOrder order)
+inline std::uint16_t ReadU16(const std::uint8_t* p, ByteOrder order)
 {
-    return order == vesk::ByteOrder::Little ? ReadU16(p) : static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+    return order == ByteOrder::Little ? ReadU16(p) : static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
-inline std::uint32_t ReadU32(const std::uint8_t* p, vesk::ByteOrder order)
+inline std::uint32_t ReadU32(const std::uint8_t* p, ByteOrder order)
 {
-    if (order == vesk::ByteOrder::Little) return ReadU32(p);
+    if (order == ByteOrder::Little) return ReadU32(p);
     return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
            static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
 }
+
+}  // namespace vesk

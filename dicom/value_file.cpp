@@ -9,38 +9,38 @@
 
 #include "dicom/detail/mapped_bytes.h"
 
-CValueFile::CValueFile(int fd) : fd_(fd)
+vesk::CValueFile::CValueFile(int fd) : fd_(fd)
 {
 }
 
-CValueFile::CValueFile(vesk::detail::MappedBytes&& bytes, std::int64_t base)
+vesk::CValueFile::CValueFile(vesk::detail::MappedBytes&& bytes, std::int64_t base)
     : memory_(std::make_unique<vesk::detail::MappedBytes>(std::move(bytes))), base_(base)
 {
 }
 
-CValueFile::~CValueFile()
+vesk::CValueFile::~CValueFile()
 {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::shared_ptr<const CValueFile> CValueFile::Share(int fd)
+std::shared_ptr<const vesk::CValueFile> vesk::CValueFile::Share(int fd)
 {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return nullptr;
-    return std::make_shared<const CValueFile>(copy);
+    return std::make_shared<const vesk::CValueFile>(copy);
 }
 
-const std::uint8_t* CValueFile::MemoryBytes() const
+const std::uint8_t* vesk::CValueFile::MemoryBytes() const
 {
     return memory_ ? memory_->data() : nullptr;
 }
 
-std::size_t CValueFile::MemorySize() const
+std::size_t vesk::CValueFile::MemorySize() const
 {
     return memory_ ? memory_->size() : 0;
 }
 
-std::size_t CValueFile::ReadAt(void* dst, std::size_t n, std::int64_t offset) const
+std::size_t vesk::CValueFile::ReadAt(void* dst, std::size_t n, std::int64_t offset) const
 {
     if (memory_) {
         const std::int64_t at = offset - base_;

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace vesk::detail {
+namespace vesk {
+
+namespace detail {
 class MappedBytes;
 }
 
@@ -18,7 +20,7 @@ public:
     // Takes ownership of `fd`.
     explicit CValueFile(int fd);
     // Takes the bytes that stand for the file from offset `base` on.
-    CValueFile(vesk::detail::MappedBytes&& bytes, std::int64_t base);
+    CValueFile(detail::MappedBytes&& bytes, std::int64_t base);
     ~CValueFile();
     CValueFile(const CValueFile&) = delete;
     CValueFile& operator=(const CValueFile&) = delete;
@@ -38,6 +40,8 @@ public:
 
 private:
     int fd_ = -1;
-    std::unique_ptr<vesk::detail::MappedBytes> memory_;
+    std::unique_ptr<detail::MappedBytes> memory_;
     std::int64_t base_ = 0;
 };
+
+}  // namespace vesk

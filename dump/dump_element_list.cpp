@@ -104,7 +104,7 @@ CResult DumpElement(const CElement& e, LineBuffer& out)
     *p++ = ')';
     *p++ = ' ';
     *p++ = '[';
-    const char* vr = VRToChars(e.GetVR());
+    const char* vr = vesk::VRToChars(e.GetVR());
     *p++ = vr[0];
     *p++ = vr[1];
     *p++ = ']';

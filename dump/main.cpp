@@ -7,6 +7,7 @@
 #include "dicom/dicom_file.h"
 #include "dicom/locale_text.h"
 #include "dicom/messages.h"
+#include "dump/messages.h"
 #include "dump/dump_element_list.h"
 
 namespace {
@@ -28,7 +29,7 @@ int main(int argc, char** argv)
 {
     // The locale chooses only the character set texts are shown in.
     std::setlocale(LC_CTYPE, "");
-    const CLocaleText text(stdout);
+    const vesk::CLocaleText text(stdout);
     auto say = [&text](const char* sjis) { std::printf("%s\n", text(sjis).c_str()); };
 
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -53,12 +54,16 @@ int main(int argc, char** argv)
     CDicomFile file;
     file.SetBrokenTagSink([&say](const CTag& tag) {
         say(vesk::text::kBrokenTag);
-        std::printf("%s\n", BrokenTagLine(tag).c_str());
+        std::printf("%s\n", vesk::BrokenTagLine(tag).c_str());
     });
     CResult result = file.Load(path);
     if (result.IsSuccess()) result = DumpElementList(file.GetRoot());
     if (result.IsError()) {
         say(result.GetFirstMessage().c_str());
+        // What failed in detail (a transfer syntax, a count of bytes), for
+        // the one who looks into it; standard output keeps the user's text.
+        const auto& messages = result.GetMessages();
+        for (std::size_t i = 1; i < messages.size(); ++i) std::fprintf(stderr, "vesk_dump: %s\n", messages[i].GetText());
         return Finish(1);
     }
     return Finish(0);

@@ -33,7 +33,7 @@ CResult CDIBitsConverter::SetImage(const PixelFill& fill, int columns, int rows,
     // Fill first: if the allocation or the fill fails, the object stays as
     // it was.
     const auto size = static_cast<std::size_t>(PixelBytes(columns, rows, allocate_bits, samples_per_pixel));
-    ByteBuffer filled(size);
+    vesk::ByteBuffer filled(size);
     CResult result = fill(filled.data(), size);
     if (result.IsError()) return result;
     pixels = std::move(filled);

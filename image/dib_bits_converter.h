@@ -65,7 +65,7 @@ private:
     // The window's result for any value, in exact 64-bit arithmetic.
     std::uint8_t WindowValue(std::int64_t value) const;
 
-    ByteBuffer pixels;
+    vesk::ByteBuffer pixels;
     int columns = 0;
     int rows = 0;
     int allocate_bits = 0;

@@ -49,13 +49,13 @@ CResult CRleDecoder::Decode(const std::uint8_t* data, std::size_t size, const CF
     const std::size_t samples_per_pixel = static_cast<std::size_t>(layout.samples_per_pixel);
     const std::size_t segments = bytes_per_sample * samples_per_pixel;
     if (size < kHeaderBytes || layout.bits_allocated % 8 != 0 || segments == 0 || segments > kMaxSegments ||
-        ReadU32(data) != segments)
+        vesk::ReadU32(data) != segments)
         return UndecodableFrame();
     const std::size_t pixels = static_cast<std::size_t>(layout.columns) * static_cast<std::size_t>(layout.rows);
     const std::size_t stride = segments;
     for (std::size_t s = 0; s < segments; ++s) {
-        const std::size_t begin = ReadU32(data + 4 + 4 * s);
-        const std::size_t end = s + 1 < segments ? ReadU32(data + 8 + 4 * s) : size;
+        const std::size_t begin = vesk::ReadU32(data + 4 + 4 * s);
+        const std::size_t end = s + 1 < segments ? vesk::ReadU32(data + 8 + 4 * s) : size;
         if (begin < kHeaderBytes || begin > end || end > size) return UndecodableFrame();
         // Segment s holds byte s % bytes_per_sample of sample s / bytes_per_sample,
         // counted from the most significant; samples are stored little endian.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dicom/messages.h"
+#include "dump/messages.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"

@@ -71,7 +71,7 @@ Loaded ReadFrames(const DicomWriter& w)
     dicom.SetBrokenTagSink(nullptr);
     Loaded loaded;
     EXPECT_TRUE(dicom.Load(file.path().c_str()).IsSuccess());
-    CEncapsulatedFrames frames;
+    vesk::CEncapsulatedFrames frames;
     loaded.result = frames.Read(dicom.GetRoot());
     for (int i = 0; loaded.result.IsSuccess() && i < frames.GetFrameCount(); ++i) {
         std::vector<std::uint8_t> bytes;
@@ -181,7 +181,7 @@ TEST(EncapsulatedFrames, PydicomRleFiles)
         const std::string path = std::string(kPydicomFiles) + c.name;
         CDicomFile dicom;
         if (dicom.Load(path.c_str()).IsError()) GTEST_SKIP() << "python3-pydicom's test files are not installed";
-        CEncapsulatedFrames frames;
+        vesk::CEncapsulatedFrames frames;
         ASSERT_TRUE(frames.Read(dicom.GetRoot()).IsSuccess());
         ASSERT_EQ(frames.GetFrameCount(), c.frames);
         for (int i = 0; i < c.frames; ++i) {

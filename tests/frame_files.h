@@ -47,7 +47,7 @@ inline bool ReadFirstFrame(const std::string& path, FirstFrame& frame)
     const CElement* pixels = file.GetRoot()->SearchElement(0x7FE0, 0x0010);
     if (!pixels) return false;
     if (pixels->GetLength() == -1) {
-        CEncapsulatedFrames frames;
+        vesk::CEncapsulatedFrames frames;
         return frames.Read(file.GetRoot()).IsSuccess() && frames.ReadFrame(0, frame.samples).IsSuccess();
     }
     frame.samples.resize(frame.layout.SampleBytes());

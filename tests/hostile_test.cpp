@@ -42,6 +42,7 @@
 #include "dicom/tag.h"
 #include "dump/dump_element_list.h"
 #include "platform/message_box.h"
+#include "tests/child_process.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
 #include "tests/test_support.h"
@@ -49,8 +50,6 @@
 #include "tools/dicom_writer.h"
 #include "viewer/image_loading.h"
 #include "viewer/messages.h"
-
-extern char** environ;
 
 namespace {
 
@@ -76,91 +75,11 @@ using vesk::test::Loaded;
 using vesk::test::LoadWith;
 using vesk::test::NewFile;
 
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// One run of a program in a child process.
-struct ChildRun {
-    int status = -1;  // exit status; -1 when the program did not exit normally
-    long max_rss_kb = -1;
-};
-
-struct ChildOptions {
-    std::string out = "/dev/null";  // standard output; standard error goes to /dev/null
-    std::vector<std::string> env;   // added to this process's environment
-    rlim_t address_space = 0;       // RLIMIT_AS of the child; 0 leaves it
-};
-
-// Runs `args` (the program first) and waits for it with wait4, which gives
-// the child's own peak resident set. A run longer than 60 s is killed.
-ChildRun RunChild(const std::vector<std::string>& args, const ChildOptions& options = {})
-{
-    std::vector<std::string> args_text = args;
-    std::vector<char*> argv;
-    for (auto& a : args_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text = options.env;
-    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    ChildRun run;
-    std::fflush(nullptr);
-    // The child's peak counts the pages it shares with this process until
-    // it execs, so hand back what this process no longer uses first.
-    malloc_trim(0);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        ADD_FAILURE() << "fork failed";
-        return run;
-    }
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(options.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open("/dev/null", O_WRONLY);
-        if (in < 0 || out < 0 || err < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (options.address_space) {
-            const rlimit limit{options.address_space, options.address_space};
-            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
-        }
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    int wait_status = 0;
-    rusage usage{};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        const pid_t done = wait4(pid, &wait_status, WNOHANG, &usage);
-        if (done == pid) break;
-        if (done < 0) {
-            ADD_FAILURE() << "wait4 failed";
-            return run;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            wait4(pid, &wait_status, 0, &usage);
-            ADD_FAILURE() << args[0] << " did not end within 60 s";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
-    run.max_rss_kb = usage.ru_maxrss;
-    return run;
-}
+using vesk::test::ChildOptions;
+using vesk::test::ChildRun;
+using vesk::test::ReadBytes;
+using vesk::test::ReadText;
+using vesk::test::RunChild;
 
 // A file of explicit VR little endian after preamble and prefix, or a bare
 // implicit-VR data set.

@@ -89,6 +89,7 @@ def expected_files(args, package=None):
     config = (args.build_type or "noconfig").lower()
     dev = {
         args.libdir + "/libvesk_dicom.a",
+        args.libdir + "/libvesk_dicom_zlib.a",
         cmake_dir + "veskConfig.cmake",
         cmake_dir + "veskConfigVersion.cmake",
         cmake_dir + "veskTargets.cmake",

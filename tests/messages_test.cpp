@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dicom/messages.h"
+#include "dump/messages.h"
 #include "image/messages.h"
 #include "viewer/messages.h"
 
@@ -72,6 +73,7 @@ const TextRow kTexts[] = {
     ROW(kDumpHelp, "使い方: vesk_dump [--] ファイル\nDICOMファイルのデータ要素を、シーケンスの項目の中の要素も含めて、1行に1つずつ表示します。\n行の形式: (グループ,エレメント) [VR] 長さ 値の先頭8バイト(16進)\n終了ステータス: 0 表示を終えた、1 ファイル名がない、ファイルを開けない、解析できない、または書き込めない\n--help この説明、--version 版を表示します。-- の後の引数は、-で始まってもファイル名です。"),
     ROW(kValueChanged, "ファイルの内容が読み込みの後で変わりました"),
     ROW(kValueRange, "値の範囲外は読めません"),
+    ROW(kInflateFailed, "データセットを展開できません"),
     ROW(kBadFragments, "圧縮された画素データの断片が壊れています"),
     ROW(kBadFrames, "圧縮された画素データをフレームに分けられません"),
     ROW(kUnsupportedBits, "CDIBitsConverterはallocate_bitsが8,16以外のデータはサポートしてません"),

@@ -603,7 +603,7 @@ TEST_P(PerserReport, PrintsTagLengthsAndAtMostEightBytes)
     tag.SetValue(c.bytes.data(), static_cast<int>(c.bytes.size()));
     tag.SetDeclaredLength(c.declared);
     testing::internal::CaptureStdout();
-    ReportBrokenTag(&tag);
+    vesk::ReportBrokenTag(&tag);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), BrokenReport(c.line));
 }
 

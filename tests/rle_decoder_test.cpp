@@ -159,7 +159,7 @@ TEST(RleDecoder, PydicomFilesEqualTheirTwins)
             return e && e->GetLength() >= 2 ? e->GetValue()[0] | e->GetValue()[1] << 8 : 0;
         };
         const CFrameLayout layout{word(0x0011), word(0x0010), word(0x0002), word(0x0100)};
-        CEncapsulatedFrames frames;
+        vesk::CEncapsulatedFrames frames;
         ASSERT_TRUE(frames.Read(rle.GetRoot()).IsSuccess());
         const CElement* twin = plain.GetRoot()->SearchElement(0x7FE0, 0x0010);
         ASSERT_NE(twin, nullptr);

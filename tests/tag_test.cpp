@@ -87,7 +87,7 @@ TEST_P(TagSetValueTest, HoldsExactlyTheCopiedBytes)
     EXPECT_EQ(tag.GetLength(), c.n);
     ASSERT_NE(tag.GetValue(), nullptr);
     EXPECT_EQ(std::vector<std::uint8_t>(tag.GetValue(), tag.GetValue() + c.expected.size()), c.expected);
-    const ByteBuffer taken = tag.TakeValue();
+    const vesk::ByteBuffer taken = tag.TakeValue();
     EXPECT_EQ(std::vector<std::uint8_t>(taken.begin(), taken.end()), c.expected);
     EXPECT_EQ(tag.GetLength(), c.n);
 }
@@ -111,7 +111,7 @@ TEST(TagTest, SetValueTakesBufferWithoutCopying)
 {
     // Longer than the bytes a buffer keeps inside itself, so it has a block
     // of its own that must change hands, not be copied.
-    ByteBuffer bytes(64);
+    vesk::ByteBuffer bytes(64);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0xA0 + i);
     const std::uint8_t* storage = bytes.data();
     CTag tag;
@@ -120,7 +120,7 @@ TEST(TagTest, SetValueTakesBufferWithoutCopying)
     EXPECT_EQ(tag.GetValue(), storage);
     EXPECT_EQ(tag.GetValue()[5], 0xA5);
 
-    tag.SetValue(ByteBuffer(), -1);
+    tag.SetValue(vesk::ByteBuffer(), -1);
     EXPECT_EQ(tag.GetLength(), -1);
     EXPECT_NE(tag.GetValue(), nullptr);
     EXPECT_TRUE(tag.TakeValue().empty());
@@ -148,7 +148,7 @@ TEST_P(VRTableTest, CodeTextAndLengthForm)
     EXPECT_EQ(VRToText(static_cast<VRCode>(row.code)), row.text);
     EXPECT_EQ(VRFromText(row.text), row.enumerator);
     EXPECT_EQ(VRFromText(VRToText(row.enumerator).c_str()), row.enumerator);
-    EXPECT_EQ(HasLongLength(row.enumerator), row.long_length);
+    EXPECT_EQ(vesk::HasLongLength(row.enumerator), row.long_length);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCodes, VRTableTest,
@@ -170,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(AllCodes, VRTableTest,
 TEST(VRTest, UnrecognizedHasCode26AndShortLength)
 {
     EXPECT_EQ(static_cast<std::int32_t>(VRCode::Unrecognized), 26);
-    EXPECT_FALSE(HasLongLength(VRCode::Unrecognized));
-    EXPECT_FALSE(HasLongLength(static_cast<VRCode>(-1)));
+    EXPECT_FALSE(vesk::HasLongLength(VRCode::Unrecognized));
+    EXPECT_FALSE(vesk::HasLongLength(static_cast<VRCode>(-1)));
 }
 
 // Exactly two bytes are compared, case-sensitively and untrimmed.
@@ -203,13 +203,13 @@ TEST(VRTest, ToTextGivesUNOutsideOneToTwentyFive)
 
 TEST(TagTest, ItemAndDelimiterTags)
 {
-    EXPECT_TRUE(IsItemOrDelimiter(0xFFFE, 0xE000));
-    EXPECT_TRUE(IsItemOrDelimiter(0xFFFE, 0xE00D));
-    EXPECT_TRUE(IsItemOrDelimiter(0xFFFE, 0xE0DD));
-    EXPECT_FALSE(IsItemOrDelimiter(0xFFFE, 0xE001));
-    EXPECT_FALSE(IsItemOrDelimiter(0xFFFF, 0xE000));
-    EXPECT_FALSE(IsItemOrDelimiter(0xE000, 0xFFFE));
-    EXPECT_FALSE(IsItemOrDelimiter(0x7FE0, 0x0010));
+    EXPECT_TRUE(vesk::IsItemOrDelimiter(0xFFFE, 0xE000));
+    EXPECT_TRUE(vesk::IsItemOrDelimiter(0xFFFE, 0xE00D));
+    EXPECT_TRUE(vesk::IsItemOrDelimiter(0xFFFE, 0xE0DD));
+    EXPECT_FALSE(vesk::IsItemOrDelimiter(0xFFFE, 0xE001));
+    EXPECT_FALSE(vesk::IsItemOrDelimiter(0xFFFF, 0xE000));
+    EXPECT_FALSE(vesk::IsItemOrDelimiter(0xE000, 0xFFFE));
+    EXPECT_FALSE(vesk::IsItemOrDelimiter(0x7FE0, 0x0010));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ struct FrameSource {
     const CFrameDecoder* decoder = nullptr;  // none for plain pixel data
     bool ybr_full = false;                   // the decoder gives YCbCr samples, shown as RGB
     bool swap_words = false;                 // plain 16-bit samples stored big endian
-    CEncapsulatedFrames fragments;
+    vesk::CEncapsulatedFrames fragments;
     int count = 0;
     int shown = 0;
     std::set<int> failed;  // frames whose failure has been said

@@ -63,7 +63,7 @@ int CViewerApp::AnswerOnTerminal(const std::vector<std::string>& arguments)
     if (arguments.front() != "--help") return -1;
     // The locale chooses the character set the text is shown in.
     std::setlocale(LC_CTYPE, "");
-    std::printf("%s\n", CLocaleText(stdout)(vesk::text::kViewerHelp).c_str());
+    std::printf("%s\n", vesk::CLocaleText(stdout)(vesk::text::kViewerHelp).c_str());
     return 0;
 }
 

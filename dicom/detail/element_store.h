@@ -16,8 +16,11 @@
 #include "dicom/value_file.h"
 
 class CElement;
-class CElementStore;
 enum class NodeKind : std::int32_t;
+
+namespace vesk::detail {
+
+class CElementStore;
 
 // What a node needs beyond its fixed fields: the items of an element node,
 // and the insertion state of a head node's list.
@@ -57,14 +60,14 @@ public:
     bool IsOwnBlock(std::size_t n) const { return n > kSmallBytes; }
     // Keeps a value buffer's bytes as they are, with a zero written after the
     // first n; the returned block may be given back with Release.
-    std::uint8_t* Adopt(ByteBuffer&& bytes, std::size_t n);
+    std::uint8_t* Adopt(vesk::ByteBuffer&& bytes, std::size_t n);
     void Release(const std::uint8_t* block);
 
     // The file that deferred values of this tree are read from. A tree reads
     // from one file; Accepts tells whether `file` is it (taking it when the
     // tree has none yet).
-    bool Accepts(const std::shared_ptr<const CValueFile>& file);
-    const CValueFile* File() const { return file_.get(); }
+    bool Accepts(const std::shared_ptr<const vesk::CValueFile>& file);
+    const vesk::CValueFile* File() const { return file_.get(); }
 
 private:
     static constexpr std::size_t kSmallBytes = 4096;
@@ -81,7 +84,9 @@ private:
     std::uint8_t* next_byte_ = nullptr;
     std::size_t bytes_left_ = 0;
 
-    std::unordered_map<const std::uint8_t*, ByteBuffer> blocks_;
+    std::unordered_map<const std::uint8_t*, vesk::ByteBuffer> blocks_;
     std::deque<CNodeExtra> extras_;
-    std::shared_ptr<const CValueFile> file_;
+    std::shared_ptr<const vesk::CValueFile> file_;
 };
+
+}  // namespace vesk::detail
