@@ -9,6 +9,12 @@ CBufferTagReader::CBufferTagReader(const std::uint8_t* data, std::size_t size, v
 {
 }
 
+CBufferTagReader::CBufferTagReader(const CTagReader& outer, const std::uint8_t* content, const CTag& record)
+    : CBufferTagReader(content, static_cast<std::size_t>(std::max(record.GetLength(), 0)), outer.GetEncoding(),
+                       record.GetValueOffset(), kPointAtValues)
+{
+}
+
 bool CBufferTagReader::PlaceValue(CTag& record, std::int64_t length)
 {
     // A value cut short by the end of the buffer is read, so that its record

@@ -17,6 +17,11 @@ public:
     // first byte, so that records carry file offsets.
     CBufferTagReader(const std::uint8_t* data, std::size_t size, vesk::Encoding encoding, std::int64_t base_offset,
                      ValueMode mode = kCopyValues);
+    // The records inside the value of `record` (a sequence or an item of
+    // defined length that `outer` read), in `outer`'s encoding, from
+    // `content`, that value's bytes, which must outlive this reader and every
+    // record it gives; records point at their values there.
+    CBufferTagReader(const CTagReader& outer, const std::uint8_t* content, const CTag& record);
 
     CResult ReadNextTag(CTag** tag) override;
 

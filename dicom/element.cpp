@@ -9,6 +9,9 @@
 #include "dicom/tag_reader.h"
 #include "dicom/value_text.h"
 
+using vesk::detail::CElementStore;
+using vesk::detail::CNodeExtra;
+
 namespace {
 
 std::uint32_t TagKey(std::uint16_t group, std::uint16_t element)
@@ -27,25 +30,25 @@ CElement::CElement(NodeKind kind) : kind(static_cast<std::uint8_t>(kind))
 {
 }
 
-CElement::CElement(NodeKind kind, vesk::detail::CElementStore* store) : kind(static_cast<std::uint8_t>(kind)), extra(store)
+CElement::CElement(NodeKind kind, CElementStore* store) : kind(static_cast<std::uint8_t>(kind)), extra(store)
 {
 }
 
-inline vesk::detail::CElementStore* CElement::Store() const
+inline CElementStore* CElement::Store() const
 {
-    if (flags & kHasExtra) return static_cast<vesk::detail::CNodeExtra*>(extra)->store;
-    return static_cast<vesk::detail::CElementStore*>(extra);
+    if (flags & kHasExtra) return static_cast<CNodeExtra*>(extra)->store;
+    return static_cast<CElementStore*>(extra);
 }
 
-inline vesk::detail::CElementStore* CElement::OwnStore()
+inline CElementStore* CElement::OwnStore()
 {
-    if (vesk::detail::CElementStore* store = Store()) return store;
+    if (CElementStore* store = Store()) return store;
     return NewOwnStore();
 }
 
-vesk::detail::CElementStore* CElement::NewOwnStore()
+CElementStore* CElement::NewOwnStore()
 {
-    auto* store = new vesk::detail::CElementStore;
+    auto* store = new CElementStore;
     extra = store;
     flags |= kOwnsStore;
     return store;
@@ -61,30 +64,48 @@ CElement::~CElement()
 std::unique_ptr<CElement> CElement::NewList()
 {
     auto head = std::make_unique<CElement>(NodeKind::HeadNode);
-    head->OwnStore();
-    head->next = head->Store()->NewNode(NodeKind::EndNode);
-    head->OwnExtra()->tail = head.get();
+    head->next = head->OwnStore()->EndNode();
+    head->SetTail(head.get());
     return head;
 }
 
 CElement* CElement::NewItemList()
 {
     CElement* head = OwnStore()->NewNode(NodeKind::HeadNode);
-    head->next = head->Store()->NewNode(NodeKind::EndNode);
-    head->OwnExtra()->tail = head;
+    head->next = head->Store()->EndNode();
+    head->SetTail(head);
     return head;
 }
 
-vesk::detail::CNodeExtra* CElement::Extra() const
+CElement* CElement::Tail() const
 {
-    return flags & kHasExtra ? static_cast<vesk::detail::CNodeExtra*>(extra) : nullptr;
+    if (flags & kTailInValue) return value.tail;
+    const CNodeExtra* x = Extra();
+    return x ? x->tail : nullptr;
 }
 
-vesk::detail::CNodeExtra* CElement::OwnExtra()
+void CElement::SetTail(CElement* node)
 {
-    if (vesk::detail::CNodeExtra* existing = Extra()) return existing;
-    vesk::detail::CElementStore* store = OwnStore();
-    vesk::detail::CNodeExtra* created = store->NewExtra();
+    // A head node has no value of its own, so its value field holds the
+    // tail until somebody gives it one.
+    if (state == kNone && !(flags & kHasExtra && Extra()->tail)) {
+        value.tail = node;
+        flags |= kTailInValue;
+    } else {
+        OwnExtra()->tail = node;
+    }
+}
+
+CNodeExtra* CElement::Extra() const
+{
+    return flags & kHasExtra ? static_cast<CNodeExtra*>(extra) : nullptr;
+}
+
+CNodeExtra* CElement::OwnExtra()
+{
+    if (CNodeExtra* existing = Extra()) return existing;
+    CElementStore* store = OwnStore();
+    CNodeExtra* created = store->NewExtra();
     created->store = store;
     extra = created;
     flags |= kHasExtra;
@@ -93,17 +114,17 @@ vesk::detail::CNodeExtra* CElement::OwnExtra()
 
 int CElement::GetSequenceCount() const
 {
-    const vesk::detail::CNodeExtra* x = Extra();
-    return x ? static_cast<int>(x->items.size()) : 0;
+    const CNodeExtra* x = Extra();
+    return x ? static_cast<int>(x->items.size) : 0;
 }
 
 CElement* CElement::zGetSequence(int index) const
 {
     if (index < 0 || index >= GetSequenceCount()) return nullptr;
-    return Extra()->items[static_cast<std::size_t>(index)];
+    return Extra()->items.heads[index];
 }
 
-std::uint8_t* CElement::PrepareBytes(std::size_t n, vesk::detail::CElementStore* store) const
+std::uint8_t* CElement::PrepareBytes(std::size_t n, CElementStore* store) const
 {
     if (n == 0) {
         state = kNone;
@@ -129,7 +150,7 @@ void CElement::ReleaseValue()
     state = kNone;
 }
 
-bool CElement::ReadInto(const vesk::CValueFile* file, std::int64_t offset, vesk::detail::CElementStore* store) const
+bool CElement::ReadInto(const vesk::CValueFile* file, std::int64_t offset, CElementStore* store) const
 {
     const std::size_t n = ByteCount(length);
     std::uint8_t* bytes = PrepareBytes(n, store);
@@ -201,6 +222,12 @@ CResult CElement::CopyContent(std::int64_t offset, void* destination, std::size_
 
 void CElement::SetValue(const void* data, int length)
 {
+    if (flags & kTailInValue) {
+        // A head node given a value: its tail moves out of the value field.
+        CElement* tail = value.tail;
+        flags &= static_cast<std::uint8_t>(~kTailInValue);
+        OwnExtra()->tail = tail;
+    }
     ReleaseValue();
     const std::size_t n = ByteCount(length);
     std::uint8_t* bytes = PrepareBytes(n, n > kInlineBytes ? OwnStore() : nullptr);
@@ -217,8 +244,7 @@ CResult CElement::InsertSequence(int index)
 {
     if (index < 0 || index > GetSequenceCount()) return CResult::Failure(CResult::kFailure, vesk::text::kBadItemIndex);
     CElement* item = NewItemList();
-    auto& items = OwnExtra()->items;
-    items.insert(items.begin() + index, item);
+    Store()->InsertItem(OwnExtra()->items, static_cast<std::size_t>(index), item);
     return CResult();
 }
 
@@ -227,7 +253,9 @@ CResult CElement::RemoveSequence(int index)
     if (index < 0 || index >= GetSequenceCount()) return CResult::Failure(CResult::kFailure, vesk::text::kBadItemIndex);
     // The item's nodes stay in the storage until the tree goes.
     auto& items = Extra()->items;
-    items.erase(items.begin() + index);
+    std::memmove(items.heads + index, items.heads + index + 1,
+                 (items.size - static_cast<std::uint32_t>(index) - 1) * sizeof(CElement*));
+    --items.size;
     return CResult();
 }
 
@@ -260,7 +288,7 @@ CResult CElement::CreateElement(CTag& record, CElement** node)
         n->flags |= kContentInFile;
     }
     if (count == 0) return CResult();
-    vesk::detail::CElementStore* store = n->OwnStore();
+    CElementStore* store = n->OwnStore();
     if (record.IsInFile()) {
         if (store->Accepts(record.GetValueFile())) {
             n->state = kInFile;
@@ -290,7 +318,7 @@ CResult CElement::KeepValue(CTag& record, const std::uint8_t** bytes)
     const std::size_t count = ByteCount(record.GetLength());
     *bytes = record.GetValue();
     if (record.IsView() || count == 0) return CResult();
-    vesk::detail::CElementStore* store = OwnStore();
+    CElementStore* store = OwnStore();
     std::uint8_t* kept = nullptr;
     if (record.IsInFile()) {
         kept = store->NewBytes(count + 1);
@@ -316,14 +344,13 @@ CElement* CElement::InsertAfter(CElement* node, std::uint16_t group, std::uint16
     created->element = element;
     created->next = node->next;
     node->next = created;
-    vesk::detail::CNodeExtra* x = Extra();
-    if (x && x->tail == node) x->tail = created;
+    if (Tail() == node) SetTail(created);
     return created;
 }
 
-void CElement::BuildIndex(vesk::detail::CNodeExtra& x)
+void CElement::BuildIndex(CNodeExtra& x)
 {
-    x.index = std::make_unique<vesk::detail::CNodeExtra::ListIndex>();
+    x.index = std::make_unique<CNodeExtra::ListIndex>();
     for (CElement* p = next; p && p->GetKind() != NodeKind::EndNode; p = p->next) {
         if (p->GetKind() != NodeKind::ElementNode) continue;
         x.index->tags.emplace(TagKey(p->group, p->element), p);
@@ -333,19 +360,18 @@ void CElement::BuildIndex(vesk::detail::CNodeExtra& x)
 
 CElement* CElement::FindOrInsertElement(std::uint16_t group, std::uint16_t element)
 {
-    vesk::detail::CNodeExtra* x = Extra();
-    if (x && x->tail) {
+    if (CElement* last = Tail()) {
         const std::uint32_t key = TagKey(group, element);
-        const CElement* last = x->tail;
         // Tags in ascending order, as files store them: a tag above the last
         // one is new, and its place is the end.
-        if (!x->index && x->tags_ascending &&
+        if (!(flags & kUnordered) &&
             (last->GetKind() != NodeKind::ElementNode || TagKey(last->group, last->element) < key))
-            return InsertAfter(x->tail, group, element);
+            return InsertAfter(last, group, element);
         // Otherwise an index finds the tag, or the last node of the greatest
         // group not above it, after which the walk from the front would
         // insert it.
-        x->tags_ascending = false;
+        flags |= kUnordered;
+        CNodeExtra* x = OwnExtra();
         if (!x->index) BuildIndex(*x);
         auto& index = *x->index;
         if (auto found = index.tags.find(key); found != index.tags.end()) return found->second;

@@ -120,6 +120,8 @@ private:
         kReadFailed = 8,      // the file no longer held the value when it was read
         kContentInFile = 16,  // an undefined length whose content begins at value.offset in the tree's file
         kBigEndian = 32,      // the numbers in the value are big endian
+        kTailInValue = 64,    // a head node: value.tail is the last node before the end node
+        kUnordered = 128,     // a head node: its tags did not all arrive in ascending order
     };
     static constexpr std::size_t kInlineBytes = 7;
 
@@ -143,6 +145,11 @@ private:
     const std::uint8_t* ReadFromFile() const;
 
     CElement* NewItemList();
+    // The last node before the end node of a head node's list (the head
+    // itself when the list is empty), or none when the head keeps no
+    // insertion state.
+    CElement* Tail() const;
+    void SetTail(CElement* node);
     CElement* FindOrInsertElement(std::uint16_t group, std::uint16_t element);
     CElement* InsertAfter(CElement* node, std::uint16_t group, std::uint16_t element);
     void BuildIndex(vesk::detail::CNodeExtra& extra);
@@ -161,6 +168,7 @@ private:
         std::uint8_t bytes[kInlineBytes + 1];
         const std::uint8_t* data;
         std::int64_t offset;
+        CElement* tail;
     };
     mutable Value value{};
     CElement* next = nullptr;

@@ -1,18 +1,21 @@
 #include "dicom/detail/element_store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "dicom/element.h"
 
-vesk::detail::CElementStore::~CElementStore()
+namespace vesk::detail {
+
+CElementStore::~CElementStore()
 {
     // Nodes hold nothing that needs their destructor: what they own lives in
     // this store too.
     for (void* chunk : node_chunks_) ::operator delete(chunk);
 }
 
-CElement* vesk::detail::CElementStore::NewNode(NodeKind kind)
+CElement* CElementStore::NewNode(NodeKind kind)
 {
     if (nodes_left_ == 0) {
         // Chunks grow, so that a small tree stays small and a large one
@@ -27,17 +30,52 @@ CElement* vesk::detail::CElementStore::NewNode(NodeKind kind)
     return new (next_node_++) CElement(kind, this);
 }
 
-vesk::detail::CNodeExtra* vesk::detail::CElementStore::NewExtra()
+CElement* CElementStore::EndNode()
+{
+    if (!end_node_) end_node_ = NewNode(NodeKind::EndNode);
+    return end_node_;
+}
+
+CNodeExtra* CElementStore::NewExtra()
 {
     extras_.emplace_back();
     return &extras_.back();
 }
 
-std::uint8_t* vesk::detail::CElementStore::NewBytes(std::size_t n)
+void CElementStore::InsertItem(ItemList& items, std::size_t index, CElement* head)
 {
-    if (IsOwnBlock(n)) return Adopt(vesk::ByteBuffer(n), n - 1);
+    if (items.size == items.capacity) {
+        // The old array stays in the store until the tree goes: doubling
+        // keeps what is left behind below what is in use.
+        const std::uint32_t capacity = items.capacity ? 2 * items.capacity : 1;
+        auto* bigger = static_cast<CElement**>(NewAligned(capacity * sizeof(CElement*)));
+        if (items.size) std::memcpy(bigger, items.heads, items.size * sizeof(CElement*));
+        items.heads = bigger;
+        items.capacity = capacity;
+    }
+    std::memmove(items.heads + index + 1, items.heads + index, (items.size - index) * sizeof(CElement*));
+    items.heads[index] = head;
+    ++items.size;
+}
+
+void* CElementStore::NewAligned(std::size_t n)
+{
+    const std::size_t skip = reinterpret_cast<std::uintptr_t>(next_byte_) % alignof(CElement*);
+    const std::size_t pad = skip ? alignof(CElement*) - skip : 0;
+    if (!IsOwnBlock(n) && pad + n <= bytes_left_) {
+        next_byte_ += pad;
+        bytes_left_ -= pad;
+    }
+    // A chunk of its own or a new one begins aligned.
+    return NewBytes(n);
+}
+
+std::uint8_t* CElementStore::NewBytes(std::size_t n)
+{
+    if (IsOwnBlock(n)) return Adopt(ByteBuffer(n), n - 1);
     if (n > bytes_left_) {
-        byte_chunks_.push_back(std::make_unique<std::uint8_t[]>(kByteChunk));
+        // Not zeroed: every byte is written before it is read.
+        byte_chunks_.emplace_back(new std::uint8_t[kByteChunk]);
         next_byte_ = byte_chunks_.back().get();
         bytes_left_ = kByteChunk;
     }
@@ -47,7 +85,7 @@ std::uint8_t* vesk::detail::CElementStore::NewBytes(std::size_t n)
     return bytes;
 }
 
-std::uint8_t* vesk::detail::CElementStore::Adopt(vesk::ByteBuffer&& bytes, std::size_t n)
+std::uint8_t* CElementStore::Adopt(ByteBuffer&& bytes, std::size_t n)
 {
     bytes.reserve(n + 1);
     bytes.resize(n + 1);
@@ -57,13 +95,15 @@ std::uint8_t* vesk::detail::CElementStore::Adopt(vesk::ByteBuffer&& bytes, std::
     return data;
 }
 
-void vesk::detail::CElementStore::Release(const std::uint8_t* block)
+void CElementStore::Release(const std::uint8_t* block)
 {
     blocks_.erase(block);
 }
 
-bool vesk::detail::CElementStore::Accepts(const std::shared_ptr<const vesk::CValueFile>& file)
+bool CElementStore::Accepts(const std::shared_ptr<const CValueFile>& file)
 {
     if (!file_) file_ = file;
     return file_ == file;
 }
+
+}  // namespace vesk::detail

@@ -1,5 +1,6 @@
 #include "dicom/perser.h"
 
+#include "dicom/buffer_tag_reader.h"
 #include "dicom/messages.h"
 
 namespace {
@@ -85,7 +86,8 @@ CResult CPerser::ParseElements(CElement* list, CTagReader& source, int level, Li
             if (value_length == -1) {
                 result = ParseSequence(e, source, level + 1);
             } else if (value_length > 0) {
-                result = ParseSequence(e, *source.OpenContent(content, *t), level + 1);
+                CBufferTagReader items(source, content, *t);
+                result = ParseSequence(e, items, level + 1);
             }
         } else if (unknown_sequence) {
             // Its reader reads the items in implicit VR little endian.
@@ -121,7 +123,8 @@ CResult CPerser::ParseSequence(CElement* sequence, CTagReader& source, int level
             const std::uint8_t* content = nullptr;
             result = item->KeepValue(*t, &content);
             if (result.IsError()) return result;
-            result = ParseElements(item, *source.OpenContent(content, *t), level);
+            CBufferTagReader elements(source, content, *t);
+            result = ParseElements(item, elements, level);
         } else if (item_length == -1) {
             result = ParseElements(item, source, level);
         }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "dicom/buffer_tag_reader.h"
 #include "dicom/dictionary.h"
 
 namespace {
@@ -40,13 +39,6 @@ std::size_t ReadValueBytes(vesk::CByteSource& stream, std::size_t length, vesk::
 VRCode CTagReader::VRFromText(const char* vr)
 {
     return ::VRFromText(vr);
-}
-
-std::unique_ptr<CTagReader> CTagReader::OpenContent(const std::uint8_t* content, const CTag& record) const
-{
-    const auto size = static_cast<std::size_t>(std::max(record.GetLength(), 0));
-    return std::make_unique<CBufferTagReader>(content, size, GetEncoding(), record.GetValueOffset(),
-                                              CBufferTagReader::kPointAtValues);
 }
 
 CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "dicom/result.h"
@@ -44,11 +43,6 @@ public:
     // element of undefined length, whatever the data set's encoding.
     vesk::Encoding GetEncoding() const { return implicit_content_.empty() ? encoding_ : vesk::kImplicitLittle; }
     bool IsExplicitVR() const { return GetEncoding().explicit_vr; }
-    // The records inside the value of `record` (a sequence or an item of
-    // defined length, read by this reader), in this reader's encoding, from
-    // `content`, that value's bytes, which must outlive the new reader and
-    // every record it gives.
-    std::unique_ptr<CTagReader> OpenContent(const std::uint8_t* content, const CTag& record) const;
 
 protected:
     explicit CTagReader(vesk::Encoding encoding = vesk::kExplicitLittle) : encoding_(encoding) {}

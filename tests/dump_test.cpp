@@ -313,6 +313,20 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Nesting257DeepFails", [] { return Nested(257); }, Line(vesk::text::kNestingTooDeep), 1}),
     vesk::test::CaseName());
 
+// The user's text on standard output, as for every failure; what failed in
+// detail on standard error.
+TEST(DumpFailureTest, DataSetThatCannotBeInflatedSaysWhyOnStandardError)
+{
+    vesk::test::TempDir dir;
+    DicomWriter w(true);
+    w.Preamble().Add(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1.99").Raw(Bytes(16, 0xFF));
+    const DumpRun run = RunDump(dir, {dir.Write("a.dcm", w)});
+    EXPECT_EQ(run.out, Line(vesk::text::kInflateFailed));
+    EXPECT_EQ(run.err.rfind("vesk_dump: Deflated Explicit VR Little Endian data set: the stream is corrupt", 0), 0u)
+        << run.err;
+    EXPECT_EQ(run.status, 1);
+}
+
 TEST(DumpArgumentsTest, NoArgumentPrintsUsage)
 {
     vesk::test::TempDir dir;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -411,6 +412,71 @@ INSTANTIATE_TEST_SUITE_P(Cases, ElementValueTest,
                                            ValueCase{"NullDataUndefined", -1, true, {0}},
                                            ValueCase{"NullDataFourBytes", 4, true, {0, 0, 0, 0, 0}}),
                          vesk::test::CaseName());
+
+// The accessors by type read a value as its byte order and padding say.
+struct TypedCase : vesk::test::NamedCase {
+    std::string bytes;
+    vesk::ByteOrder order;
+    std::optional<std::uint16_t> word;
+    std::optional<long> integer;
+    double decimal;
+    std::string text;
+};
+
+class ElementTypedTest : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(ElementTypedTest, ValueReadByItsType)
+{
+    const TypedCase& c = GetParam();
+    CTag record;
+    record.SetKind(TagKind::Element);
+    record.SetGroup(0x0028);
+    record.SetElement(0x0010);
+    record.SetValue(c.bytes.data(), static_cast<int>(c.bytes.size()));
+    record.SetByteOrder(c.order);
+    const auto head = CElement::NewList();
+    CElement* e = nullptr;
+    ASSERT_TRUE(head->CreateElement(record, &e).IsSuccess());
+    EXPECT_EQ(e->GetByteOrder(), c.order);
+    EXPECT_EQ(e->GetUint16(), c.word);
+    EXPECT_EQ(e->GetInteger(), c.integer);
+    EXPECT_EQ(e->GetDecimal(), c.decimal);
+    EXPECT_EQ(e->GetText(), c.text);
+}
+
+using vesk::ByteOrder;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ElementTypedTest,
+    ::testing::Values(TypedCase{"LittleEndianWord", std::string("\x00\x02", 2), ByteOrder::Little, 512, {}, 0.0,
+                                std::string("\x00\x02", 2)},
+                      TypedCase{"BigEndianWord", std::string("\x00\x02", 2), ByteOrder::Big, 2, {}, 0.0,
+                                std::string("\x00\x02", 2)},
+                      TypedCase{"FirstOfSeveralWords", "\x01\x02\x03\x04", ByteOrder::Big, 0x0102, {}, 0.0, "\x01\x02\x03\x04"},
+                      TypedCase{"OneByteHasNoWord", "7", ByteOrder::Little, {}, 7, 7.0, "7"},
+                      TypedCase{"EmptyValue", "", ByteOrder::Little, {}, {}, 0.0, ""},
+                      TypedCase{"IntegerStringPadded", " 12 ", ByteOrder::Little, 0x3120, 12, 12.0, " 12"},
+                      TypedCase{"SignedIntegerThenMore", "-3\\4", ByteOrder::Little, 0x332D, -3, -3.0, "-3\\4"},
+                      TypedCase{"NoNumber", "AB", ByteOrder::Little, 0x4241, {}, 0.0, "AB"},
+                      TypedCase{"DecimalFirstValue", "-1.5e2\\7 ", ByteOrder::Little, 0x312D, -1, -150.0, "-1.5e2\\7"},
+                      TypedCase{"TextPaddedWithNul", std::string("1.2\0", 4), ByteOrder::Little, 0x2E31, 1, 1.2, "1.2"}),
+    vesk::test::CaseName());
+
+// A head node keeps its list's insertion state where a value would go; given
+// a value after all, it keeps both.
+TEST(ElementTest, HeadGivenAValueKeepsItsListInOrder)
+{
+    const auto head = CElement::NewList();
+    ASSERT_TRUE(head->CreateElement(0x0010, 0x0010, "AB", 2, VRCode::PN).IsSuccess());
+    head->SetValue("0123456789", 10);
+    ASSERT_TRUE(head->CreateElement(0x0010, 0x0020, "CD", 2, VRCode::LO).IsSuccess());
+    ASSERT_TRUE(head->CreateElement(0x0008, 0x0060, "MR", 2, VRCode::CS).IsSuccess());
+    ASSERT_TRUE(head->CreateElement(0x0010, 0x0030, "EF", 2, VRCode::DA).IsSuccess());
+    std::vector<std::uint32_t> tags;
+    for (const CElement* p = head->GetNext(); p->GetKind() == NodeKind::ElementNode; p = p->GetNext())
+        tags.push_back(static_cast<std::uint32_t>(p->GetGroup()) << 16 | p->GetElement());
+    EXPECT_EQ(tags, (std::vector<std::uint32_t>{0x00080060, 0x00100010, 0x00100020, 0x00100030}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(head->GetValue())), "0123456789");
+}
 
 TEST(ElementTest, ValueIsCopiedFromCaller)
 {

@@ -485,6 +485,40 @@ TEST_F(ImageLoadingTest, LosslessFramesShowAsTheirTwins)
     EXPECT_EQ(shown, Messages{vesk::text::kBadFragments});
 }
 
+// Files in explicit VR big endian and deflated show the picture, or the
+// refusal, of their explicit VR little endian twins, which dcmconv writes.
+TEST_F(ImageLoadingTest, BigEndianAndDeflatedFilesShowAsTheirLittleEndianTwins)
+{
+    const std::string files = vesk::test::kPydicomFiles;
+    if (!std::filesystem::exists(files + "MR_small_bigendian.dcm"))
+        GTEST_SKIP() << "python3-pydicom's test files are not installed";
+    if (!vesk::test::HaveTool("dcmconv")) GTEST_SKIP() << "dcmconv (dcmtk) is not installed";
+    // The bitmap, or the conversion's refusal.
+    auto picture = [](CDIBitsConverter* image) {
+        if (!image) return std::string("no image");
+        Bytes dib(static_cast<std::size_t>(image->GetDIBSize()), kMarker);
+        const CResult converted = image->ConvertToDIB(dib.data());
+        return converted.IsSuccess() ? std::string(dib.begin(), dib.end()) : converted.GetFirstMessage();
+    };
+    int pictures = 0;
+    for (const char* name : {"MR_small_bigendian.dcm", "MR_small_expb.dcm", "ExplVR_BigEnd.dcm", "liver_expb_1frame.dcm",
+                             "rtdose_expb_1frame.dcm", "image_dfl.dcm"}) {
+        SCOPED_TRACE(name);
+        const std::string twin = (dir.path() / name).string();
+        ASSERT_EQ(std::system(("dcmconv -q +te " + files + name + " " + twin).c_str()), 0);
+        shown.clear();
+        LoadImageFile(twin.c_str());
+        const Messages twin_shown = shown;
+        const std::string twin_picture = picture(GetLoadedImage());
+        shown.clear();
+        LoadImageFile((files + name).c_str());
+        EXPECT_EQ(shown, twin_shown);
+        EXPECT_EQ(picture(GetLoadedImage()), twin_picture);
+        pictures += twin_picture.size() > 1000;
+    }
+    EXPECT_GE(pictures, 4);
+}
+
 // An RLE frame of YCbCr samples (YBR_FULL) shows as the RGB that the
 // standard's formulas give for them, exactly as a plain RGB frame of those
 // samples.

@@ -22,8 +22,16 @@ namespace vesk::detail {
 
 class CElementStore;
 
+// The items of an element node: head nodes, in an array of the store's.
+struct ItemList {
+    CElement** heads = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t capacity = 0;
+};
+
 // What a node needs beyond its fixed fields: the items of an element node,
-// and the insertion state of a head node's list.
+// and the insertion state of a head node's list that its own fields cannot
+// hold.
 struct CNodeExtra {
     // Where a tag is, and the last node of each group, in a list whose tags
     // did not all arrive in ascending order.
@@ -33,11 +41,11 @@ struct CNodeExtra {
     };
 
     CElementStore* store = nullptr;
-    std::vector<CElement*> items;
-    // Head nodes: the last node before the end node (the head itself when
-    // the list is empty), so that appending needs no walk.
+    ItemList items;
+    // Head nodes given a value of their own: the last node before the end
+    // node (the head itself when the list is empty), so that appending needs
+    // no walk. Other heads keep it in their value field.
     CElement* tail = nullptr;
-    bool tags_ascending = true;
     std::unique_ptr<ListIndex> index;
 };
 
@@ -51,7 +59,12 @@ public:
     // A node that lives as long as the store; it is never destroyed on its
     // own.
     CElement* NewNode(NodeKind kind);
+    // The end node that closes every list of the store: an end node holds
+    // nothing, and a walk stops at it.
+    CElement* EndNode();
     CNodeExtra* NewExtra();
+    // Puts `head` at `index` of `items`, moving the later ones up.
+    void InsertItem(ItemList& items, std::size_t index, CElement* head);
 
     // n bytes (plus nothing: callers ask for the zero they want) that live as
     // long as the store. Large requests get a block of their own, which
@@ -75,7 +88,11 @@ private:
     static constexpr std::size_t kFirstNodeChunk = 64;
     static constexpr std::size_t kLastNodeChunk = 4096;
 
+    // n bytes aligned for pointers.
+    void* NewAligned(std::size_t n);
+
     std::vector<void*> node_chunks_;
+    CElement* end_node_ = nullptr;
     std::size_t node_chunk_size_ = 0;
     std::size_t nodes_left_ = 0;
     CElement* next_node_ = nullptr;
