@@ -42,3 +42,18 @@ function(vesk_install_archive target)
     endif()" COMPONENT dev)
   endif()
 endfunction()
+
+# In Release builds, optimises `target` across files: the reader's virtual
+# byte source and the tree's small accessors inline into the parse. Archives
+# keep plain object code beside the optimiser's, so that a consumer links
+# them with or without such optimisation.
+function(vesk_optimise_across_files target)
+  if(NOT VESK_IPO)
+    return()
+  endif()
+  set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -ffat-lto-objects)
+  endif()
+endfunction()

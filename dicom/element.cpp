@@ -1,5 +1,6 @@
 #include "dicom/element.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -22,6 +23,21 @@ std::uint32_t TagKey(std::uint16_t group, std::uint16_t element)
 std::size_t ByteCount(std::int32_t length)
 {
     return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
+// The file no longer holds a value of (group,element): the user's text, then
+// which value and, where known, how many of its bytes at what offset.
+CResult ValueChanged(std::uint16_t group, std::uint16_t element, std::size_t wanted = 0, std::int64_t at = 0)
+{
+    CResult result = CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
+    char detail[128];
+    if (wanted)
+        std::snprintf(detail, sizeof detail, "(%04x,%04x): %zu bytes at file offset %lld are no longer there", group,
+                      element, wanted, static_cast<long long>(at));
+    else
+        std::snprintf(detail, sizeof detail, "(%04x,%04x): the file no longer holds the value", group, element);
+    result.AddMessage(detail);
+    return result;
 }
 
 }  // namespace
@@ -189,7 +205,7 @@ const std::uint8_t* CElement::GetValue() const
 CResult CElement::LoadValue() const
 {
     if (state == kInFile) ReadFromFile();
-    if (flags & kReadFailed) return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
+    if (flags & kReadFailed) return ValueChanged(group, element);
     return CResult();
 }
 
@@ -198,12 +214,12 @@ CResult CElement::CopyValue(std::int64_t offset, void* destination, std::size_t 
     const auto size = static_cast<std::int64_t>(ByteCount(length));
     if (offset < 0 || offset > size || n > static_cast<std::uint64_t>(size - offset))
         return CResult::Failure(CResult::kFailure, vesk::text::kValueRange);
-    if (flags & kReadFailed) return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
+    if (flags & kReadFailed) return ValueChanged(group, element);
     if (n == 0) return CResult();
     if (state == kInFile) {
         const vesk::CValueFile* file = Store()->File();
         if (!file || file->ReadAt(destination, n, value.offset + offset) < n)
-            return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
+            return ValueChanged(group, element, n, value.offset + offset);
         return CResult();
     }
     const std::uint8_t* bytes = state == kInline ? value.bytes : value.data;
@@ -294,7 +310,7 @@ CResult CElement::CreateElement(CTag& record, CElement** node)
             n->state = kInFile;
             n->value.offset = record.GetValueOffset();
         } else if (!n->ReadInto(record.GetValueFile().get(), record.GetValueOffset(), store)) {
-            return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
+            return ValueChanged(n->group, n->element, count, record.GetValueOffset());
         }
         return CResult();
     }
@@ -323,7 +339,7 @@ CResult CElement::KeepValue(CTag& record, const std::uint8_t** bytes)
     if (record.IsInFile()) {
         kept = store->NewBytes(count + 1);
         if (record.GetValueFile()->ReadAt(kept, count, record.GetValueOffset()) < count)
-            return CResult::Failure(CResult::kFailure, vesk::text::kValueChanged);
+            return ValueChanged(record.GetGroup(), record.GetElement(), count, record.GetValueOffset());
         kept[count] = 0;
     } else if (store->IsOwnBlock(count + 1)) {
         kept = store->Adopt(record.TakeValue(), count);

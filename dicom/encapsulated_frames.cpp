@@ -136,7 +136,14 @@ CResult vesk::CEncapsulatedFrames::ReadFrame(int index, std::vector<std::uint8_t
     std::size_t at = 0;
     for (const Fragment& f : GetFragments(index)) {
         CResult result = pixel_data_->CopyContent(f.offset, bytes.data() + at, f.length);
-        if (result.IsError()) return Fail(vesk::text::kValueChanged);
+        if (result.IsError()) {
+            CResult failure = Fail(vesk::text::kValueChanged);
+            const std::string detail = "frame " + std::to_string(index) + ": the fragment of " +
+                                       std::to_string(f.length) + " bytes at offset " + std::to_string(f.offset) +
+                                       " of the pixel data is no longer in the file";
+            failure.AddMessage(detail.c_str());
+            return failure;
+        }
         at += f.length;
     }
     return CResult();

@@ -46,9 +46,6 @@ bool MappedBytes::Reserve(std::size_t more)
     if (moved == MAP_FAILED) return false;
     data_ = static_cast<std::uint8_t*>(moved);
     capacity_ = wanted;
-    // Large pages where the system gives them on request: filling hundreds
-    // of megabytes a small page at a time costs several times the writing.
-    ::madvise(data_, capacity_, MADV_HUGEPAGE);
     return true;
 }
 

@@ -197,6 +197,10 @@ TEST_P(DeferredChange, ReadsTheBytesThatAreThereOrFails)
     }
     EXPECT_EQ(part.GetFirstMessage(), vesk::text::kValueChanged);
     EXPECT_EQ(whole.GetFirstMessage(), vesk::text::kValueChanged);
+    // The detail after the user's text says which value and which bytes.
+    ASSERT_EQ(part.GetMessages().size(), 2u);
+    EXPECT_EQ(std::string(part.GetMessages()[1].GetText()).rfind("(7fe0,0010): 8 bytes at file offset ", 0), 0u)
+        << part.GetMessages()[1].GetText();
     EXPECT_EQ(Bytes(pixels->GetValue(), pixels->GetValue() + 20000), Bytes(20000, 0));
     EXPECT_EQ(pixels->CopyValue(0, nullptr, 0).GetFirstMessage(), vesk::text::kValueChanged);
 
