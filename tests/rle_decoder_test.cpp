@@ -154,10 +154,7 @@ TEST(RleDecoder, PydicomFilesEqualTheirTwins)
         if (rle.Load((std::string(kPydicomFiles) + c.rle).c_str()).IsError() ||
             plain.Load((std::string(kPydicomFiles) + c.plain).c_str()).IsError())
             GTEST_SKIP() << "python3-pydicom's test files are not installed";
-        auto word = [&rle](std::uint16_t element) {
-            const CElement* e = rle.GetRoot()->SearchElement(0x0028, element);
-            return e && e->GetLength() >= 2 ? e->GetValue()[0] | e->GetValue()[1] << 8 : 0;
-        };
+        auto word = [&rle](std::uint16_t element) { return vesk::test::ImageWord(rle, element); };
         const CFrameLayout layout{word(0x0011), word(0x0010), word(0x0002), word(0x0100)};
         vesk::CEncapsulatedFrames frames;
         ASSERT_TRUE(frames.Read(rle.GetRoot()).IsSuccess());
