@@ -19,14 +19,16 @@ CResult Fail(const char* text)
     return CResult::Failure(CResult::kFailure, text);
 }
 
-// The items of the content in file order, the offset table first; their
-// headers and bytes must all lie in the file.
+// The items of the content in file order, the offset table first. The file
+// may end inside them: the items before the end are kept, and the one it
+// cuts is kept as not whole.
 CResult ReadItems(const CElement& pixel_data, std::vector<Fragment>& items)
 {
     std::int64_t at = 0;
     for (;;) {
         std::uint8_t header[8];
-        if (pixel_data.CopyContent(at, header, sizeof header).IsError()) return Fail(vesk::text::kBadFragments);
+        if (pixel_data.CopyContent(at, header, sizeof header).IsError())
+            return items.empty() ? Fail(vesk::text::kBadFragments) : CResult();
         const std::uint16_t group = vesk::ReadU16(header);
         const std::uint16_t element = vesk::ReadU16(header + 2);
         const std::uint32_t length = vesk::ReadU32(header + 4);
@@ -35,9 +37,9 @@ CResult ReadItems(const CElement& pixel_data, std::vector<Fragment>& items)
             return Fail(vesk::text::kBadFragments);
         at += sizeof header;
         std::uint8_t last = 0;
-        if (length && pixel_data.CopyContent(at + length - 1, &last, 1).IsError())
-            return Fail(vesk::text::kBadFragments);
-        items.push_back({at, length});
+        const bool whole = !length || pixel_data.CopyContent(at + length - 1, &last, 1).IsSuccess();
+        items.push_back({at, length, whole});
+        if (!whole) return CResult();
         at += length;
     }
 }
@@ -53,16 +55,20 @@ long FrameCount(const CElement* root)
 
 // The first fragment of each frame, from the offsets of a table (relative to
 // the first fragment's item header); empty when they do not name fragment
-// starts in ascending order from the first.
+// starts in ascending order from the first. Offsets past the fragments that
+// the file holds name frames that are not there: they end the list.
 std::vector<std::size_t> FrameStarts(const std::vector<std::uint64_t>& offsets, const std::vector<Fragment>& fragments)
 {
     std::map<std::uint64_t, std::size_t> starts;
     const std::int64_t origin = fragments.front().offset - 8;
     for (std::size_t i = 0; i < fragments.size(); ++i)
         starts[static_cast<std::uint64_t>(fragments[i].offset - 8 - origin)] = i;
+    const Fragment& last = fragments.back();
+    const auto held = static_cast<std::uint64_t>(last.offset - origin) + (last.whole ? last.length : 0);
     std::vector<std::size_t> first;
     for (const std::uint64_t offset : offsets) {
         const auto found = starts.find(offset);
+        if (found == starts.end() && !last.whole && offset >= held) break;
         if (found == starts.end() || (!first.empty() && found->second <= first.back())) return {};
         first.push_back(found->second);
     }
@@ -93,11 +99,11 @@ CResult vesk::CEncapsulatedFrames::Read(const CElement* root)
     std::vector<Fragment> items;
     CResult result = ReadItems(*pixel_data, items);
     if (result.IsError()) return result;
+    if (!items.front().whole) return Fail(vesk::text::kBadFragments);
     if (items.size() < 2) return Fail(vesk::text::kBadFrames);
     const Fragment table = items.front();
     const std::vector<Fragment> fragments(items.begin() + 1, items.end());
     const long count = FrameCount(root);
-    if (static_cast<std::size_t>(count) > fragments.size()) return Fail(vesk::text::kBadFrames);
 
     // A table gives the frames when it names one fragment start per frame.
     std::vector<std::size_t> starts;
@@ -112,11 +118,14 @@ CResult vesk::CEncapsulatedFrames::Read(const CElement* root)
         if (extended->CopyValue(0, bytes.data(), bytes.size()).IsSuccess())
             starts = FrameStarts(TableOffsets(bytes, 8), fragments);
     }
-    if (starts.empty() && fragments.size() == static_cast<std::size_t>(count)) {
+    // Without a table: one fragment a frame, as many frames as there are
+    // fragments when the file holds fewer than it says; or, for one frame,
+    // all of them.
+    if (starts.empty() && fragments.size() <= static_cast<std::size_t>(count)) {
         for (std::size_t i = 0; i < fragments.size(); ++i) starts.push_back(i);
     }
     if (starts.empty() && count == 1) starts.push_back(0);
-    if (starts.size() != static_cast<std::size_t>(count)) return Fail(vesk::text::kBadFrames);
+    if (starts.empty() || starts.size() > static_cast<std::size_t>(count)) return Fail(vesk::text::kBadFrames);
 
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : fragments.size();
@@ -135,6 +144,13 @@ CResult vesk::CEncapsulatedFrames::ReadFrame(int index, std::vector<std::uint8_t
     bytes.resize(size);
     std::size_t at = 0;
     for (const Fragment& f : GetFragments(index)) {
+        if (!f.whole) {
+            CResult cut = Fail(vesk::text::kBadFragments);
+            const std::string detail = "frame " + std::to_string(index) + ": the file ends inside its fragment of " +
+                                       std::to_string(f.length) + " bytes";
+            cut.AddMessage(detail.c_str());
+            return cut;
+        }
         CResult result = pixel_data_->CopyContent(f.offset, bytes.data() + at, f.length);
         if (result.IsError()) {
             CResult failure = Fail(vesk::text::kValueChanged);

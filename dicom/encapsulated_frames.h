@@ -21,19 +21,24 @@ public:
     struct Fragment {
         std::int64_t offset;
         std::uint32_t length;
+        // False for the fragment that the end of the file cuts.
+        bool whole = true;
     };
 
     // Reads the fragments of the pixel data (7FE0,0010) of `root`, a tree
     // read from a file, and groups them into the number of frames that
-    // (0028,0008) gives (1 without it). Fails, with nothing kept, for data
-    // that is not encapsulated, items that run past the end of the file, or
-    // fragments that cannot be told apart into that many frames.
+    // (0028,0008) gives (1 without it), or into fewer when the file holds
+    // fewer. A fragment that the end of the file cuts stays in its frame,
+    // which then cannot be read. Fails, with nothing kept, for data that is
+    // not encapsulated, an offset table that the file cuts, or fragments
+    // that cannot be told apart into frames.
     CResult Read(const CElement* root);
 
     int GetFrameCount() const { return static_cast<int>(frames_.size()); }
     // The fragments of frame `index` (from 0), in file order.
     const std::vector<Fragment>& GetFragments(int index) const { return frames_[static_cast<std::size_t>(index)]; }
-    // The bytes of frame `index`: its fragments' bytes one after the other.
+    // The bytes of frame `index`: its fragments' bytes one after the other;
+    // fails for a frame that the end of the file cuts.
     CResult ReadFrame(int index, std::vector<std::uint8_t>& bytes) const;
 
 private:

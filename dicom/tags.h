@@ -23,6 +23,7 @@ inline constexpr Tag kSequenceDelimiter{0xFFFE, 0xE0DD};
 // The image.
 inline constexpr Tag kSamplesPerPixel{0x0028, 0x0002};
 inline constexpr Tag kPhotometricInterpretation{0x0028, 0x0004};
+inline constexpr Tag kPlanarConfiguration{0x0028, 0x0006};
 inline constexpr Tag kRows{0x0028, 0x0010};
 inline constexpr Tag kColumns{0x0028, 0x0011};
 inline constexpr Tag kBitsAllocated{0x0028, 0x0100};

@@ -61,7 +61,8 @@ DicomWriter Encapsulated(const std::string& frames, const Bytes& table, const st
 
 struct Loaded {
     CResult result;
-    std::vector<Bytes> frames;
+    std::vector<Bytes> frames;   // those that could be read
+    std::vector<int> unreadable; // the frames that could not
 };
 
 Loaded ReadFrames(const DicomWriter& w)
@@ -75,8 +76,10 @@ Loaded ReadFrames(const DicomWriter& w)
     loaded.result = frames.Read(dicom.GetRoot());
     for (int i = 0; loaded.result.IsSuccess() && i < frames.GetFrameCount(); ++i) {
         std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(frames.ReadFrame(i, bytes).IsSuccess());
-        loaded.frames.emplace_back(bytes.begin(), bytes.end());
+        if (frames.ReadFrame(i, bytes).IsSuccess())
+            loaded.frames.emplace_back(bytes.begin(), bytes.end());
+        else
+            loaded.unreadable.push_back(i);
     }
     return loaded;
 }
@@ -141,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         GroupingCase{{"ExtendedTableOffMidFragmentCannotSplit"}, "2 ", {}, {kA, kB, kC}, {}, Table64({0, 5})},
         GroupingCase{
             {"ExtendedTablePastTheEndCannotSplit"}, "2 ", {}, {kA, kB, kC}, {}, Table64({0, 0xFFFFFFFFFFFFFFF0})},
-        GroupingCase{{"MoreFramesThanFragments"}, "3 ", {}, {kA, kB}, {}},
+        GroupingCase{{"MoreFramesThanFragmentsGivesTheFragments"}, "3 ", {}, {kA, kB}, {kA, kB}},
         GroupingCase{{"NoFragment"}, "", {}, {}, {}}),
     vesk::test::CaseName());
 
@@ -152,18 +155,33 @@ TEST(EncapsulatedFrames, PlainPixelDataHasNoFragments)
     EXPECT_EQ(ReadFrames(w).result.GetFirstMessage(), vesk::text::kBadFrames);
 }
 
-// A file cut anywhere in the fragments is refused, never read past its end.
-TEST(EncapsulatedFrames, EveryCutOfTheFragmentsIsRefused)
+// A file cut anywhere in the fragments keeps the frames before the cut, and
+// the frame that the cut falls in cannot be read; a cut before the first
+// fragment leaves no frames. Nothing is read past the end.
+TEST(EncapsulatedFrames, CutFilesKeepTheFramesBeforeTheCut)
 {
     const DicomWriter whole = Encapsulated("2 ", Table({0, 14}), {kA, kB});
     const Bytes& bytes = whole.bytes();
     const std::size_t content = bytes.size() - (8 + 8 + 8 + 6 + 8 + 4 + 8);
+    const std::size_t second = content + 8 + 8 + 8 + 6;  // where kB's item begins
     for (std::size_t cut = content; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
         DicomWriter w;
         w.Raw(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
-        const CResult result = ReadFrames(w).result;
-        EXPECT_TRUE(result.IsError());
+        const Loaded loaded = ReadFrames(w);
+        if (cut < content + 8 + 8 + 8) {
+            EXPECT_TRUE(loaded.result.IsError());
+        } else if (cut < second) {
+            EXPECT_EQ(loaded.frames, std::vector<Bytes>{});
+            EXPECT_EQ(loaded.unreadable, std::vector<int>{0});
+        } else if (cut < second + 8 + 4) {
+            // A cut header is the end of the items; a cut fragment stays.
+            EXPECT_EQ(loaded.frames, std::vector<Bytes>{kA});
+            EXPECT_EQ(loaded.unreadable, (cut < second + 8 ? std::vector<int>{} : std::vector<int>{1}));
+        } else {
+            EXPECT_EQ(loaded.frames, (std::vector<Bytes>{kA, kB}));
+            EXPECT_EQ(loaded.unreadable, std::vector<int>{});
+        }
     }
 }
 

@@ -41,6 +41,7 @@
 #include "dicom/perser.h"
 #include "dicom/tag.h"
 #include "dump/dump_element_list.h"
+#include "image/messages.h"
 #include "platform/message_box.h"
 #include "tests/child_process.h"
 #include "tests/named_case.h"

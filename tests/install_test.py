@@ -102,6 +102,9 @@ def expected_files(args, package=None):
     files = {
         "bin/vesk_dump",
         "share/man/man1/vesk_dump.1.gz",
+        "bin/vesk_png",
+        "share/man/man1/vesk_png.1.gz",
+        "share/thumbnailers/vesk.thumbnailer",
         "share/doc/vesk/copyright",
         "share/doc/vesk/changelog.gz",
     }
@@ -131,7 +134,7 @@ def copies(args):
 
 
 def man_pages(args):
-    pages = {"share/man/man1/vesk_dump.1.gz": "dump/vesk_dump.1"}
+    pages = {"share/man/man1/vesk_dump.1.gz": "dump/vesk_dump.1", "share/man/man1/vesk_png.1.gz": "png/vesk_png.1"}
     if args.viewer:
         pages["share/man/man1/vesk_viewer.1.gz"] = "viewer/vesk_viewer.1"
     return {k: os.path.join(args.source, v) for k, v in pages.items()}
@@ -199,6 +202,17 @@ def check_dump(dump, sample, where, reference=None):
     check(p.returncode == 1 and p.stdout == DUMP_USAGE,
           "%s vesk_dump without a file: status %d, output %r; expected 1 and %r" % (where, p.returncode, p.stdout, DUMP_USAGE))
     return p
+
+
+def check_png(program, sample, scratch, where):
+    """vesk_png writes the sample's picture, scaled as a thumbnailer asks."""
+    out = os.path.join(scratch, "thumbnail.png")
+    p = subprocess.run([program, "--size", "128", sample, out], stdin=subprocess.DEVNULL, capture_output=True,
+                       timeout=30)
+    check(p.returncode == 0, "%s vesk_png on the sample exited with %d: %r" % (where, p.returncode, p.stderr))
+    data = read(out) if os.path.exists(out) else b""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack(">II", data[16:24]) == (128, 128),
+          "%s vesk_png's thumbnail of the 256x256 sample is not a 128x128 PNG file" % where)
 
 
 def build_consumer(args, prefix, scratch, where):
@@ -687,7 +701,7 @@ def test_package(args, scratch):
     check_copies(os.path.join(root, "usr"), args)
     check_no_tree_paths(os.path.join(root, "usr"), [args.build, args.source, out], scratch)
 
-    programs = ["vesk_dump"] + (["vesk_viewer"] if args.viewer else [])
+    programs = ["vesk_dump", "vesk_png"] + (["vesk_viewer"] if args.viewer else [])
     for program in programs:
         path = os.path.join(root, "usr/bin", program)
         sections = run(["readelf", "-S", "-W", path], "readelf -S " + program).stdout
@@ -698,8 +712,9 @@ def test_package(args, scratch):
         check(not undeclared, "%s needs libraries of packages that vesk's Depends does not name: %s" % (
             program, ", ".join(undeclared)))
 
-    step("vesk_dump from the unpacked package")
+    step("vesk_dump and vesk_png from the unpacked package")
     check_dump(os.path.join(root, "usr/bin/vesk_dump"), args.sample, "unpacked")
+    check_png(os.path.join(root, "usr/bin/vesk_png"), args.sample, scratch, "unpacked")
     step("the consumer project against the unpacked packages, with CMake and with pkg-config")
     build_consumer(args, os.path.join(root, "usr"), scratch, "the unpacked package")
     build_with_pkg_config(args, os.path.join(root, "usr"), scratch, "the unpacked package")

@@ -86,6 +86,8 @@ const TextRow kTexts[] = {
     ROW(kPixelsTooShort, "画素データが画像の大きさに足りません"),
     ROW(kImageTooLarge, "画像が大きすぎます"),
     ROW(kTwelveBitJpeg, "12ビットのJPEG画像は表示できません"),
+    ROW(kBadPalette, "カラーパレットを読めません"),
+    ROW(kSegmentedPalette, "区分されたカラーパレットは表示できません"),
     ROW(kFrameIndicator, "ﾌﾚｰﾑ"),
     ROW(kViewerHelp, "使い方: vesk_viewer [ファイル]\nDICOMファイルの画像を1画素を1画素として表示し、ウィンドウ中心と幅、Negaを変えます。\nファイルはコマンドラインで指定するか、メニューの開くで選ぶか、ウィンドウにドロップします。\n終了ステータス: 0\n--help この説明、--version 版を表示します。"),
 };

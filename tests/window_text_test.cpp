@@ -9,8 +9,8 @@
 #include <string>
 
 #include "dicom/value_text.h"
-#include "viewer/slider_range.h"
-#include "viewer/window_text.h"
+#include "image/slider_range.h"
+#include "image/window_text.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "image/slider_range.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
 #include "viewer/image_loading.h"
 #include "viewer/messages.h"
 #include "viewer/resource_ids.h"
-#include "viewer/slider_range.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "viewer/window_text.h"
+#include "image/window_text.h"
 
 #include <cmath>
 #include <limits>

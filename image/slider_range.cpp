@@ -1,4 +1,4 @@
-#include "viewer/slider_range.h"
+#include "image/slider_range.h"
 
 #include <algorithm>
 

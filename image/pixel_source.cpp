@@ -1,0 +1,204 @@
+#include "image/pixel_source.h"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "dicom/messages.h"
+#include "dicom/tags.h"
+#include "image/dib_bits_converter.h"
+#include "image/display_samples.h"
+#include "image/frame_decoders.h"
+#include "image/messages.h"
+#include "image/ybr_full.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+
+CResult Fail(const char* text)
+{
+    return CResult::Failure(CResult::kFailure, text);
+}
+
+// The first word of an image element; none when it is missing or too short.
+std::optional<std::uint16_t> Word(const CElement* root, tags::Tag tag)
+{
+    const CElement* e = root->SearchElement(tag);
+    return e ? e->GetUint16() : std::nullopt;
+}
+
+std::optional<double> Decimal(const CElement* root, tags::Tag tag)
+{
+    const CElement* e = root->SearchElement(tag);
+    return e ? std::optional<double>(e->GetDecimal()) : std::nullopt;
+}
+
+// Number of Frames, an integer string; 1 without it or for a value that is
+// no positive number.
+int FramesInFile(const CElement* root)
+{
+    const CElement* e = root->SearchElement(tags::kNumberOfFrames);
+    const long count = e ? e->GetInteger().value_or(1) : 1;
+    return count > 0 && count <= std::numeric_limits<int>::max() ? static_cast<int>(count) : 1;
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+}  // namespace
+
+CResult CPixelSource::Open(const CElement* root)
+{
+    *this = CPixelSource();
+    using namespace tags;
+    const CElement* pixel_data = root->SearchElement(kPixelData);
+    const auto columns = Word(root, kColumns), rows = Word(root, kRows);
+    const auto bits_allocated = Word(root, kBitsAllocated), bits_stored = Word(root, kBitsStored);
+    const auto samples = Word(root, kSamplesPerPixel), representation = Word(root, kPixelRepresentation);
+    if (!pixel_data || !columns || !rows || !bits_allocated || !bits_stored || !samples || !representation)
+        return Fail(text::kMissingTags);
+
+    ImageDescription& d = description_;
+    d.columns = *columns;
+    d.rows = *rows;
+    d.bits_allocated = *bits_allocated;
+    d.bits_stored = *bits_stored;
+    d.samples_per_pixel = *samples;
+    d.is_signed = *representation == 1 || root->SearchElement(kRescaleIntercept) ||
+                  root->SearchElement(kRescaleSlope);
+    if (const CElement* photometric = root->SearchElement(kPhotometricInterpretation))
+        d.photometric = photometric->GetText();
+    d.planar_configuration = Word(root, kPlanarConfiguration).value_or(0);
+    d.syntax = TransferSyntaxOf(root);
+    d.window_center = Decimal(root, kWindowCenter);
+    d.window_width = Decimal(root, kWindowWidth);
+
+    // Undefined length: encapsulated (compressed) fragments, not pixels.
+    // The compressions FrameDecoderFor knows are decoded; others are refused,
+    // 12-bit JPEG with its own text.
+    const bool encapsulated = pixel_data->GetLength() == -1;
+    if (encapsulated) {
+        decoder_ = FrameDecoderFor(d.syntax, StartsWith(d.photometric, "RGB"));
+        if (!decoder_) return Fail(text::kCompressedPixels);
+        if (IsLossyJpegSyntax(d.syntax) && d.bits_allocated != 8) return Fail(text::kTwelveBitJpeg);
+    }
+
+    const bool colour8 = d.samples_per_pixel == 3 && d.bits_allocated == 8;
+    one_bit_ = !encapsulated && d.bits_allocated == 1 && d.samples_per_pixel == 1;
+    palette_colour_ = d.photometric == "PALETTE COLOR" && d.samples_per_pixel == 1 &&
+                      (d.bits_allocated == 8 || d.bits_allocated == 16);
+    ybr_422_ = !encapsulated && colour8 && d.photometric == "YBR_FULL_422";
+    by_plane_ = !encapsulated && !ybr_422_ && d.samples_per_pixel == 3 && d.planar_configuration == 1;
+    ybr_full_ = colour8 && StartsWith(d.photometric, "YBR_FULL") && !(decoder_ && decoder_->ConvertsYcbcr());
+    swap_words_ = !encapsulated && d.bits_allocated == 16 && pixel_data->GetVR() == VRCode::OW &&
+                  pixel_data->GetByteOrder() == ByteOrder::Big;
+
+    display_.frame = CFrameLayout{d.columns, d.rows, d.samples_per_pixel, d.bits_allocated};
+    display_.bits_stored = d.bits_stored;
+    display_.is_signed = d.is_signed;
+    display_.inverted = d.photometric.find("MONOCHROME1") != std::string::npos;
+    if (one_bit_ || palette_colour_) {
+        display_.frame.bits_allocated = 8;
+        display_.bits_stored = 8;
+        display_.is_signed = false;
+    }
+    if (palette_colour_) display_.frame.samples_per_pixel = 3;
+
+    const CFrameLayout& shown = display_.frame;
+    const std::int64_t pixel_bytes =
+        CDIBitsConverter::PixelBytes(shown.columns, shown.rows, shown.bits_allocated, shown.samples_per_pixel);
+    if (pixel_bytes > kIntMax || CDIBitsConverter::DIBSize(shown.columns, shown.rows) > kIntMax)
+        return Fail(text::kImageTooLarge);
+    // A longer value holds further frames.
+    const auto stored = static_cast<std::int64_t>(StoredFrameBytes());
+    if (!encapsulated && pixel_data->GetLength() < stored) return Fail(text::kPixelsTooShort);
+    if (palette_colour_) {
+        CResult read = palette_.Read(root);
+        if (read.IsError()) return read;
+    }
+
+    pixel_data_ = pixel_data;
+    if (encapsulated) {
+        CResult read = fragments_.Read(root);
+        if (read.IsError()) return read;
+        frame_count_ = fragments_.GetFrameCount();
+    } else {
+        // As many frames as the file says and the value holds.
+        const std::int64_t pixels = static_cast<std::int64_t>(d.columns) * d.rows;
+        const std::int64_t held = one_bit_ ? (pixels ? pixel_data->GetLength() * std::int64_t{8} / pixels : 1)
+                                           : (stored > 0 ? pixel_data->GetLength() / stored : 1);
+        frame_count_ = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(FramesInFile(root), held)));
+    }
+    return CResult();
+}
+
+std::size_t CPixelSource::StoredFrameBytes() const
+{
+    const auto pixels = static_cast<std::size_t>(description_.columns) * static_cast<std::size_t>(description_.rows);
+    if (one_bit_) return (pixels + 7) / 8;
+    if (ybr_422_) return Ybr422Bytes(pixels);
+    return static_cast<std::size_t>(
+        CDIBitsConverter::PixelBytes(description_.columns, description_.rows, description_.bits_allocated,
+                                     description_.samples_per_pixel));
+}
+
+void CPixelSource::ToDisplay(std::uint8_t* stored, std::uint8_t* out) const
+{
+    const ImageDescription& d = description_;
+    const auto pixels = static_cast<std::size_t>(d.columns) * static_cast<std::size_t>(d.rows);
+    if (ybr_422_) {
+        ExpandYbr422(stored, pixels, out);
+    } else if (by_plane_) {
+        InterleavePlanes(stored, pixels, static_cast<std::size_t>(d.bits_allocated / 8), out);
+    } else if (palette_colour_) {
+        palette_.Apply(stored, pixels, d.bits_allocated / 8, out);
+    } else if (stored != out) {
+        std::memcpy(out, stored, display_.frame.SampleBytes());
+    }
+    if (ybr_full_) YbrFullToRgb(out, pixels);
+}
+
+CResult CPixelSource::ReadFrame(int index, std::uint8_t* samples) const
+{
+    if (!pixel_data_ || index < 0 || index >= frame_count_) return Fail(text::kBadFrames);
+    const ImageDescription& d = description_;
+    // Samples that need another layout go through a buffer of their own;
+    // the others are read or decoded where they are shown.
+    const bool in_place = !ybr_422_ && !by_plane_ && !palette_colour_ && !one_bit_;
+    std::vector<std::uint8_t> buffer;
+    if (decoder_) {
+        const CFrameLayout layout{d.columns, d.rows, d.samples_per_pixel, d.bits_allocated};
+        std::vector<std::uint8_t> bytes;
+        CResult result = fragments_.ReadFrame(index, bytes);
+        if (!in_place) buffer.resize(layout.SampleBytes());
+        if (result.IsSuccess()) result = decoder_->Decode(bytes.data(), bytes.size(), layout, in_place ? samples : buffer.data());
+        if (result.IsError()) return result;
+        ToDisplay(in_place ? samples : buffer.data(), samples);
+        return result;
+    }
+    const auto pixels = static_cast<std::uint64_t>(d.columns) * static_cast<std::uint64_t>(d.rows);
+    if (one_bit_) {
+        // Frames of 1-bit samples follow each other bit after bit.
+        const std::uint64_t first_bit = pixels * static_cast<std::uint64_t>(index);
+        const std::uint64_t first_byte = first_bit / 8;
+        buffer.resize(static_cast<std::size_t>((first_bit + pixels + 7) / 8 - first_byte));
+        CResult result = pixel_data_->CopyValue(static_cast<std::int64_t>(first_byte), buffer.data(), buffer.size());
+        if (result.IsError()) return result;
+        UnpackBits(buffer.data(), first_bit % 8, static_cast<std::size_t>(pixels), samples);
+        return result;
+    }
+    const std::size_t stored = StoredFrameBytes();
+    std::uint8_t* target = in_place ? samples : (buffer.resize(stored), buffer.data());
+    CResult result = pixel_data_->CopyValue(static_cast<std::int64_t>(stored) * index, target, stored);
+    if (result.IsError()) return result;
+    if (swap_words_) SwapWords(target, stored);
+    ToDisplay(target, samples);
+    return result;
+}
+
+}  // namespace vesk

@@ -1,0 +1,141 @@
+// vesk_png: writes one frame of a DICOM file's image as a PNG file, as the
+// viewer first shows it, whole or scaled down to fit a square.
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dicom/dicom_file.h"
+#include "dicom/locale_text.h"
+#include "image/box_filter.h"
+#include "image/dib_bits_converter.h"
+#include "image/display_window.h"
+#include "image/pixel_source.h"
+#include "png/messages.h"
+#include "png/png_writer.h"
+
+namespace {
+
+struct Arguments {
+    int frame = 0;
+    int size = 0;  // 0: the picture at 1:1
+    const char* input = nullptr;
+    const char* output = nullptr;
+};
+
+// A whole positive number (or 0 when `zero` allows it); false for anything else.
+bool ParseCount(const char* text, bool zero, int& value)
+{
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    if (!*text || *end || number < (zero ? 0 : 1) || number > 1 << 30) return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+bool ParseArguments(int argc, char** argv, Arguments& args)
+{
+    std::vector<const char*> names;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (options && std::strcmp(a, "--") == 0) {
+            options = false;
+        } else if (options && std::strcmp(a, "--frame") == 0) {
+            if (++i == argc || !ParseCount(argv[i], true, args.frame)) return false;
+        } else if (options && std::strcmp(a, "--size") == 0) {
+            if (++i == argc || !ParseCount(argv[i], false, args.size)) return false;
+        } else if (options && a[0] == '-' && a[1]) {
+            return false;
+        } else {
+            names.push_back(a);
+        }
+    }
+    if (names.size() != 2) return false;
+    args.input = names[0];
+    args.output = names[1];
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The locale chooses only the character set texts are shown in.
+    std::setlocale(LC_CTYPE, "");
+    const vesk::CLocaleText out_text(stdout), err_text(stderr);
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("%s\n", out_text(vesk::text::kPngHelp).c_str());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vesk_png %s\n", VESK_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // Every failure: the user's text, then what is known of why.
+    auto fail = [&err_text](const CResult& result) {
+        std::fprintf(stderr, "%s\n", err_text(result.GetFirstMessage().c_str()).c_str());
+        const auto& messages = result.GetMessages();
+        for (std::size_t i = 1; i < messages.size(); ++i) std::fprintf(stderr, "vesk_png: %s\n", messages[i].GetText());
+        return 1;
+    };
+    auto fail_with = [&fail](const char* text) { return fail(CResult::Failure(CResult::kFailure, text)); };
+
+    Arguments args;
+    if (!ParseArguments(argc, argv, args)) return fail_with(vesk::text::kPngUsage);
+    CDicomFile file;
+    file.SetBrokenTagSink(nullptr);
+    CResult result = file.Load(args.input);
+    if (result.IsError()) return fail(result);
+    vesk::CPixelSource pixels;
+    result = pixels.Open(file.GetRoot());
+    if (result.IsError()) return fail(result);
+    if (args.frame >= pixels.GetFrameCount()) return fail_with(vesk::text::kNoSuchFrame);
+
+    const vesk::DisplayLayout& layout = pixels.GetDisplayLayout();
+    CDIBitsConverter image;
+    result = image.SetImage([&](std::uint8_t* samples, std::size_t) { return pixels.ReadFrame(args.frame, samples); },
+                            layout.frame.columns, layout.frame.rows, layout.frame.bits_allocated, layout.bits_stored,
+                            layout.frame.samples_per_pixel, layout.is_signed);
+    if (result.IsError()) return fail(result);
+    const vesk::DisplayWindow window = vesk::PanelWindow(pixels);
+    image.SetWindow(window.center, window.width, window.nega);
+    std::vector<std::uint8_t> dib(static_cast<std::size_t>(image.GetDIBSize()));
+    result = image.ConvertToDIB(dib.data());
+    if (result.IsError()) return fail(result);
+
+    // The bitmap's rows are blue-green-red, bottom row first, padded to 4
+    // bytes; a grey picture has the same three samples.
+    const int columns = layout.frame.columns, rows = layout.frame.rows;
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>((static_cast<std::size_t>(columns) * 3 + 3) & ~std::size_t{3});
+    const std::uint8_t* top = dib.data() + (rows - 1) * stride;
+    std::ptrdiff_t step = -stride;
+    int width = columns, height = rows;
+    std::vector<std::uint8_t> scaled;
+    if (args.size) {
+        vesk::FitInto(columns, rows, args.size, width, height);
+        if (width != columns || height != rows) {
+            scaled.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+            vesk::BoxScale(top, step, columns, rows, 3, scaled.data(), width, height);
+            top = scaled.data();
+            step = static_cast<std::ptrdiff_t>(width) * 3;
+        }
+    }
+    const int channels = layout.frame.samples_per_pixel == 1 ? 1 : 3;
+    const bool written = vesk::WritePng(args.output, width, height, channels, [&](int y, std::uint8_t* row) {
+        const std::uint8_t* bgr = top + y * step;
+        for (int x = 0; x < width; ++x, bgr += 3) {
+            if (channels == 1) {
+                *row++ = bgr[0];
+            } else {
+                *row++ = bgr[2];
+                *row++ = bgr[1];
+                *row++ = bgr[0];
+            }
+        }
+    });
+    if (!written) return fail_with(vesk::text::kPngWriteFailed);
+    return 0;
+}

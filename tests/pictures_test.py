@@ -1,0 +1,235 @@
+#!/usr/bin/python3
+"""vesk_png's pictures against pydicom's decoding of the same files.
+
+For every case the frame that vesk_png writes must equal what pydicom
+decodes from the file, put through the display's steps: colour as RGB
+(YBR_FULL and YBR_FULL_422 converted, PALETTE COLOR looked up, 16-bit
+entries by their high byte), 1-bit samples as 0 and 255, then the window of
+the viewer's panel. The cases are Debian's python3-pydicom files in big
+endian, deflated, by plane and YBR_FULL_422, and files written here with
+pydicom for what that set lacks: palettes, 1-bit frames that do not start on
+a byte, colour by plane and YBR_FULL in little endian.
+
+Colour converted from YCbCr may differ by one level: pydicom converts with a
+matrix in floating point and rounds once at the end, as the formulas of the
+standard do, but in another order of operations. Everything else is exact.
+
+Usage: /usr/bin/python3 pictures_test.py PATH_TO_VESK_PNG
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+try:
+    import numpy as np
+    import pydicom
+    from pydicom.dataset import Dataset, FileMetaDataset
+    from pydicom.pixel_data_handlers import util as pixel_util
+    from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+except ImportError:  # reported by main()
+    pydicom = None
+
+PYDICOM_FILES = "/usr/lib/python3/dist-packages/pydicom/data/test_files"
+VESK_PNG = None
+
+
+def slider_range(bits_stored, signed):
+    """The range of the viewer's centre slider."""
+    p = 1 << min(max(bits_stored, 1), 16)
+    return (-(p // 2), p // 2 - 1) if signed else (0, p - 1)
+
+
+def window(values, center, width, nega):
+    """The display's mapping of sample values to 8 bits."""
+    v = values.astype(np.int64)
+    if width <= 0:
+        out = np.zeros_like(v)
+    else:
+        low, high = center - int(width / 2), center + int(width / 2)
+        out = np.clip((v - low) * 255 // width, 0, 255)
+        out = np.where(v < low, 0, np.where(v > high, 255, out))
+    if nega and width > 0:
+        out = 255 - out
+    return out.astype(np.uint8)
+
+
+def first_decimal(value, default):
+    if value is None or value == "":
+        return default
+    if isinstance(value, pydicom.multival.MultiValue):
+        value = value[0]
+    return float(value)
+
+
+def expected_picture(path, frame):
+    """(channels, array) of what the viewer shows of `frame` of `path`."""
+    ds = pydicom.dcmread(path)
+    pixels = ds.pixel_array
+    frames = int(ds.get("NumberOfFrames", 1) or 1)
+    if frames > 1:
+        pixels = pixels[frame]
+    photometric = ds.PhotometricInterpretation
+    signed = ds.PixelRepresentation == 1 or "RescaleSlope" in ds or "RescaleIntercept" in ds
+    bits_stored = ds.BitsStored
+    if photometric == "PALETTE COLOR":
+        rgb = pixel_util.apply_color_lut(pixels, ds)
+        pixels = (rgb >> 8).astype(np.uint8) if rgb.dtype == np.uint16 else rgb.astype(np.uint8)
+        signed, bits_stored = False, 8
+    elif photometric.startswith("YBR_FULL"):
+        pixels = pixel_util.convert_color_space(pixels, "YBR_FULL", "RGB")
+    if ds.BitsAllocated == 1:
+        pixels = pixels.astype(np.uint8) * 255
+        signed, bits_stored = False, 8
+    center = int(first_decimal(ds.get("WindowCenter"), 128.0))
+    width = int(first_decimal(ds.get("WindowWidth"), 256.0))
+    low, high = slider_range(bits_stored, signed)
+    center = min(max(center, low), max(low, high))
+    width = min(max(width, 0), abs(high - low))
+    channels = 1 if pixels.ndim == 2 else 3
+    return channels, window(pixels, center, width, photometric == "MONOCHROME1")
+
+
+def png_pixels(path, channels):
+    """The pixels of a PNG file, read with ImageMagick."""
+    kind = "gray" if channels == 1 else "rgb"
+    raw = subprocess.run(["convert", path, "-depth", "8", kind + ":-"], check=True, capture_output=True).stdout
+    size = subprocess.run(["identify", "-format", "%w %h", path], check=True, capture_output=True, text=True).stdout
+    width, height = map(int, size.split())
+    shape = (height, width) if channels == 1 else (height, width, 3)
+    return np.frombuffer(raw, dtype=np.uint8).reshape(shape)
+
+
+def save(ds, path, syntax=ExplicitVRLittleEndian):
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
+    meta.MediaStorageSOPInstanceUID = generate_uid()
+    meta.TransferSyntaxUID = syntax
+    ds.file_meta = meta
+    ds.SOPClassUID = meta.MediaStorageSOPClassUID
+    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    ds.is_little_endian = True
+    ds.is_implicit_VR = False
+    ds.save_as(path, write_like_original=False)
+
+
+def image(rows, columns, samples, bits, photometric, data, frames=1, **more):
+    ds = Dataset()
+    ds.Rows, ds.Columns, ds.SamplesPerPixel = rows, columns, samples
+    ds.BitsAllocated, ds.BitsStored, ds.HighBit = bits, bits, bits - 1
+    ds.PixelRepresentation = 0
+    ds.PhotometricInterpretation = photometric
+    if samples == 3:
+        ds.PlanarConfiguration = more.pop("planar", 0)
+    if frames > 1:
+        ds.NumberOfFrames = frames
+    for keyword, value in more.items():
+        setattr(ds, keyword, value)
+    ds.PixelData = data
+    ds["PixelData"].VR = "OW" if bits == 16 else "OB"
+    return ds
+
+
+def palette(ds, entries, first, bits, values):
+    """Red, green and blue tables of `entries` entries from `first` on."""
+    for colour, shift in (("Red", 0), ("Green", 1), ("Blue", 2)):
+        table = np.roll(values, shift * len(values) // 3)
+        setattr(ds, colour + "PaletteColorLookupTableDescriptor", [entries % 65536, first, bits])
+        data = table.astype("<u2").tobytes() if bits == 16 else table.astype(np.uint8).tobytes()
+        if len(data) % 2:
+            data += b"\0"
+        setattr(ds, colour + "PaletteColorLookupTableData", data)
+        ds[colour + "PaletteColorLookupTableData"].VR = "OW"
+
+
+def written_files(folder):
+    """The files written here: name -> (path, frame)."""
+    rng = np.random.default_rng(7)
+    files = {}
+
+    indexes = rng.integers(0, 256, size=(9, 11), dtype=np.uint8)
+    ds = image(9, 11, 1, 8, "PALETTE COLOR", indexes.tobytes())
+    palette(ds, 256, 0, 16, rng.integers(0, 65536, size=256))
+    files["palette_8bit_index_16bit_entries"] = ds
+
+    indexes = rng.integers(0, 400, size=(7, 6)).astype("<u2")
+    ds = image(7, 6, 1, 16, "PALETTE COLOR", indexes.tobytes())
+    palette(ds, 300, 50, 16, rng.integers(0, 65536, size=300))  # indexes below 50 and above 349 clamp
+    files["palette_16bit_index_clamped"] = ds
+
+    indexes = rng.integers(0, 200, size=(5, 8), dtype=np.uint8)
+    ds = image(5, 8, 1, 8, "PALETTE COLOR", indexes.tobytes())
+    palette(ds, 200, 0, 8, rng.integers(0, 256, size=200))
+    files["palette_8bit_entries"] = ds
+
+    bits = rng.integers(0, 2, size=(3, 3, 5), dtype=np.uint8)  # 15 bits a frame: frames off byte boundaries
+    packed = np.packbits(bits.reshape(-1), bitorder="little").tobytes()
+    files["one_bit_frames"] = image(3, 5, 1, 1, "MONOCHROME2", packed + b"\0" * (len(packed) % 2), frames=3)
+
+    planes = rng.integers(0, 256, size=(3, 6, 7), dtype=np.uint8)
+    files["rgb_by_plane"] = image(6, 7, 3, 8, "RGB", planes.tobytes(), planar=1)
+
+    ybr = rng.integers(0, 256, size=(5, 6, 3), dtype=np.uint8)
+    files["ybr_full_plain"] = image(5, 6, 3, 8, "YBR_FULL", ybr.tobytes())
+
+    grey = rng.integers(0, 4096, size=(4, 5)).astype("<u2")
+    files["grey16_window"] = image(4, 5, 1, 16, "MONOCHROME1", grey.tobytes(), WindowCenter="1000",
+                                   WindowWidth="3000")
+
+    out = {}
+    for name, ds in files.items():
+        path = os.path.join(folder, name + ".dcm")
+        save(ds, path)
+        out[name] = (path, 1 if name == "one_bit_frames" else 0)
+    return out
+
+
+class Pictures(unittest.TestCase):
+    def check_picture(self, path, frame, tolerance):
+        channels, expected = expected_picture(path, frame)
+        with tempfile.TemporaryDirectory() as scratch:
+            out = os.path.join(scratch, "frame.png")
+            run = subprocess.run([VESK_PNG, "--frame", str(frame), path, out], capture_output=True)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            actual = png_pixels(out, channels)
+        self.assertEqual(actual.shape, expected.shape)
+        difference = np.abs(actual.astype(int) - expected.astype(int)).max()
+        self.assertLessEqual(difference, tolerance, "largest difference %d" % difference)
+
+    def test_pydicom_files(self):
+        cases = {
+            "MR_small.dcm": 0,
+            "MR_small_bigendian.dcm": 0,
+            "MR_small_expb.dcm": 0,
+            "ExplVR_BigEnd.dcm": 0,  # big endian, RGB by plane
+            "image_dfl.dcm": 0,  # deflated
+            "SC_rgb_small_odd.dcm": 0,
+            "SC_ybr_full_422_uncompressed.dcm": 1,
+        }
+        for name, tolerance in cases.items():
+            with self.subTest(name):
+                self.check_picture(os.path.join(PYDICOM_FILES, name), 0, tolerance)
+
+    def test_written_files(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for name, (path, frame) in written_files(folder).items():
+                with self.subTest(name):
+                    self.check_picture(path, frame, 1 if name.startswith("ybr") else 0)
+
+
+def main():
+    global VESK_PNG
+    if len(sys.argv) < 2:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    VESK_PNG = sys.argv.pop(1)
+    if pydicom is None:
+        print("FAIL: python3-pydicom and python3-numpy are needed (Debian packages)", file=sys.stderr)
+        return 2
+    return unittest.main(verbosity=2, exit=False).result.wasSuccessful() is False
+
+
+if __name__ == "__main__":
+    sys.exit(main())
