@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "dicom/detail/element_store.h"
 #include "dicom/messages.h"
@@ -12,6 +13,12 @@
 
 using vesk::detail::CElementStore;
 using vesk::detail::CNodeExtra;
+using vesk::detail::NodeLink;
+
+static_assert(sizeof(CElement) <= 40, "trees hold hundreds of thousands of nodes: a node stays within 40 bytes");
+static_assert(sizeof(CElement) == CElementStore::kNodeBytes && alignof(CElement) <= CElementStore::kNodeAlign,
+              "the store lays its node chunks out for nodes of this size");
+static_assert(alignof(CNodeExtra) > 1, "NodeLink keeps its tag in the lowest bit of the address");
 
 namespace {
 
@@ -46,14 +53,29 @@ CElement::CElement(NodeKind kind) : kind(static_cast<std::uint8_t>(kind))
 {
 }
 
-CElement::CElement(NodeKind kind, CElementStore* store) : kind(static_cast<std::uint8_t>(kind)), extra(store)
+CElement::CElement(NodeKind kind, CElementStore* store) : kind(static_cast<std::uint8_t>(kind)), link(store)
 {
 }
 
-inline CElementStore* CElement::Store() const
+CElementStore* NodeLink::Store() const
 {
-    if (flags & kHasExtra) return static_cast<CNodeExtra*>(extra)->store;
-    return static_cast<CElementStore*>(extra);
+    if (HasExtra()) return Extra()->store;
+    return reinterpret_cast<CElementStore*>(bits_);
+}
+
+CElement* CElement::NewNode(CElementStore* store, NodeKind kind)
+{
+    return new (store->NewNodeRoom()) CElement(kind, store);
+}
+
+CElement* CElement::EndNode(CElementStore* store)
+{
+    CElement* end = store->GetEndNode();
+    if (!end) {
+        end = NewNode(store, NodeKind::EndNode);
+        store->SetEndNode(end);
+    }
+    return end;
 }
 
 inline CElementStore* CElement::OwnStore()
@@ -65,7 +87,7 @@ inline CElementStore* CElement::OwnStore()
 CElementStore* CElement::NewOwnStore()
 {
     auto* store = new CElementStore;
-    extra = store;
+    link.SetStore(store);
     flags |= kOwnsStore;
     return store;
 }
@@ -80,51 +102,44 @@ CElement::~CElement()
 std::unique_ptr<CElement> CElement::NewList()
 {
     auto head = std::make_unique<CElement>(NodeKind::HeadNode);
-    head->next = head->OwnStore()->EndNode();
+    head->next = EndNode(head->OwnStore());
     head->SetTail(head.get());
     return head;
 }
 
 CElement* CElement::NewItemList()
 {
-    CElement* head = OwnStore()->NewNode(NodeKind::HeadNode);
-    head->next = head->Store()->EndNode();
+    CElementStore* store = OwnStore();
+    CElement* head = NewNode(store, NodeKind::HeadNode);
+    head->next = EndNode(store);
     head->SetTail(head);
     return head;
 }
 
 CElement* CElement::Tail() const
 {
-    if (flags & kTailInValue) return value.tail;
+    if (value.Is(ValueSlot::kTail)) return value.Tail();
     const CNodeExtra* x = Extra();
     return x ? x->tail : nullptr;
 }
 
 void CElement::SetTail(CElement* node)
 {
-    // A head node has no value of its own, so its value field holds the
-    // tail until somebody gives it one.
-    if (state == kNone && !(flags & kHasExtra && Extra()->tail)) {
-        value.tail = node;
-        flags |= kTailInValue;
-    } else {
+    // A head node has no value of its own, so its value slot holds the tail
+    // until somebody gives it one; from then on its CNodeExtra does.
+    const CNodeExtra* x = Extra();
+    if (value.Is(ValueSlot::kTail) || (value.Is(ValueSlot::kNone) && !(x && x->tail)))
+        value.SetTail(node);
+    else
         OwnExtra()->tail = node;
-    }
 }
 
-CNodeExtra* CElement::Extra() const
+CNodeExtra* CElement::AddExtra()
 {
-    return flags & kHasExtra ? static_cast<CNodeExtra*>(extra) : nullptr;
-}
-
-CNodeExtra* CElement::OwnExtra()
-{
-    if (CNodeExtra* existing = Extra()) return existing;
     CElementStore* store = OwnStore();
     CNodeExtra* created = store->NewExtra();
     created->store = store;
-    extra = created;
-    flags |= kHasExtra;
+    link.SetExtra(created);
     return created;
 }
 
@@ -143,27 +158,22 @@ CElement* CElement::zGetSequence(int index) const
 std::uint8_t* CElement::PrepareBytes(std::size_t n, CElementStore* store) const
 {
     if (n == 0) {
-        state = kNone;
+        value.Clear();
         return nullptr;
     }
-    if (n <= kInlineBytes) {
-        state = kInline;
-        value.bytes[n] = 0;
-        return value.bytes;
-    }
+    if (n <= kInlineBytes) return value.SetInline(n);
     std::uint8_t* bytes = store->NewBytes(n + 1);
     if (store->IsOwnBlock(n + 1)) flags |= kOwnsBlock;
     bytes[n] = 0;
-    value.data = bytes;
-    state = kMemory;
+    value.SetMemory(bytes);
     return bytes;
 }
 
 void CElement::ReleaseValue()
 {
-    if (flags & kOwnsBlock) Store()->Release(value.data);
-    flags &= static_cast<std::uint8_t>(~(kOwnsBlock | kReadFailed | kContentInFile | kBigEndian));
-    state = kNone;
+    if (flags & kOwnsBlock) Store()->Release(value.Data());
+    flags &= static_cast<std::uint8_t>(~(kOwnsBlock | kReadFailed | kBigEndian));
+    value.Clear();
 }
 
 bool CElement::ReadInto(const vesk::CValueFile* file, std::int64_t offset, CElementStore* store) const
@@ -181,30 +191,30 @@ const std::uint8_t* CElement::ReadFromFile() const
 {
     // Only nodes of a tree hold values in the file, so the node has the
     // tree's storage to take its bytes in.
-    ReadInto(Store()->File(), value.offset, Store());
+    ReadInto(Store()->File(), value.Offset(), Store());
     return GetValue();
 }
 
 const std::uint8_t* CElement::GetValue() const
 {
-    switch (state) {
-    case kInline: return value.bytes;
-    case kMemory: return value.data;
-    case kView: {
+    switch (value.GetState()) {
+    case ValueSlot::kInline: return value.Inline();
+    case ValueSlot::kMemory: return value.Data();
+    case ValueSlot::kView: {
         // The zero the caller may rely on needs bytes of the node's own.
-        const std::uint8_t* source = value.data;
+        const std::uint8_t* source = value.Data();
         std::uint8_t* bytes = PrepareBytes(ByteCount(length), Store());
         std::memcpy(bytes, source, ByteCount(length));
         return bytes;
     }
-    case kInFile: return ReadFromFile();
+    case ValueSlot::kInFile: return ReadFromFile();
     default: return &kNoValue;
     }
 }
 
 CResult CElement::LoadValue() const
 {
-    if (state == kInFile) ReadFromFile();
+    if (value.Is(ValueSlot::kInFile)) ReadFromFile();
     if (flags & kReadFailed) return ValueChanged(group, element);
     return CResult();
 }
@@ -216,32 +226,32 @@ CResult CElement::CopyValue(std::int64_t offset, void* destination, std::size_t 
         return CResult::Failure(CResult::kFailure, vesk::text::kValueRange);
     if (flags & kReadFailed) return ValueChanged(group, element);
     if (n == 0) return CResult();
-    if (state == kInFile) {
+    if (value.Is(ValueSlot::kInFile)) {
         const vesk::CValueFile* file = Store()->File();
-        if (!file || file->ReadAt(destination, n, value.offset + offset) < n)
-            return ValueChanged(group, element, n, value.offset + offset);
+        if (!file || file->ReadAt(destination, n, value.Offset() + offset) < n)
+            return ValueChanged(group, element, n, value.Offset() + offset);
         return CResult();
     }
-    const std::uint8_t* bytes = state == kInline ? value.bytes : value.data;
+    const std::uint8_t* bytes = value.Is(ValueSlot::kInline) ? value.Inline() : value.Data();
     std::memcpy(destination, bytes + offset, n);
     return CResult();
 }
 
 CResult CElement::CopyContent(std::int64_t offset, void* destination, std::size_t n) const
 {
-    const vesk::CValueFile* file = (flags & kContentInFile) ? Store()->File() : nullptr;
+    const vesk::CValueFile* file = value.Is(ValueSlot::kContent) ? Store()->File() : nullptr;
     if (!file || offset < 0) return CResult::Failure(CResult::kFailure, vesk::text::kValueRange);
-    if (file->ReadAt(destination, n, value.offset + offset) < n)
+    if (file->ReadAt(destination, n, value.Offset() + offset) < n)
         return CResult::Failure(CResult::kFailure, vesk::text::kValueRange);
     return CResult();
 }
 
 void CElement::SetValue(const void* data, int length)
 {
-    if (flags & kTailInValue) {
-        // A head node given a value: its tail moves out of the value field.
-        CElement* tail = value.tail;
-        flags &= static_cast<std::uint8_t>(~kTailInValue);
+    if (value.Is(ValueSlot::kTail)) {
+        // A head node given a value: its tail moves out of the value slot.
+        CElement* tail = value.Tail();
+        value.Clear();
         OwnExtra()->tail = tail;
     }
     ReleaseValue();
@@ -300,28 +310,24 @@ CResult CElement::CreateElement(CTag& record, CElement** node)
 
     const std::size_t count = ByteCount(n->length);
     if (n->length == -1 && record.IsInFile() && n->OwnStore()->Accepts(record.GetValueFile())) {
-        n->value.offset = record.GetValueOffset();
-        n->flags |= kContentInFile;
+        n->value.SetContent(record.GetValueOffset());
     }
     if (count == 0) return CResult();
     CElementStore* store = n->OwnStore();
     if (record.IsInFile()) {
         if (store->Accepts(record.GetValueFile())) {
-            n->state = kInFile;
-            n->value.offset = record.GetValueOffset();
+            n->value.SetInFile(record.GetValueOffset());
         } else if (!n->ReadInto(record.GetValueFile().get(), record.GetValueOffset(), store)) {
             return ValueChanged(n->group, n->element, count, record.GetValueOffset());
         }
         return CResult();
     }
     if (count > kInlineBytes && record.IsView()) {
-        n->state = kView;
-        n->value.data = record.GetValue();
+        n->value.SetView(record.GetValue());
     } else if (store->IsOwnBlock(count + 1)) {
         // A large value the record read for itself: its buffer is taken over
         // (a buffer of more than a few bytes never lies inside the object).
-        n->value.data = store->Adopt(record.TakeValue(), count);
-        n->state = kMemory;
+        n->value.SetMemory(store->Adopt(record.TakeValue(), count));
         n->flags |= kOwnsBlock;
     } else {
         std::memcpy(n->PrepareBytes(count, store), record.GetValue(), count);
@@ -355,7 +361,7 @@ CResult CElement::KeepValue(CTag& record, const std::uint8_t** bytes)
 
 CElement* CElement::InsertAfter(CElement* node, std::uint16_t group, std::uint16_t element)
 {
-    CElement* created = OwnStore()->NewNode(NodeKind::ElementNode);
+    CElement* created = NewNode(OwnStore(), NodeKind::ElementNode);
     created->group = group;
     created->element = element;
     created->next = node->next;

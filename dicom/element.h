@@ -4,8 +4,10 @@
 // root list and are freed with it.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,9 +15,116 @@
 #include "dicom/result.h"
 #include "dicom/tag.h"
 
+class CElement;
+
 namespace vesk::detail {
+
 class CElementStore;
 struct CNodeExtra;
+struct ElementProbe;
+
+// Where a node's value bytes are, or what the node keeps in their place when
+// it has none: a state and eight bytes whose meaning the state gives. Nine
+// bytes with no alignment of their own, so that they fit beside the node's
+// small fields; the eight bytes are read and written with memcpy.
+class ValueSlot {
+public:
+    enum State : std::uint8_t {
+        kNone,     // no bytes: length 0 or less
+        kInline,   // in the slot itself (Inline()), followed by a zero
+        kMemory,   // at Data() in the tree's storage, followed by a zero
+        kView,     // at Data(), inside bytes the tree keeps; no zero after them
+        kInFile,   // at Offset() in the tree's file, read on demand
+        kContent,  // no bytes, an undefined length: the encoded content begins at Offset() in the tree's file
+        kTail,     // no bytes, a head node: Tail() is the last node before the end node
+    };
+    static constexpr std::size_t kInlineBytes = 7;
+
+    State GetState() const { return state_; }
+    bool Is(State state) const { return state_ == state; }
+
+    const std::uint8_t* Inline() const
+    {
+        assert(Is(kInline));
+        return payload_;
+    }
+    const std::uint8_t* Data() const
+    {
+        assert(Is(kMemory) || Is(kView));
+        return Get<const std::uint8_t*>();
+    }
+    std::int64_t Offset() const
+    {
+        assert(Is(kInFile) || Is(kContent));
+        return Get<std::int64_t>();
+    }
+    CElement* Tail() const
+    {
+        assert(Is(kTail));
+        return Get<CElement*>();
+    }
+
+    void Clear() { state_ = kNone; }
+    // Room for n bytes (at most kInlineBytes) in the slot, followed by a zero.
+    std::uint8_t* SetInline(std::size_t n)
+    {
+        assert(n <= kInlineBytes);
+        state_ = kInline;
+        payload_[n] = 0;
+        return payload_;
+    }
+    void SetMemory(const std::uint8_t* bytes) { Set(kMemory, bytes); }
+    void SetView(const std::uint8_t* bytes) { Set(kView, bytes); }
+    void SetInFile(std::int64_t offset) { Set(kInFile, offset); }
+    void SetContent(std::int64_t offset) { Set(kContent, offset); }
+    void SetTail(CElement* node) { Set(kTail, node); }
+
+private:
+    template <typename T>
+    T Get() const
+    {
+        T got;
+        std::memcpy(&got, payload_, sizeof got);
+        return got;
+    }
+    template <typename T>
+    void Set(State state, T value)
+    {
+        static_assert(sizeof value <= sizeof payload_, "a slot holds eight bytes");
+        std::memcpy(payload_, &value, sizeof value);
+        state_ = state;
+    }
+
+    State state_ = kNone;
+    std::uint8_t payload_[kInlineBytes + 1] = {};
+};
+static_assert(sizeof(ValueSlot) == 9 && alignof(ValueSlot) == 1, "a slot packs beside the node's small fields");
+
+// What a node is linked to: the storage it lives in, or, once it needs more
+// than its fixed fields hold, the CNodeExtra that holds that and names the
+// storage. One pointer whose lowest bit tells which.
+class NodeLink {
+public:
+    NodeLink() = default;
+    explicit NodeLink(CElementStore* store) : bits_(reinterpret_cast<std::uintptr_t>(store)) {}
+
+    // The storage, either way; none for a node of its own that has needed
+    // none yet. Defined in element.cpp, which knows CNodeExtra.
+    CElementStore* Store() const;
+    bool HasExtra() const { return bits_ & kExtraBit; }
+    // None until SetExtra.
+    CNodeExtra* Extra() const { return HasExtra() ? reinterpret_cast<CNodeExtra*>(bits_ - kExtraBit) : nullptr; }
+
+    void SetStore(CElementStore* store) { bits_ = reinterpret_cast<std::uintptr_t>(store); }
+    // `extra` names the storage the node had.
+    void SetExtra(CNodeExtra* extra) { bits_ = reinterpret_cast<std::uintptr_t>(extra) | kExtraBit; }
+
+private:
+    static constexpr std::uintptr_t kExtraBit = 1;
+
+    std::uintptr_t bits_ = 0;
+};
+
 }  // namespace vesk::detail
 
 enum class NodeKind : std::int32_t {
@@ -73,9 +182,6 @@ public:
     // reading the rest of the value; fails for a range outside the value or
     // when the file no longer holds it.
     CResult CopyValue(std::int64_t offset, void* destination, std::size_t n) const;
-    // Whether the value bytes are in memory (false only for a value that the
-    // parse left in the file and nobody has read yet).
-    bool IsValueInMemory() const { return state != kInFile; }
     // For an element of undefined length read from a file: copies n bytes of
     // its encoded content (its items, up to and past their delimiter) from
     // `offset` on, from the file. Fails when the tree does not know where the
@@ -103,35 +209,37 @@ public:
     const CElement* SearchElement(vesk::tags::Tag tag) const { return SearchElement(tag.group, tag.element); }
 
 private:
-    friend class vesk::detail::CElementStore;
+    friend struct vesk::detail::ElementProbe;
+    using ValueSlot = vesk::detail::ValueSlot;
 
-    // Where the value bytes are.
-    enum ValueState : std::uint8_t {
-        kNone,    // no bytes: length 0 or less
-        kInline,  // in value.bytes, followed by a zero
-        kMemory,  // at value.data, followed by a zero
-        kView,    // at value.data, inside bytes the tree keeps; no zero after them
-        kInFile,  // at value.offset in the tree's file
-    };
     enum Flags : std::uint8_t {
-        kOwnsStore = 1,       // the storage is this node's own, freed with it
-        kHasExtra = 2,        // `extra` is a CNodeExtra, not the storage itself
-        kOwnsBlock = 4,       // value.data is a block of the storage's own, given back on replacement
-        kReadFailed = 8,      // the file no longer held the value when it was read
-        kContentInFile = 16,  // an undefined length whose content begins at value.offset in the tree's file
-        kBigEndian = 32,      // the numbers in the value are big endian
-        kTailInValue = 64,    // a head node: value.tail is the last node before the end node
-        kUnordered = 128,     // a head node: its tags did not all arrive in ascending order
+        kOwnsStore = 1,   // the storage is this node's own, freed with it
+        kOwnsBlock = 2,   // the kMemory bytes are a block of the storage's own, given back on replacement
+        kReadFailed = 4,  // the file no longer held the value when it was read
+        kBigEndian = 8,   // the numbers in the value are big endian
+        kUnordered = 16,  // a head node: its tags did not all arrive in ascending order
     };
-    static constexpr std::size_t kInlineBytes = 7;
+    static constexpr std::size_t kInlineBytes = ValueSlot::kInlineBytes;
 
     CElement(NodeKind kind, vesk::detail::CElementStore* store);
+    // A node in `store`'s memory, which lives as long as the store.
+    static CElement* NewNode(vesk::detail::CElementStore* store, NodeKind kind);
+    // The end node that closes every list of `store`: it holds nothing, and a
+    // walk stops at it.
+    static CElement* EndNode(vesk::detail::CElementStore* store);
 
-    vesk::detail::CElementStore* Store() const;
+    vesk::detail::CElementStore* Store() const { return link.Store(); }
     vesk::detail::CElementStore* OwnStore();
     vesk::detail::CElementStore* NewOwnStore();
-    vesk::detail::CNodeExtra* Extra() const;
-    vesk::detail::CNodeExtra* OwnExtra();
+    vesk::detail::CNodeExtra* Extra() const { return link.Extra(); }
+    // The node's CNodeExtra, made on first use (by AddExtra, kept out of
+    // line so that the common case stays a test of the link).
+    vesk::detail::CNodeExtra* OwnExtra() { return link.HasExtra() ? link.Extra() : AddExtra(); }
+    vesk::detail::CNodeExtra* AddExtra();
+
+    // Whether the value bytes are in memory (false only for a value that the
+    // parse left in the file and nobody has read yet).
+    bool IsValueInMemory() const { return !value.Is(ValueSlot::kInFile); }
 
     // Gives the node n bytes in memory from `store`, followed by a zero;
     // returns where they go. Const for the value cache, whose fields are
@@ -162,16 +270,10 @@ private:
     std::int32_t length = 0;
     VRCode vr = VRCode::UN;
     std::uint8_t kind;
-    mutable std::uint8_t state = kNone;
     mutable std::uint8_t flags = 0;
-    union Value {
-        std::uint8_t bytes[kInlineBytes + 1];
-        const std::uint8_t* data;
-        std::int64_t offset;
-        CElement* tail;
-    };
-    mutable Value value{};
+    // Packed after the small fields, so that with the two pointers the node
+    // takes 40 bytes.
+    mutable ValueSlot value;
     CElement* next = nullptr;
-    // The storage, or the CNodeExtra that names it (kHasExtra).
-    void* extra = nullptr;
+    vesk::detail::NodeLink link;
 };

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "dicom/element.h"
-
 namespace vesk::detail {
 
 CElementStore::~CElementStore()
@@ -15,25 +13,22 @@ CElementStore::~CElementStore()
     for (void* chunk : node_chunks_) ::operator delete(chunk);
 }
 
-CElement* CElementStore::NewNode(NodeKind kind)
+void* CElementStore::NewNodeRoom()
 {
     if (nodes_left_ == 0) {
         // Chunks grow, so that a small tree stays small and a large one
         // takes few allocations.
         node_chunk_size_ = std::min(node_chunk_size_ ? 2 * node_chunk_size_ : kFirstNodeChunk, kLastNodeChunk);
-        void* chunk = ::operator new(node_chunk_size_ * sizeof(CElement));
+        const std::size_t chunk_bytes = node_chunk_size_ * kNodeBytes;
+        void* chunk = ::operator new(chunk_bytes);
         node_chunks_.push_back(chunk);
-        next_node_ = static_cast<CElement*>(chunk);
+        next_node_ = static_cast<unsigned char*>(chunk);
         nodes_left_ = node_chunk_size_;
     }
     --nodes_left_;
-    return new (next_node_++) CElement(kind, this);
-}
-
-CElement* CElementStore::EndNode()
-{
-    if (!end_node_) end_node_ = NewNode(NodeKind::EndNode);
-    return end_node_;
+    void* room = next_node_;
+    next_node_ += kNodeBytes;
+    return room;
 }
 
 CNodeExtra* CElementStore::NewExtra()

@@ -21,10 +21,8 @@ public:
     // when no conversion is wanted or the text cannot be converted.
     std::string operator()(const char* sjis) const;
 
-    // The character set texts are converted to; empty when they are not.
-    const std::string& Codeset() const { return codeset_; }
-
 private:
+    // The character set texts are converted to; empty when they are not.
     std::string codeset_;
 };
 

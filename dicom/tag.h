@@ -11,6 +11,10 @@
 #include "dicom/transfer_syntax.h"
 #include "dicom/value_file.h"
 
+namespace vesk::detail {
+struct TagProbe;
+}  // namespace vesk::detail
+
 enum class TagKind : std::int32_t {
     Preamble = 0,
     Prefix = 1,
@@ -118,7 +122,6 @@ public:
     VRCode GetVR() const { return vr_; }
     std::int32_t GetLength() const { return length_; }
     std::int32_t GetDeclaredLength() const { return declared_length_; }
-    std::int64_t GetHeaderOffset() const { return header_offset_; }
     std::int64_t GetValueOffset() const { return value_offset_; }
     vesk::ByteOrder GetByteOrder() const { return order_; }
     // Never null; only the first max(GetLength(), 0) bytes are meaningful,
@@ -129,6 +132,11 @@ public:
     bool Is(vesk::tags::Tag tag) const { return Is(tag.group, tag.element); }
 
 private:
+    friend struct vesk::detail::TagProbe;
+
+    // Where the record's header begins in what was read, for the tests.
+    std::int64_t GetHeaderOffset() const { return header_offset_; }
+
     // Value buffers up to this size are kept across Reset.
     static constexpr std::size_t kReusedCapacity = 64 * 1024;
 

@@ -11,6 +11,10 @@
 #include "dicom/byte_buffer.h"
 #include "dicom/result.h"
 
+namespace vesk::detail {
+struct ConverterProbe;
+}
+
 class CDIBitsConverter {
 public:
     CDIBitsConverter() = default;
@@ -52,11 +56,13 @@ public:
     // 255 along the window's ramp, inverted when `nega` is set.
     std::uint8_t MapSample(std::int32_t value);
 
+private:
+    friend struct vesk::detail::ConverterProbe;
+
     // How often the window table was built; it is built lazily, once per
     // change of the window.
     int GetTableBuilds() const { return table_builds; }
 
-private:
     // Every sample value a supported layout can hold: -32768 to 65535.
     static constexpr std::int32_t kLowestSample = -32768;
     static constexpr std::int32_t kHighestSample = 65535;

@@ -19,6 +19,7 @@
 #include "dicom/messages.h"
 #include "dump/dump_element_list.h"
 #include "tests/named_case.h"
+#include "tests/probe.h"
 #include "tests/temp_dir.h"
 #include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
@@ -71,6 +72,11 @@ Bytes Copy(const CElement* e, std::int64_t offset, std::size_t n, CResult* resul
     return bytes;
 }
 
+bool InMemory(const CElement* e)
+{
+    return vesk::detail::ElementProbe::IsValueInMemory(*e);
+}
+
 Bytes Slice(const Bytes& b, std::size_t from, std::size_t n)
 {
     return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(from + n));
@@ -93,11 +99,11 @@ TEST(DeferredValues, OnlyLargeValuesOutsideTheMetaGroupAndOutsideContentsStayInT
     for (const auto& c : cases) {
         const CElement* e = Find(file, c.group, c.element);
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->IsValueInMemory(), c.in_memory) << std::hex << c.group << "," << c.element;
+        EXPECT_EQ(InMemory(e), c.in_memory) << std::hex << c.group << "," << c.element;
     }
     const CElement* nested = Find(file, 0x0009, 0x1010)->zGetSequence(0)->SearchElement(0x0009, 0x1020);
     ASSERT_NE(nested, nullptr);
-    EXPECT_TRUE(nested->IsValueInMemory());
+    EXPECT_TRUE(InMemory(nested));
     EXPECT_EQ(Copy(nested, 0, 3 * kThreshold), Ramp(3 * kThreshold, 4));
 }
 
@@ -111,10 +117,10 @@ TEST(DeferredValues, PartsAreReadWithoutTheRestAndTheWholeValueOnceAskedFor)
     EXPECT_EQ(Copy(pixels, 0, 8), Slice(expected, 0, 8));
     EXPECT_EQ(Copy(pixels, 12345, 1000), Slice(expected, 12345, 1000));
     EXPECT_EQ(Copy(pixels, 19999, 1), Slice(expected, 19999, 1));
-    EXPECT_FALSE(pixels->IsValueInMemory());
+    EXPECT_FALSE(InMemory(pixels));
 
     EXPECT_TRUE(pixels->LoadValue().IsSuccess());
-    EXPECT_TRUE(pixels->IsValueInMemory());
+    EXPECT_TRUE(InMemory(pixels));
     EXPECT_EQ(Bytes(pixels->GetValue(), pixels->GetValue() + 20001), [&] {
         Bytes with_zero = expected;
         with_zero.push_back(0);
@@ -141,7 +147,7 @@ TEST(DeferredValues, RangesOutsideTheValueAreRefused)
     for (bool loaded : {false, true}) {
         const CElement* pixels = Find(file, 0x7FE0, 0x0010);
         if (loaded) pixels->GetValue();
-        ASSERT_EQ(pixels->IsValueInMemory(), loaded);
+        ASSERT_EQ(InMemory(pixels), loaded);
         for (const auto& c : cases) {
             std::uint8_t byte = 0;
             std::vector<std::uint8_t> room(c.ok ? c.n + 1 : 1);
@@ -187,7 +193,7 @@ TEST_P(DeferredChange, ReadsTheBytesThatAreThereOrFails)
     EXPECT_EQ(part.IsSuccess(), c.readable);
     const CResult whole = pixels->LoadValue();
     EXPECT_EQ(whole.IsSuccess(), c.readable);
-    EXPECT_TRUE(pixels->IsValueInMemory());
+    EXPECT_TRUE(InMemory(pixels));
     // The value before the pixels lies wholly before any cut here.
     EXPECT_EQ(Copy(other, 0, kThreshold + 1), Ramp(kThreshold + 1, 3));
     if (c.readable) {

@@ -13,6 +13,7 @@
 #include "dicom/messages.h"
 #include "image/dib_bits_converter.h"
 #include "image/messages.h"
+#include "tests/converter_probe.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(DIBStateTest, FreshObjectHoldsNothing)
     EXPECT_FALSE(image.IsNega());
     EXPECT_FALSE(image.IsSigned());
     EXPECT_EQ(image.GetDIBSize(), 0);
-    EXPECT_EQ(image.GetTableBuilds(), 0);
+    EXPECT_EQ(vesk::detail::ConverterProbe::TableBuilds(image), 0);
 
     // Zero bits allocated is not a layout the conversion knows.
     std::uint8_t untouched = kMarker;
@@ -268,11 +269,11 @@ TEST(WindowTableTest, BuiltOncePerChangedWindow)
     image.SetWindow(127, 255, false);  // identity on 0..254
     EXPECT_EQ(convert(), (Bytes{10, 20}));
     EXPECT_EQ(convert(), (Bytes{10, 20}));
-    EXPECT_EQ(image.GetTableBuilds(), 1);
+    EXPECT_EQ(vesk::detail::ConverterProbe::TableBuilds(image), 1);
 
     image.SetWindow(127, 255, false);  // the same values again
     EXPECT_EQ(convert(), (Bytes{10, 20}));
-    EXPECT_EQ(image.GetTableBuilds(), 1);
+    EXPECT_EQ(vesk::detail::ConverterProbe::TableBuilds(image), 1);
 
     struct Step {
         int center, width;
@@ -290,22 +291,22 @@ TEST(WindowTableTest, BuiltOncePerChangedWindow)
         image.SetWindow(s.center, s.width, s.nega);
         EXPECT_EQ(convert(), s.expected) << s.center << "/" << s.width;
         EXPECT_EQ(convert(), s.expected) << s.center << "/" << s.width;
-        EXPECT_EQ(image.GetTableBuilds(), ++builds) << s.center << "/" << s.width;
+        EXPECT_EQ(vesk::detail::ConverterProbe::TableBuilds(image), ++builds) << s.center << "/" << s.width;
     }
 
     // Changed and changed back before anything is mapped: still current.
     image.SetWindow(0, 0, false);
     image.SetWindow(20, 20, true);
     EXPECT_EQ(convert(), (Bytes{255, 128}));
-    EXPECT_EQ(image.GetTableBuilds(), builds);
+    EXPECT_EQ(vesk::detail::ConverterProbe::TableBuilds(image), builds);
 
     // A single mapped sample builds the table; the conversion then reuses it.
     image.SetWindow(127, 255, false);
     EXPECT_EQ(image.MapSample(20), 20);
     EXPECT_EQ(image.MapSample(30), 30);
-    EXPECT_EQ(image.GetTableBuilds(), builds + 1);
+    EXPECT_EQ(vesk::detail::ConverterProbe::TableBuilds(image), builds + 1);
     EXPECT_EQ(convert(), (Bytes{10, 20}));
-    EXPECT_EQ(image.GetTableBuilds(), builds + 1);
+    EXPECT_EQ(vesk::detail::ConverterProbe::TableBuilds(image), builds + 1);
 }
 
 TEST(WindowTableTest, EmptyImageConvertsWithoutBuilding)
@@ -320,7 +321,7 @@ TEST(WindowTableTest, EmptyImageConvertsWithoutBuilding)
         EXPECT_TRUE(result.IsSuccess());
         EXPECT_TRUE(result.GetMessages().empty());
         EXPECT_EQ(untouched, kMarker);
-        EXPECT_EQ(image.GetTableBuilds(), 0) << size.first << "x" << size.second;
+        EXPECT_EQ(vesk::detail::ConverterProbe::TableBuilds(image), 0) << size.first << "x" << size.second;
     }
 }
 
@@ -353,7 +354,7 @@ TEST(ConvertToDIBTest, UnsupportedLayoutsAreRefusedUntouched)
         EXPECT_EQ(result.GetCode(), CResult::kFailure);
         EXPECT_EQ(TextsOf(result), std::vector<std::string>{c.message});
         EXPECT_EQ(dib, Bytes(16, kMarker));
-        EXPECT_EQ(image.GetTableBuilds(), 0);
+        EXPECT_EQ(vesk::detail::ConverterProbe::TableBuilds(image), 0);
     }
 }
 

@@ -165,6 +165,48 @@ TEST(ElementTest, NewNodesAreEmpty)
     EXPECT_EQ(static_cast<std::int32_t>(NodeKind::ElementNode), 2);
 }
 
+// Each state of a value slot holds what it names, whole, until the next
+// replaces it; the eight bytes lie unaligned inside the node.
+TEST(ElementTest, ValueSlotKeepsWhatItsStateNames)
+{
+    using Slot = vesk::detail::ValueSlot;
+    static const std::uint8_t bytes[] = {1, 2, 3};
+    CElement node(NodeKind::ElementNode);
+    const struct {
+        const char* name;
+        Slot::State state;
+        void (*set)(Slot&, CElement*);
+        bool (*holds)(const Slot&, CElement*);
+    } cases[] = {
+        {"Memory", Slot::kMemory, [](Slot& s, CElement*) { s.SetMemory(bytes); },
+         [](const Slot& s, CElement*) { return s.Data() == bytes; }},
+        {"View", Slot::kView, [](Slot& s, CElement*) { s.SetView(bytes + 1); },
+         [](const Slot& s, CElement*) { return s.Data() == bytes + 1; }},
+        {"InFile", Slot::kInFile, [](Slot& s, CElement*) { s.SetInFile(0x0102030405060708); },
+         [](const Slot& s, CElement*) { return s.Offset() == 0x0102030405060708; }},
+        {"Content", Slot::kContent, [](Slot& s, CElement*) { s.SetContent(INT64_MIN + 1); },
+         [](const Slot& s, CElement*) { return s.Offset() == INT64_MIN + 1; }},
+        {"Tail", Slot::kTail, [](Slot& s, CElement* n) { s.SetTail(n); },
+         [](const Slot& s, CElement* n) { return s.Tail() == n; }},
+        {"Inline", Slot::kInline, [](Slot& s, CElement*) { std::memcpy(s.SetInline(7), "abcdefg", 7); },
+         [](const Slot& s, CElement*) { return std::memcmp(s.Inline(), "abcdefg", 8) == 0; }},
+        {"InlineShort", Slot::kInline, [](Slot& s, CElement*) { std::memcpy(s.SetInline(2), "xy", 2); },
+         [](const Slot& s, CElement*) { return std::memcmp(s.Inline(), "xy", 3) == 0; }},
+        {"None", Slot::kNone, [](Slot& s, CElement*) { s.Clear(); }, [](const Slot&, CElement*) { return true; }},
+    };
+    // Every state after every other, within one slot.
+    for (const auto& before : cases) {
+        for (const auto& c : cases) {
+            Slot slot;
+            EXPECT_EQ(slot.GetState(), Slot::kNone);
+            before.set(slot, &node);
+            c.set(slot, &node);
+            EXPECT_EQ(slot.GetState(), c.state) << before.name << " then " << c.name;
+            EXPECT_TRUE(c.holds(slot, &node)) << before.name << " then " << c.name;
+        }
+    }
+}
+
 TEST(ElementTest, NewListIsHeadThenEnd)
 {
     const auto head = CElement::NewList();

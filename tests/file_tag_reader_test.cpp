@@ -14,6 +14,7 @@
 #include "dicom/messages.h"
 #include "dicom/tag.h"
 #include "tests/named_case.h"
+#include "tests/probe.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
 
@@ -477,7 +478,7 @@ TEST(ReaderStream, RecordsCarryTheirFileOffsets)
         EXPECT_TRUE(reader.Open(path.c_str()).IsSuccess());
         List out;
         for (CTag* t = nullptr; reader.ReadNextTag(&t).IsSuccess() && t->GetKind() != TagKind::NoTag;)
-            out.emplace_back(t->GetHeaderOffset(), t->GetValueOffset());
+            out.emplace_back(vesk::detail::TagProbe::HeaderOffset(*t), t->GetValueOffset());
         return out;
     };
     DicomWriter with_prefix = ExplicitFile();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dicom/tag.h"
+#include "tests/probe.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ void ExpectConstructedState(const CTag& tag)
     EXPECT_EQ(tag.GetVR(), VRCode::UN);
     EXPECT_EQ(tag.GetLength(), 0);
     EXPECT_EQ(tag.GetDeclaredLength(), 0);
-    EXPECT_EQ(tag.GetHeaderOffset(), 0);
+    EXPECT_EQ(vesk::detail::TagProbe::HeaderOffset(tag), 0);
     EXPECT_EQ(tag.GetValueOffset(), 0);
     EXPECT_NE(tag.GetValue(), nullptr);
 }
@@ -55,7 +56,7 @@ TEST(TagTest, ConstructedAndResetRecordsAreEmpty)
     EXPECT_EQ(tag.GetVR(), VRCode::SQ);
     EXPECT_EQ(tag.GetLength(), 3);
     EXPECT_EQ(tag.GetDeclaredLength(), 70000);
-    EXPECT_EQ(tag.GetHeaderOffset(), 132);
+    EXPECT_EQ(vesk::detail::TagProbe::HeaderOffset(tag), 132);
     EXPECT_EQ(tag.GetValueOffset(), 140);
 
     tag.Reset();

@@ -16,7 +16,6 @@
 #include "dicom/value_file.h"
 
 class CElement;
-enum class NodeKind : std::int32_t;
 
 namespace vesk::detail {
 
@@ -44,7 +43,7 @@ struct CNodeExtra {
     ItemList items;
     // Head nodes given a value of their own: the last node before the end
     // node (the head itself when the list is empty), so that appending needs
-    // no walk. Other heads keep it in their value field.
+    // no walk. Other heads keep it in their value slot.
     CElement* tail = nullptr;
     std::unique_ptr<ListIndex> index;
 };
@@ -56,12 +55,20 @@ public:
     CElementStore(const CElementStore&) = delete;
     CElementStore& operator=(const CElementStore&) = delete;
 
-    // A node that lives as long as the store; it is never destroyed on its
-    // own.
-    CElement* NewNode(NodeKind kind);
-    // The end node that closes every list of the store: an end node holds
-    // nothing, and a walk stops at it.
-    CElement* EndNode();
+    // The size and alignment of a node, whose chunks the store lays out
+    // without knowing the type (element.cpp checks that they fit): nodes
+    // follow each other kNodeBytes apart from the start of a chunk.
+    static constexpr std::size_t kNodeBytes = 40;
+    static constexpr std::size_t kNodeAlign = 8;
+    static_assert(kNodeBytes % kNodeAlign == 0 && kNodeAlign <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                  "every node of a chunk is aligned");
+
+    // Room for a node, kNodeBytes aligned to kNodeAlign, that lives as long as
+    // the store; a node there is never destroyed on its own.
+    void* NewNodeRoom();
+    // The end node that closes every list of the store, once there is one.
+    CElement* GetEndNode() const { return end_node_; }
+    void SetEndNode(CElement* node) { end_node_ = node; }
     CNodeExtra* NewExtra();
     // Puts `head` at `index` of `items`, moving the later ones up.
     void InsertItem(ItemList& items, std::size_t index, CElement* head);
@@ -95,7 +102,7 @@ private:
     CElement* end_node_ = nullptr;
     std::size_t node_chunk_size_ = 0;
     std::size_t nodes_left_ = 0;
-    CElement* next_node_ = nullptr;
+    unsigned char* next_node_ = nullptr;
 
     std::vector<std::unique_ptr<std::uint8_t[]>> byte_chunks_;
     std::uint8_t* next_byte_ = nullptr;
