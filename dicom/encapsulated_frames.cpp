@@ -139,10 +139,9 @@ CResult vesk::CEncapsulatedFrames::Read(const CElement* root)
 CResult vesk::CEncapsulatedFrames::ReadFrame(int index, std::vector<std::uint8_t>& bytes) const
 {
     if (!pixel_data_ || index < 0 || index >= GetFrameCount()) return Fail(vesk::text::kBadFrames);
+    // A cut fragment's length is only what its header says: it is refused
+    // before anything is allocated for it.
     std::size_t size = 0;
-    for (const Fragment& f : GetFragments(index)) size += f.length;
-    bytes.resize(size);
-    std::size_t at = 0;
     for (const Fragment& f : GetFragments(index)) {
         if (!f.whole) {
             CResult cut = Fail(vesk::text::kBadFragments);
@@ -151,6 +150,11 @@ CResult vesk::CEncapsulatedFrames::ReadFrame(int index, std::vector<std::uint8_t
             cut.AddMessage(detail.c_str());
             return cut;
         }
+        size += f.length;
+    }
+    bytes.resize(size);
+    std::size_t at = 0;
+    for (const Fragment& f : GetFragments(index)) {
         CResult result = pixel_data_->CopyContent(f.offset, bytes.data() + at, f.length);
         if (result.IsError()) {
             CResult failure = Fail(vesk::text::kValueChanged);

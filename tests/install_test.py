@@ -34,6 +34,8 @@ import zlib
 
 SAMPLE_FIRST_LINE = b"(0002,0000) [UL]        4 94 00 00 00 "
 CONSUMER_OUTPUT = b"256 x 256, 16 bits\n"
+# What the consumer's frame_samples prints of the sample.
+FRAME_SAMPLES_OUTPUT = b"256 x 256 x 1, 131072 bytes\n"
 DUMP_USAGE = "DICOMファイルを指定して\n".encode("cp932")
 COMMAND_TIMEOUT = 120
 WINDOW_TIMEOUT = 20
@@ -90,6 +92,9 @@ def expected_files(args, package=None):
     dev = {
         args.libdir + "/libvesk_dicom.a",
         args.libdir + "/libvesk_dicom_zlib.a",
+        args.libdir + "/libvesk_image.a",
+        args.libdir + "/libvesk_image_core.a",
+        args.libdir + "/pkgconfig/vesk-image.pc",
         cmake_dir + "veskConfig.cmake",
         cmake_dir + "veskConfigVersion.cmake",
         cmake_dir + "veskTargets.cmake",
@@ -98,7 +103,9 @@ def expected_files(args, package=None):
         "share/doc/libvesk-dev/copyright",
         "share/doc/libvesk-dev/changelog.gz",
     }
-    dev |= {"include/vesk/dicom/" + os.path.basename(h) for h in glob.glob(os.path.join(args.source, "dicom", "*.h"))}
+    for folder in ("dicom", "image"):
+        dev |= {"include/vesk/%s/" % folder + os.path.basename(h)
+                for h in glob.glob(os.path.join(args.source, folder, "*.h"))}
     files = {
         "bin/vesk_dump",
         "share/man/man1/vesk_dump.1.gz",
@@ -123,7 +130,8 @@ def expected_files(args, package=None):
 
 # Which installed file is a copy of which source file.
 def copies(args):
-    pairs = {"include/vesk/dicom/" + os.path.basename(h): h for h in glob.glob(os.path.join(args.source, "dicom", "*.h"))}
+    pairs = {"include/vesk/%s/" % folder + os.path.basename(h): h
+             for folder in ("dicom", "image") for h in glob.glob(os.path.join(args.source, folder, "*.h"))}
     if args.viewer:
         pairs.update({
             "share/vesk/vesk-fonts.conf": "platform/vesk-fonts.conf",
@@ -242,19 +250,27 @@ def build_consumer(args, prefix, scratch, where):
                        stdout=subprocess.PIPE, timeout=30)
     check(p.returncode == 1 and p.stdout == b"",
           "consumer on a missing file: status %d, output %r; expected 1 and nothing" % (p.returncode, p.stdout))
+    p = subprocess.run([os.path.join(build, "frame_samples"), args.sample], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, timeout=30)
+    check(p.returncode == 0 and p.stdout == FRAME_SAMPLES_OUTPUT,
+          "the consumer's frame_samples against %s on the sample: status %d, output %r; expected 0 and %r" % (
+              where, p.returncode, p.stdout, FRAME_SAMPLES_OUTPUT))
 
 
 def build_with_pkg_config(args, prefix, scratch, where):
     """The consumer's source built with a plain compiler call, its flags from
     the installed pkg-config file, and run on the sample."""
     env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, args.libdir, "pkgconfig"))
-    flags = run(["pkg-config", "--cflags", "--libs", "vesk-dicom"], "pkg-config against " + where, env=env)
-    program = os.path.join(scratch, "image_size_pc")
-    run(["c++", "-std=c++17", os.path.join(args.source, "tests", "consumer", "image_size.cpp"), "-o", program]
-        + flags.stdout.decode().split(), "c++ with pkg-config's flags against " + where)
-    p = subprocess.run([program, args.sample], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=30)
-    check(p.returncode == 0 and p.stdout == CONSUMER_OUTPUT,
-          "the pkg-config build against %s on the sample: status %d, output %r" % (where, p.returncode, p.stdout))
+    for source, package, output in (("image_size.cpp", "vesk-dicom", CONSUMER_OUTPUT),
+                                    ("frame_samples.cpp", "vesk-image", FRAME_SAMPLES_OUTPUT)):
+        flags = run(["pkg-config", "--cflags", "--libs", package], "pkg-config against " + where, env=env)
+        program = os.path.join(scratch, source + ".pc")
+        run(["c++", "-std=c++17", os.path.join(args.source, "tests", "consumer", source), "-o", program]
+            + flags.stdout.decode().split(), "c++ with pkg-config's flags against " + where)
+        p = subprocess.run([program, args.sample], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=30)
+        check(p.returncode == 0 and p.stdout == output,
+              "the pkg-config build of %s against %s on the sample: status %d, output %r" % (
+                  source, where, p.returncode, p.stdout))
 
 
 def check_copyright(root, package, args):
@@ -272,7 +288,7 @@ def check_copyright(root, package, args):
 def check_readme(args):
     """The README's library example is the consumer project, file for file."""
     readme = read(os.path.join(args.source, "README.md")).decode()
-    for name, fence in (("CMakeLists.txt", "cmake"), ("image_size.cpp", "cpp")):
+    for name, fence in (("CMakeLists.txt", "cmake"), ("image_size.cpp", "cpp"), ("frame_samples.cpp", "cpp")):
         text = read(os.path.join(args.source, "tests", "consumer", name)).decode()
         check("```%s\n%s```\n" % (fence, text) in readme,
               "README.md does not show tests/consumer/%s verbatim in a ```%s block" % (name, fence))

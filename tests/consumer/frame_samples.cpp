@@ -1,0 +1,17 @@
+// Prints the layout of a DICOM file's first frame as display samples:
+// "COLUMNS x ROWS x SAMPLES, BYTES bytes".
+#include <cstdio>
+#include <vector>
+#include "dicom/dicom_file.h"
+#include "image/pixel_source.h"
+
+int main(int argc, char** argv)
+{
+    CDicomFile file;
+    vesk::CPixelSource pixels;
+    if (argc != 2 || file.Load(argv[1]).IsError() || pixels.Open(file.GetRoot()).IsError()) return 1;
+    const CFrameLayout& layout = pixels.GetDisplayLayout().frame;
+    std::vector<std::uint8_t> samples(layout.SampleBytes());
+    if (pixels.ReadFrame(0, samples.data()).IsError()) return 1;
+    std::printf("%d x %d x %d, %zu bytes\n", layout.columns, layout.rows, layout.samples_per_pixel, samples.size());
+}
