@@ -6,15 +6,82 @@
 # keep spelling "<folder>/x.h" while a target sees no headers but its own
 # folder's and those of the targets it links: the repository root is never an
 # include directory.
+#
+# With WITHOUT_DETAIL the folder's own internals, its detail/ subfolder, stay
+# out of that root: the name of the source folder is then a folder of links,
+# one to each header and subfolder but detail/. The folder's targets that
+# need detail/ take it from vesk_detail_headers.
 function(vesk_folder_headers target scope)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "WITHOUT_DETAIL" "" "")
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(root ${PROJECT_BINARY_DIR}/include/${folder})
+  set(shown ${root}/${folder})
   # Made again at each configuration, so that it follows a moved source tree.
-  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  get_filename_component(parent ${shown} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
-  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  if(arg_WITHOUT_DETAIL)
+    vesk_link_all_but_detail(${CMAKE_CURRENT_SOURCE_DIR} ${shown})
+  else()
+    # A folder of links an earlier configuration WITHOUT_DETAIL left; the
+    # removal follows none of them.
+    if(IS_DIRECTORY ${shown} AND NOT IS_SYMLINK ${shown})
+      file(REMOVE_RECURSE ${shown})
+    endif()
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${shown} SYMBOLIC)
+  endif()
   # A build-tree path, never part of the exported package.
   target_include_directories(${target} ${scope} $<BUILD_INTERFACE:${root}>)
+endfunction()
+
+# Makes `links` a folder of links to the headers and subfolders of the
+# folder `source`, all but its detail/.
+function(vesk_link_all_but_detail source links)
+  # The link of the whole folder, as an earlier configuration may have left
+  # it, goes first: the links below are made in a folder of the build tree,
+  # never through that link in the source folder.
+  if(IS_SYMLINK ${links})
+    file(REMOVE ${links})
+  endif()
+  if(IS_SYMLINK ${links})
+    message(FATAL_ERROR "${links} is a link that cannot be removed")
+  endif()
+  file(MAKE_DIRECTORY ${links})
+  # Links to what an earlier configuration found go too.
+  file(GLOB old LIST_DIRECTORIES true ${links}/*)
+  foreach(link ${old})
+    if(IS_SYMLINK ${link})
+      file(REMOVE ${link})
+    endif()
+  endforeach()
+  # A header added or removed makes the build configure again.
+  file(GLOB entries LIST_DIRECTORIES false CONFIGURE_DEPENDS ${source}/*.h)
+  file(GLOB children LIST_DIRECTORIES true ${source}/*)
+  foreach(child ${children})
+    get_filename_component(name ${child} NAME)
+    if(IS_DIRECTORY ${child} AND NOT name STREQUAL "detail")
+      list(APPEND entries ${child})
+    endif()
+  endforeach()
+  foreach(entry ${entries})
+    get_filename_component(name ${entry} NAME)
+    file(CREATE_LINK ${entry} ${links}/${name} SYMBOLIC)
+  endforeach()
+endfunction()
+
+# Gives `target` privately the detail/ subfolder of `folder` (a path from the
+# repository root; the folder whose CMakeLists.txt calls it when none), spelt
+# "<folder>/detail/x.h", through a root of the build tree that holds that
+# subfolder alone. The targets that link `target` do not see it.
+function(vesk_detail_headers target)
+  if(ARGC GREATER 1)
+    set(folder ${ARGV1})
+  else()
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(root ${PROJECT_BINARY_DIR}/include-detail/${folder})
+  file(MAKE_DIRECTORY ${root}/${folder})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder}/detail ${root}/${folder}/detail SYMBOLIC)
+  target_include_directories(${target} PRIVATE ${root})
 endfunction()
 
 # Copies the window layer's fontconfig file beside the program `target` after

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/font.h"
+#include "platform/detail/font.h"
+#include "platform/detail/message_dialog.h"
+#include "platform/detail/text.h"
 #include "platform/message_box.h"
-#include "platform/message_dialog.h"
 #include "platform/resources.h"
-#include "platform/text.h"
 #include "platform/win_app.h"
 
 namespace {

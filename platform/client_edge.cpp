@@ -1,4 +1,4 @@
-#include "platform/client_edge.h"
+#include "platform/detail/client_edge.h"
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>

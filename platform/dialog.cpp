@@ -16,11 +16,11 @@
 #include <memory>
 #include <utility>
 
-#include "platform/font.h"
-#include "platform/icon.h"
-#include "platform/modal_owner.h"
+#include "platform/detail/font.h"
+#include "platform/detail/icon.h"
+#include "platform/detail/modal_owner.h"
+#include "platform/detail/text.h"
 #include "platform/resources.h"
-#include "platform/text.h"
 #include "platform/win_app.h"
 
 namespace {

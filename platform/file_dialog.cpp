@@ -8,8 +8,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "platform/modal_owner.h"
-#include "platform/text.h"
+#include "platform/detail/modal_owner.h"
+#include "platform/detail/text.h"
 #include "platform/win_app.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/font.h"
+#include "platform/detail/font.h"
 
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <climits>
 #include <filesystem>
 
-#include "platform/text.h"
+#include "platform/detail/text.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/command_ids.h"
-#include "platform/icon.h"
+#include "platform/detail/icon.h"
+#include "platform/detail/text.h"
+#include "platform/detail/window_class.h"
 #include "platform/resources.h"
 #include "platform/status_bar.h"
-#include "platform/text.h"
 #include "platform/win_app.h"
-#include "platform/window_class.h"
 
 namespace {
 

@@ -19,6 +19,7 @@ public:
     bool LoadFrame(UINT id, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
                    void* context = nullptr);
     bool PreCreateWindow(CREATESTRUCT& cs) override;
+    bool IsFrameWnd() const override { return true; }
     // Own command map, the status bar toggle, then the application.
     bool OnCmdMsg(UINT id, CCmdUI* ui) override;
 

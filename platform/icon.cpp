@@ -1,4 +1,4 @@
-#include "platform/icon.h"
+#include "platform/detail/icon.h"
 
 #include <wx/image.h>
 

@@ -1,4 +1,4 @@
-#include "platform/message_dialog.h"
+#include "platform/detail/message_dialog.h"
 
 #include <gtk/gtk.h>
 #include <wx/artprov.h>
@@ -8,9 +8,9 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "platform/modal_owner.h"
+#include "platform/detail/modal_owner.h"
+#include "platform/detail/text.h"
 #include "platform/resources.h"
-#include "platform/text.h"
 
 void ShowMessageDialog(const char* text)
 {

@@ -1,4 +1,4 @@
-#include "platform/modal_owner.h"
+#include "platform/detail/modal_owner.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>

@@ -5,9 +5,9 @@
 #include <wx/utils.h>
 
 #include "platform/command_ids.h"
+#include "platform/detail/text.h"
 #include "platform/frame_wnd.h"
 #include "platform/resources.h"
-#include "platform/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/text.h"
+#include "platform/detail/text.h"
 
 #include <wx/strconv.h>
 

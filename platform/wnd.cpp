@@ -7,10 +7,11 @@
 #include <deque>
 #include <string>
 
-#include "platform/client_edge.h"
 #include "platform/command_ids.h"
-#include "platform/text.h"
-#include "platform/window_class.h"
+#include "platform/detail/client_edge.h"
+#include "platform/detail/text.h"
+#include "platform/detail/window_class.h"
+#include "platform/frame_wnd.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ UINT VirtualKey(int toolkit_key)
 
 long ToolkitBorder(DWORD style, DWORD)
 {
-    // A client edge is the layer's own (client_edge.h), outside the window.
+    // A client edge is the layer's own (detail/client_edge.h), outside the window.
     if (style & WS_BORDER) return wxBORDER_SIMPLE;
     return wxBORDER_NONE;
 }
@@ -211,6 +212,24 @@ void CWnd::GetWindowRect(CRect* rect) const
 {
     const wxRect r = m_hWnd ? m_hWnd->GetScreenRect() : wxRect();
     *rect = CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}
+
+CWnd* CWnd::GetParent() const
+{
+    if (!m_hWnd) return nullptr;
+    // The toolkit windows in between (a client edge) are the layer's own.
+    for (wxWindow* w = m_hWnd->GetParent(); w; w = w->GetParent()) {
+        if (CWnd* parent = FromHandle(w)) return parent;
+    }
+    return nullptr;
+}
+
+CFrameWnd* CWnd::GetParentFrame() const
+{
+    for (CWnd* w = GetParent(); w; w = w->GetParent()) {
+        if (w->IsFrameWnd()) return static_cast<CFrameWnd*>(w);
+    }
+    return nullptr;
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse_ms)

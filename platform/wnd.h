@@ -27,6 +27,7 @@ const char* AfxRegisterWndClass(UINT class_style, int cursor = 0, int background
 inline constexpr int IDC_ARROW = 32512;
 
 class CWnd;
+class CFrameWnd;
 
 // Called after every paint of a window; for tests and benchmarks that wait
 // for a picture to be complete.
@@ -54,6 +55,12 @@ public:
     // The caption of a top-level window, as Shift-JIS text.
     void SetWindowText(const char* text);
     void GetWindowRect(CRect* rect) const;
+    // The window this one was created in (of a top-level window, its
+    // owner), or none.
+    CWnd* GetParent() const;
+    // The nearest frame among the windows this one is inside, or none.
+    CFrameWnd* GetParentFrame() const;
+    virtual bool IsFrameWnd() const { return false; }
     // Starts (or restarts) timer `id`; it arrives as OnTimer.
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse_ms);
 

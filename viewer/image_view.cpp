@@ -4,7 +4,6 @@
 #include <new>
 
 #include "platform/dc.h"
-#include "platform/win_app.h"
 #include "viewer/image_loading.h"
 #include "viewer/main_frame.h"
 
@@ -35,7 +34,8 @@ void CImageView::OnKeyDown(UINT key, UINT, UINT)
     if (count < 2 || next == shown) return;
     ShowFrame(next);
     Invalidate(false);
-    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetApp()->m_pMainWnd)) frame->ShowFrameInTitle();
+    // The view is the main frame's own.
+    if (auto* frame = static_cast<CMainFrame*>(GetParentFrame())) frame->ShowFrameInTitle();
 }
 
 void CImageView::OnPaint()
