@@ -8,8 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 3) return 0;
-    const CFrameLayout layout{1 + data[0] % 64, 1 + data[1] % 64, data[2] & 1 ? 3 : 1, data[2] & 2 ? 16 : 8};
+    const vesk::CFrameLayout layout{1 + data[0] % 64, 1 + data[1] % 64, data[2] & 1 ? 3 : 1, data[2] & 2 ? 16 : 8};
     std::vector<std::uint8_t> samples(layout.SampleBytes());
-    CJpegLosslessDecoder().Decode(data + 3, size - 3, layout, samples.data());
+    vesk::CJpegLosslessDecoder().Decode(data + 3, size - 3, layout, samples.data());
     return 0;
 }

@@ -8,8 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 4) return 0;
-    const CFrameLayout layout{1 + data[0] % 64, 1 + data[1] % 64, 1 + data[2] % 4, 8 << (data[3] % 3)};
+    const vesk::CFrameLayout layout{1 + data[0] % 64, 1 + data[1] % 64, 1 + data[2] % 4, 8 << (data[3] % 3)};
     std::vector<std::uint8_t> samples(layout.SampleBytes());
-    CRleDecoder().Decode(data + 4, size - 4, layout, samples.data());
+    vesk::CRleDecoder().Decode(data + 4, size - 4, layout, samples.data());
     return 0;
 }

@@ -11,7 +11,7 @@ namespace vesk {
 DisplayWindow FileWindow(const CPixelSource& pixels)
 {
     const ImageDescription& d = pixels.GetDescription();
-    return {TruncateToInt32(d.window_center.value_or(128.0)), TruncateToInt32(d.window_width.value_or(256.0)),
+    return {vesk::TruncateToInt32(d.window_center.value_or(128.0)), vesk::TruncateToInt32(d.window_width.value_or(256.0)),
             pixels.GetDisplayLayout().inverted};
 }
 
@@ -19,7 +19,7 @@ DisplayWindow PanelWindow(const CPixelSource& pixels)
 {
     DisplayWindow window = FileWindow(pixels);
     const DisplayLayout& layout = pixels.GetDisplayLayout();
-    const SliderRange range = ComputeSliderRange(layout.bits_stored, layout.is_signed);
+    const vesk::SliderRange range = vesk::ComputeSliderRange(layout.bits_stored, layout.is_signed);
     window.center = std::clamp(window.center, range.minimum, std::max(range.minimum, range.maximum));
     window.width = std::clamp(window.width, 0, std::abs(range.maximum - range.minimum));
     return window;

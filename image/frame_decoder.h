@@ -9,6 +9,8 @@
 #include "dicom/result.h"
 #include "image/messages.h"
 
+namespace vesk {
+
 struct CFrameLayout {
     int columns = 0;
     int rows = 0;
@@ -40,3 +42,5 @@ public:
     virtual CResult Decode(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout,
                            std::uint8_t* samples) const = 0;
 };
+
+}  // namespace vesk

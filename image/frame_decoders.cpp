@@ -8,20 +8,20 @@
 
 using vesk::Compression;
 
-bool IsLossyJpegSyntax(const vesk::TransferSyntax* syntax)
+bool vesk::IsLossyJpegSyntax(const vesk::TransferSyntax* syntax)
 {
     return syntax &&
            (syntax->compression == Compression::JpegBaseline || syntax->compression == Compression::JpegExtended);
 }
 
-const CFrameDecoder* FrameDecoderFor(const vesk::TransferSyntax* syntax, bool stored_rgb)
+const vesk::CFrameDecoder* vesk::FrameDecoderFor(const vesk::TransferSyntax* syntax, bool stored_rgb)
 {
-    static const CRleDecoder rle;
-    static const CJpegDecoder jpeg_ycbcr(false);
-    static const CJpegDecoder jpeg_rgb(true);
-    static const CJpegLosslessDecoder jpeg_lossless;
-    static const CJpegLsDecoder jpeg_ls;
-    static const CJpeg2000Decoder jpeg2000;
+    static const vesk::CRleDecoder rle;
+    static const vesk::CJpegDecoder jpeg_ycbcr(false);
+    static const vesk::CJpegDecoder jpeg_rgb(true);
+    static const vesk::CJpegLosslessDecoder jpeg_lossless;
+    static const vesk::CJpegLsDecoder jpeg_ls;
+    static const vesk::CJpeg2000Decoder jpeg2000;
     if (!syntax) return nullptr;
     switch (syntax->compression) {
     case Compression::Rle: return &rle;

@@ -4,6 +4,8 @@
 #include "dicom/transfer_syntax.h"
 #include "image/frame_decoder.h"
 
+namespace vesk {
+
 // The transfer syntaxes whose frames are JPEG baseline or extended.
 bool IsLossyJpegSyntax(const vesk::TransferSyntax* syntax);
 
@@ -11,3 +13,5 @@ bool IsLossyJpegSyntax(const vesk::TransferSyntax* syntax);
 // not decoded (and for none). `stored_rgb`: the file says its colour samples
 // are RGB, which matters to JPEG, whose colour frames are otherwise YCbCr.
 const CFrameDecoder* FrameDecoderFor(const vesk::TransferSyntax* syntax, bool stored_rgb);
+
+}  // namespace vesk

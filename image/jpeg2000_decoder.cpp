@@ -70,15 +70,15 @@ bool IsJp2(const std::uint8_t* data, std::size_t size)
 
 }  // namespace
 
-CResult CJpeg2000Decoder::Decode(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout,
+CResult vesk::CJpeg2000Decoder::Decode(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout,
                                  std::uint8_t* samples) const
 {
     if (size < 2 || (layout.bits_allocated != 8 && layout.bits_allocated != 16) ||
         (layout.samples_per_pixel != 1 && layout.samples_per_pixel != 3))
-        return UndecodableFrame();
+        return vesk::UndecodableFrame();
     const std::unique_ptr<opj_codec_t, CodecDeleter> codec(
         opj_create_decompress(IsJp2(data, size) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
-    if (!codec) return UndecodableFrame();
+    if (!codec) return vesk::UndecodableFrame();
     opj_set_info_handler(codec.get(), Quiet, nullptr);
     opj_set_warning_handler(codec.get(), Quiet, nullptr);
     opj_set_error_handler(codec.get(), Quiet, nullptr);
@@ -87,7 +87,7 @@ CResult CJpeg2000Decoder::Decode(const std::uint8_t* data, std::size_t size, con
     // Strict: a codestream cut short fails instead of giving a blurred or
     // partly empty picture.
     if (!opj_setup_decoder(codec.get(), &parameters) || !opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE))
-        return UndecodableFrame();
+        return vesk::UndecodableFrame();
     // Code blocks are decoded on every core, which pays for starting the
     // threads from 256 x 256 pixels on.
     if (static_cast<std::int64_t>(layout.columns) * layout.rows >= 256 * 256)
@@ -95,7 +95,7 @@ CResult CJpeg2000Decoder::Decode(const std::uint8_t* data, std::size_t size, con
 
     MemoryInput input{data, size};
     const std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(64 * 1024, OPJ_TRUE));
-    if (!stream) return UndecodableFrame();
+    if (!stream) return vesk::UndecodableFrame();
     opj_stream_set_user_data(stream.get(), &input, nullptr);
     opj_stream_set_user_data_length(stream.get(), size);
     opj_stream_set_read_function(stream.get(), Read);
@@ -105,7 +105,7 @@ CResult CJpeg2000Decoder::Decode(const std::uint8_t* data, std::size_t size, con
     opj_image_t* header = nullptr;
     if (!opj_read_header(stream.get(), codec.get(), &header)) {
         opj_image_destroy(header);
-        return UndecodableFrame();
+        return vesk::UndecodableFrame();
     }
     const std::unique_ptr<opj_image_t, ImageDeleter> image(header);
     // The header must describe this frame before anything is decoded, so a
@@ -114,22 +114,22 @@ CResult CJpeg2000Decoder::Decode(const std::uint8_t* data, std::size_t size, con
     const std::uint32_t rows = static_cast<std::uint32_t>(layout.rows);
     if (image->x1 <= image->x0 || image->y1 <= image->y0 || image->x1 - image->x0 != columns ||
         image->y1 - image->y0 != rows || image->numcomps != static_cast<std::uint32_t>(layout.samples_per_pixel))
-        return UndecodableFrame();
+        return vesk::UndecodableFrame();
     for (std::uint32_t c = 0; c < image->numcomps; ++c) {
         const opj_image_comp_t& comp = image->comps[c];
         if (comp.dx != 1 || comp.dy != 1 || comp.prec < 1 ||
             comp.prec > static_cast<std::uint32_t>(layout.bits_allocated))
-            return UndecodableFrame();
+            return vesk::UndecodableFrame();
     }
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
-        return UndecodableFrame();
+        return vesk::UndecodableFrame();
 
     const std::size_t pixels = static_cast<std::size_t>(columns) * rows;
     const std::size_t count = static_cast<std::size_t>(layout.samples_per_pixel);
     const bool wide = layout.bits_allocated == 16;
     for (std::size_t c = 0; c < count; ++c) {
         const opj_image_comp_t& comp = image->comps[c];
-        if (!comp.data || comp.w != columns || comp.h != rows) return UndecodableFrame();
+        if (!comp.data || comp.w != columns || comp.h != rows) return vesk::UndecodableFrame();
         // Signed samples are written as two's complement at the stored width.
         const OPJ_INT32* from = comp.data;
         if (wide) {

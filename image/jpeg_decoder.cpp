@@ -24,7 +24,7 @@ void NoMessage(j_common_ptr)
 }
 
 // Decodes into `samples`; false for data that does not give the frame.
-bool DecodeFrame(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout, bool stored_rgb,
+bool DecodeFrame(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout, bool stored_rgb,
                  std::uint8_t* samples)
 {
     jpeg_decompress_struct info;
@@ -68,11 +68,11 @@ bool DecodeFrame(const std::uint8_t* data, std::size_t size, const CFrameLayout&
 
 }  // namespace
 
-CResult CJpegDecoder::Decode(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout,
+CResult vesk::CJpegDecoder::Decode(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout,
                              std::uint8_t* samples) const
 {
     if (layout.bits_allocated != 8 || (layout.samples_per_pixel != 1 && layout.samples_per_pixel != 3) ||
         !DecodeFrame(data, size, layout, stored_rgb_, samples))
-        return UndecodableFrame();
+        return vesk::UndecodableFrame();
     return CResult();
 }

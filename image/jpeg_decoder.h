@@ -5,6 +5,8 @@
 
 #include "image/frame_decoder.h"
 
+namespace vesk {
+
 class CJpegDecoder : public CFrameDecoder {
 public:
     // `stored_rgb`: the file says its colour frames are RGB, not YCbCr.
@@ -17,3 +19,5 @@ public:
 private:
     bool stored_rgb_;
 };
+
+}  // namespace vesk

@@ -308,7 +308,7 @@ bool DecodeFirstLine(BitReader& reader, const Scan& scan, std::uint16_t* line, s
 
 // A decoded line's samples to their places in the frame: shifted back by the
 // point transform, kept to the precision.
-void StoreLine(const std::uint16_t* line, const Scan& scan, int precision, const CFrameLayout& layout, std::size_t y,
+void StoreLine(const std::uint16_t* line, const Scan& scan, int precision, const vesk::CFrameLayout& layout, std::size_t y,
                std::uint8_t* samples)
 {
     const unsigned mask = (1u << precision) - 1;
@@ -328,7 +328,7 @@ void StoreLine(const std::uint16_t* line, const Scan& scan, int precision, const
 
 // The entropy-coded data of a scan from `pos`, left at the marker after it.
 bool DecodeScan(const std::uint8_t* data, std::size_t size, std::size_t& pos, const Scan& scan, int precision,
-                std::size_t restart_interval, const CFrameLayout& layout, std::uint8_t* samples)
+                std::size_t restart_interval, const vesk::CFrameLayout& layout, std::uint8_t* samples)
 {
     const std::size_t width = static_cast<std::size_t>(layout.columns);
     const std::size_t rows = static_cast<std::size_t>(layout.rows);
@@ -355,7 +355,7 @@ bool DecodeScan(const std::uint8_t* data, std::size_t size, std::size_t& pos, co
     return true;
 }
 
-bool ReadFrame(const std::uint8_t* segment, std::size_t bytes, const CFrameLayout& layout, Frame& frame)
+bool ReadFrame(const std::uint8_t* segment, std::size_t bytes, const vesk::CFrameLayout& layout, Frame& frame)
 {
     if (bytes < 6) return false;
     const int precision = segment[0];
@@ -428,13 +428,13 @@ bool IsPassedOver(std::uint8_t marker)
 
 }  // namespace
 
-CResult CJpegLosslessDecoder::Decode(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout,
+CResult vesk::CJpegLosslessDecoder::Decode(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout,
                                      std::uint8_t* samples) const
 {
     if ((layout.bits_allocated != 8 && layout.bits_allocated != 16) ||
         (layout.samples_per_pixel != 1 && layout.samples_per_pixel != 3) || layout.columns < 1 || layout.rows < 1 ||
         size < 2 || data[0] != 0xFF || data[1] != kSoi)
-        return UndecodableFrame();
+        return vesk::UndecodableFrame();
     Frame frame;
     std::array<HuffmanTable, 4> tables;
     std::size_t restart_interval = 0;
@@ -442,33 +442,33 @@ CResult CJpegLosslessDecoder::Decode(const std::uint8_t* data, std::size_t size,
     // Segment after segment, until the last component is decoded: what
     // follows then, the end-of-image marker or not, does not matter.
     for (;;) {
-        if (pos >= size || data[pos] != 0xFF) return UndecodableFrame();
+        if (pos >= size || data[pos] != 0xFF) return vesk::UndecodableFrame();
         while (pos < size && data[pos] == 0xFF) ++pos;  // fill bytes
-        if (size - pos < 3) return UndecodableFrame();
+        if (size - pos < 3) return vesk::UndecodableFrame();
         const std::uint8_t marker = data[pos];
         const std::size_t length = ReadU16(data + pos + 1);
-        if (length < 2 || length > size - pos - 1) return UndecodableFrame();
+        if (length < 2 || length > size - pos - 1) return vesk::UndecodableFrame();
         const std::uint8_t* segment = data + pos + 3;
         const std::size_t bytes = length - 2;
         pos += 1 + length;
         if (marker == kSof3) {
-            if (frame.components > 0 || !ReadFrame(segment, bytes, layout, frame)) return UndecodableFrame();
+            if (frame.components > 0 || !ReadFrame(segment, bytes, layout, frame)) return vesk::UndecodableFrame();
         } else if (marker == kDht) {
-            if (!ReadTables(segment, bytes, tables)) return UndecodableFrame();
+            if (!ReadTables(segment, bytes, tables)) return vesk::UndecodableFrame();
         } else if (marker == kDri) {
-            if (bytes != 2) return UndecodableFrame();
+            if (bytes != 2) return vesk::UndecodableFrame();
             restart_interval = ReadU16(segment);
         } else if (marker == kSos) {
             Scan scan;
             if (!ReadScan(segment, bytes, tables, frame, scan) ||
                 !DecodeScan(data, size, pos, scan, frame.precision, restart_interval, layout, samples))
-                return UndecodableFrame();
+                return vesk::UndecodableFrame();
             if (frame.Complete()) return CResult();
             pos = FindMarker(data, size, pos);
         } else if (!IsPassedOver(marker)) {
             // Other frame kinds, markers out of place, and the end of the
             // image before all components.
-            return UndecodableFrame();
+            return vesk::UndecodableFrame();
         }
     }
 }

@@ -4,8 +4,12 @@
 
 #include "image/frame_decoder.h"
 
+namespace vesk {
+
 class CJpegLsDecoder : public CFrameDecoder {
 public:
     CResult Decode(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout,
                    std::uint8_t* samples) const override;
 };
+
+}  // namespace vesk

@@ -79,13 +79,13 @@ CResult CPixelSource::Open(const CElement* root)
     d.window_width = Decimal(root, kWindowWidth);
 
     // Undefined length: encapsulated (compressed) fragments, not pixels.
-    // The compressions FrameDecoderFor knows are decoded; others are refused,
+    // The compressions vesk::FrameDecoderFor knows are decoded; others are refused,
     // 12-bit JPEG with its own text.
     const bool encapsulated = pixel_data->GetLength() == -1;
     if (encapsulated) {
-        decoder_ = FrameDecoderFor(d.syntax, StartsWith(d.photometric, "RGB"));
+        decoder_ = vesk::FrameDecoderFor(d.syntax, StartsWith(d.photometric, "RGB"));
         if (!decoder_) return Fail(text::kCompressedPixels);
-        if (IsLossyJpegSyntax(d.syntax) && d.bits_allocated != 8) return Fail(text::kTwelveBitJpeg);
+        if (vesk::IsLossyJpegSyntax(d.syntax) && d.bits_allocated != 8) return Fail(text::kTwelveBitJpeg);
     }
 
     const bool colour8 = d.samples_per_pixel == 3 && d.bits_allocated == 8;
@@ -98,7 +98,7 @@ CResult CPixelSource::Open(const CElement* root)
     swap_words_ = !encapsulated && d.bits_allocated == 16 && pixel_data->GetVR() == VRCode::OW &&
                   pixel_data->GetByteOrder() == ByteOrder::Big;
 
-    display_.frame = CFrameLayout{d.columns, d.rows, d.samples_per_pixel, d.bits_allocated};
+    display_.frame = vesk::CFrameLayout{d.columns, d.rows, d.samples_per_pixel, d.bits_allocated};
     display_.bits_stored = d.bits_stored;
     display_.is_signed = d.is_signed;
     display_.inverted = d.photometric.find("MONOCHROME1") != std::string::npos;
@@ -109,7 +109,7 @@ CResult CPixelSource::Open(const CElement* root)
     }
     if (palette_colour_) display_.frame.samples_per_pixel = 3;
 
-    const CFrameLayout& shown = display_.frame;
+    const vesk::CFrameLayout& shown = display_.frame;
     const std::int64_t pixel_bytes =
         CDIBitsConverter::PixelBytes(shown.columns, shown.rows, shown.bits_allocated, shown.samples_per_pixel);
     if (pixel_bytes > kIntMax || CDIBitsConverter::DIBSize(shown.columns, shown.rows) > kIntMax)
@@ -160,7 +160,7 @@ void CPixelSource::ToDisplay(std::uint8_t* stored, std::uint8_t* out) const
     } else if (stored != out) {
         std::memcpy(out, stored, display_.frame.SampleBytes());
     }
-    if (ybr_full_) YbrFullToRgb(out, pixels);
+    if (ybr_full_) vesk::YbrFullToRgb(out, pixels);
 }
 
 CResult CPixelSource::ReadFrame(int index, std::uint8_t* samples) const
@@ -172,7 +172,7 @@ CResult CPixelSource::ReadFrame(int index, std::uint8_t* samples) const
     const bool in_place = !ybr_422_ && !by_plane_ && !palette_colour_ && !one_bit_;
     std::vector<std::uint8_t> buffer;
     if (decoder_) {
-        const CFrameLayout layout{d.columns, d.rows, d.samples_per_pixel, d.bits_allocated};
+        const vesk::CFrameLayout layout{d.columns, d.rows, d.samples_per_pixel, d.bits_allocated};
         std::vector<std::uint8_t> bytes;
         CResult result = fragments_.ReadFrame(index, bytes);
         if (!in_place) buffer.resize(layout.SampleBytes());

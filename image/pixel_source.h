@@ -42,7 +42,7 @@ struct ImageDescription {
 
 // The samples of a frame as ReadFrame gives them.
 struct DisplayLayout {
-    CFrameLayout frame;
+    vesk::CFrameLayout frame;
     int bits_stored = 0;
     bool is_signed = false;
     // MONOCHROME1: the display inverts the grey scale.
@@ -78,7 +78,7 @@ private:
     ImageDescription description_;
     DisplayLayout display_;
     const CElement* pixel_data_ = nullptr;
-    const CFrameDecoder* decoder_ = nullptr;  // none for plain pixel data
+    const vesk::CFrameDecoder* decoder_ = nullptr;  // none for plain pixel data
     CEncapsulatedFrames fragments_;
     CPalette palette_;
     int frame_count_ = 0;

@@ -42,7 +42,7 @@ bool Unpack(const std::uint8_t* data, std::size_t begin, std::size_t end, std::s
 
 }  // namespace
 
-CResult CRleDecoder::Decode(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout,
+CResult vesk::CRleDecoder::Decode(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout,
                             std::uint8_t* samples) const
 {
     const std::size_t bytes_per_sample = static_cast<std::size_t>(layout.bits_allocated / 8);
@@ -50,19 +50,19 @@ CResult CRleDecoder::Decode(const std::uint8_t* data, std::size_t size, const CF
     const std::size_t segments = bytes_per_sample * samples_per_pixel;
     if (size < kHeaderBytes || layout.bits_allocated % 8 != 0 || segments == 0 || segments > kMaxSegments ||
         vesk::ReadU32(data) != segments)
-        return UndecodableFrame();
+        return vesk::UndecodableFrame();
     const std::size_t pixels = static_cast<std::size_t>(layout.columns) * static_cast<std::size_t>(layout.rows);
     const std::size_t stride = segments;
     for (std::size_t s = 0; s < segments; ++s) {
         const std::size_t begin = vesk::ReadU32(data + 4 + 4 * s);
         const std::size_t end = s + 1 < segments ? vesk::ReadU32(data + 8 + 4 * s) : size;
-        if (begin < kHeaderBytes || begin > end || end > size) return UndecodableFrame();
+        if (begin < kHeaderBytes || begin > end || end > size) return vesk::UndecodableFrame();
         // Segment s holds byte s % bytes_per_sample of sample s / bytes_per_sample,
         // counted from the most significant; samples are stored little endian.
         const std::size_t sample = s / bytes_per_sample;
         const std::size_t byte = bytes_per_sample - 1 - s % bytes_per_sample;
         if (!Unpack(data, begin, end, pixels, stride, samples + sample * bytes_per_sample + byte))
-            return UndecodableFrame();
+            return vesk::UndecodableFrame();
     }
     return CResult();
 }

@@ -5,8 +5,12 @@
 
 #include "image/frame_decoder.h"
 
+namespace vesk {
+
 class CRleDecoder : public CFrameDecoder {
 public:
     CResult Decode(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout,
                    std::uint8_t* samples) const override;
 };
+
+}  // namespace vesk

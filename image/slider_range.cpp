@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-SliderRange ComputeSliderRange(int bits_stored, bool is_signed)
+vesk::SliderRange vesk::ComputeSliderRange(int bits_stored, bool is_signed)
 {
     const int p = 1 << std::clamp(bits_stored, 1, 16);
     if (is_signed) return {-(p / 2), p / 2 - 1};

@@ -1,6 +1,8 @@
 // The range of the window panel's centre slider for an image.
 #pragma once
 
+namespace vesk {
+
 struct SliderRange {
     int minimum;
     int maximum;
@@ -10,3 +12,5 @@ struct SliderRange {
 // stored outside 1..16, which no supported image has, are taken as the
 // nearest of the two.
 SliderRange ComputeSliderRange(int bits_stored, bool is_signed);
+
+}  // namespace vesk

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-std::int32_t TruncateToInt32(double value)
+std::int32_t vesk::TruncateToInt32(double value)
 {
     if (std::isnan(value)) return 0;
     if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();

@@ -29,7 +29,7 @@ struct Shares {
 
 }  // namespace
 
-void YbrFullToRgb(std::uint8_t* samples, std::size_t pixels)
+void vesk::YbrFullToRgb(std::uint8_t* samples, std::size_t pixels)
 {
     static const Shares shares;
     for (std::size_t i = 0; i < pixels; ++i, samples += 3) {

@@ -6,5 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vesk {
+
 // Rewrites `pixels` pixels of three 8-bit samples in place.
 void YbrFullToRgb(std::uint8_t* samples, std::size_t pixels);
+
+}  // namespace vesk

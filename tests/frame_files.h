@@ -22,7 +22,7 @@ inline bool HaveTool(const std::string& tool)
 }
 
 struct FirstFrame {
-    CFrameLayout layout;
+    vesk::CFrameLayout layout;
     int bits_stored = 0;
     // The samples of plain pixel data, the compressed bytes of encapsulated.
     std::vector<std::uint8_t> samples;
@@ -41,7 +41,7 @@ inline bool ReadFirstFrame(const std::string& path, FirstFrame& frame)
 {
     CDicomFile file;
     if (file.Load(path.c_str()).IsError()) return false;
-    frame.layout = CFrameLayout{ImageWord(file, 0x0011), ImageWord(file, 0x0010), ImageWord(file, 0x0002),
+    frame.layout = vesk::CFrameLayout{ImageWord(file, 0x0011), ImageWord(file, 0x0010), ImageWord(file, 0x0002),
                                 ImageWord(file, 0x0100)};
     frame.bits_stored = ImageWord(file, 0x0101);
     const CElement* pixels = file.GetRoot()->SearchElement(0x7FE0, 0x0010);

@@ -27,13 +27,13 @@ using vesk::test::kPydicomFiles;
 using vesk::test::ReadFirstFrame;
 
 struct Decoded {
-    CFrameLayout layout;
+    vesk::CFrameLayout layout;
     std::vector<std::uint8_t> frame;  // the compressed frame
     CResult result;
     Bytes samples;
 };
 
-Decoded DecodeFirstFrame(const std::string& path, const CFrameDecoder& decoder)
+Decoded DecodeFirstFrame(const std::string& path, const vesk::CFrameDecoder& decoder)
 {
     vesk::test::FirstFrame first;
     EXPECT_TRUE(ReadFirstFrame(path, first));
@@ -52,11 +52,11 @@ Decoded DecodeFirstFrame(const std::string& path, const CFrameDecoder& decoder)
 TEST(CompressedFrames, PydicomFilesAsGdcmDecompressesThem)
 {
     if (!vesk::test::HaveTool("gdcmconv")) GTEST_SKIP() << "gdcmconv (libgdcm-tools) is not installed";
-    const CJpegDecoder jpeg_ycbcr(false), jpeg_rgb(true);
-    const CJpeg2000Decoder jpeg2000;
+    const vesk::CJpegDecoder jpeg_ycbcr(false), jpeg_rgb(true);
+    const vesk::CJpeg2000Decoder jpeg2000;
     const struct {
         const char* name;
-        const CFrameDecoder& decoder;
+        const vesk::CFrameDecoder& decoder;
         bool reference_ycbcr;  // gdcm's samples are YCbCr, ours RGB
     } cases[] = {{"SC_rgb_jpeg_dcmtk.dcm", jpeg_ycbcr, true},
                  {"SC_rgb_small_odd_jpeg.dcm", jpeg_ycbcr, true},
@@ -81,7 +81,7 @@ TEST(CompressedFrames, PydicomFilesAsGdcmDecompressesThem)
         ASSERT_TRUE(ReadFirstFrame(raw, reference));
         Bytes& expected = reference.samples;
         ASSERT_EQ(expected.size(), d.samples.size());
-        if (c.reference_ycbcr) YbrFullToRgb(expected.data(), expected.size() / 3);
+        if (c.reference_ycbcr) vesk::YbrFullToRgb(expected.data(), expected.size() / 3);
         EXPECT_EQ(d.samples, expected);
     }
 }
@@ -92,20 +92,20 @@ TEST(JpegDecoder, DamagedFramesAreRefused)
     const std::string path = std::string(kPydicomFiles) + "SC_rgb_jpeg_dcmtk.dcm";
     CDicomFile probe;
     if (probe.Load(path.c_str()).IsError()) GTEST_SKIP() << "python3-pydicom's test files are not installed";
-    const Decoded good = DecodeFirstFrame(path, CJpegDecoder());
+    const Decoded good = DecodeFirstFrame(path, vesk::CJpegDecoder());
     ASSERT_TRUE(good.result.IsSuccess());
     Bytes samples(good.layout.SampleBytes());
     // Every cut before the end-of-image marker.
     for (std::size_t cut = 0; cut + 2 < good.frame.size(); ++cut) {
-        const CResult r = CJpegDecoder().Decode(good.frame.data(), cut, good.layout, samples.data());
+        const CResult r = vesk::CJpegDecoder().Decode(good.frame.data(), cut, good.layout, samples.data());
         ASSERT_EQ(r.GetFirstMessage(), vesk::text::kUndecodableFrame) << "cut at " << cut;
     }
-    CFrameLayout other = good.layout;
+    vesk::CFrameLayout other = good.layout;
     other.columns += 1;
-    EXPECT_EQ(CJpegDecoder().Decode(good.frame.data(), good.frame.size(), other, samples.data()).GetFirstMessage(),
+    EXPECT_EQ(vesk::CJpegDecoder().Decode(good.frame.data(), good.frame.size(), other, samples.data()).GetFirstMessage(),
               vesk::text::kUndecodableFrame);
     Bytes garbage(good.frame.size(), 0x5A);
-    EXPECT_EQ(CJpegDecoder().Decode(garbage.data(), garbage.size(), good.layout, samples.data()).GetFirstMessage(),
+    EXPECT_EQ(vesk::CJpegDecoder().Decode(garbage.data(), garbage.size(), good.layout, samples.data()).GetFirstMessage(),
               vesk::text::kUndecodableFrame);
 }
 
@@ -116,11 +116,11 @@ TEST(CompressedFrames, LosslessFramesEqualTheirTwin)
     vesk::test::FirstFrame twin;
     if (!ReadFirstFrame(std::string(kPydicomFiles) + "MR_small.dcm", twin))
         GTEST_SKIP() << "python3-pydicom's test files are not installed";
-    const CJpegLsDecoder jpeg_ls;
-    const CJpeg2000Decoder jpeg2000;
+    const vesk::CJpegLsDecoder jpeg_ls;
+    const vesk::CJpeg2000Decoder jpeg2000;
     const struct {
         const char* name;
-        const CFrameDecoder& decoder;
+        const vesk::CFrameDecoder& decoder;
     } cases[] = {{"MR_small_jpeg_ls_lossless.dcm", jpeg_ls}, {"MR_small_jp2klossless.dcm", jpeg2000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,11 +135,11 @@ TEST(CompressedFrames, LosslessFramesEqualTheirTwin)
                       vesk::text::kUndecodableFrame)
                 << "cut at " << cut;
         }
-        const CFrameLayout l = d.layout;
-        for (const CFrameLayout& other :
-             {CFrameLayout{l.columns, l.rows - 1, 1, l.bits_allocated},
-              CFrameLayout{l.columns + 1, l.rows, 1, l.bits_allocated},
-              CFrameLayout{l.columns, l.rows, 3, l.bits_allocated}, CFrameLayout{l.columns, l.rows, 1, 8}}) {
+        const vesk::CFrameLayout l = d.layout;
+        for (const vesk::CFrameLayout& other :
+             {vesk::CFrameLayout{l.columns, l.rows - 1, 1, l.bits_allocated},
+              vesk::CFrameLayout{l.columns + 1, l.rows, 1, l.bits_allocated},
+              vesk::CFrameLayout{l.columns, l.rows, 3, l.bits_allocated}, vesk::CFrameLayout{l.columns, l.rows, 1, 8}}) {
             EXPECT_EQ(c.decoder.Decode(d.frame.data(), d.frame.size(), other, samples.data()).GetFirstMessage(),
                       vesk::text::kUndecodableFrame);
         }

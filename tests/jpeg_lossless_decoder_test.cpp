@@ -54,7 +54,7 @@ std::string Uid(std::string uid)
 // encapsulated as JPEG lossless.
 void WriteImageFile(const std::string& path, const Image& image, const Bytes* frame = nullptr)
 {
-    const CFrameLayout& l = image.layout;
+    const vesk::CFrameLayout& l = image.layout;
     const std::string sop_class = Uid("1.2.840.10008.5.1.4.1.1.7");
     vesk::DicomWriter w;
     w.Preamble()
@@ -84,7 +84,7 @@ void WriteImageFile(const std::string& path, const Image& image, const Bytes* fr
 
 // Ramps with noise and, to reach the large differences, a random sample in
 // eleven and every seventh line alternating between 0 and half the range.
-Image Generate(const CFrameLayout& layout, int precision)
+Image Generate(const vesk::CFrameLayout& layout, int precision)
 {
     Image image{{layout, precision, Bytes(layout.SampleBytes())}};
     const unsigned mask = (1u << precision) - 1;
@@ -127,17 +127,17 @@ Bytes WithoutLowBits(const Image& image, int point_transform)
     return out;
 }
 
-Bytes Decode(const Bytes& frame, const CFrameLayout& layout, CResult* result)
+Bytes Decode(const Bytes& frame, const vesk::CFrameLayout& layout, CResult* result)
 {
     Bytes samples(layout.SampleBytes(), 0xEE);
-    *result = CJpegLosslessDecoder().Decode(frame.data(), frame.size(), layout, samples.data());
+    *result = vesk::CJpegLosslessDecoder().Decode(frame.data(), frame.size(), layout, samples.data());
     return samples;
 }
 
 // A source: a pydicom file, or an image generated in that layout and precision.
 struct Source {
     const char* file;
-    CFrameLayout layout;
+    vesk::CFrameLayout layout;
     int precision;
 };
 
@@ -215,7 +215,7 @@ public:
     Bytes Write(const Image& image, int precision, int predictor, int point_transform, int restart_interval,
                 bool interleaved)
     {
-        const CFrameLayout& l = image.layout;
+        const vesk::CFrameLayout& l = image.layout;
         const int n = l.samples_per_pixel;
         out_ = {0xFF, 0xD8};
         Bytes frame{static_cast<std::uint8_t>(precision), High(l.rows), Low(l.rows), High(l.columns), Low(l.columns),
@@ -393,7 +393,7 @@ TEST(JpegLosslessDecoder, GdcmFileAsGdcmDecompressesIt)
 TEST(JpegLosslessDecoder, DamagedFramesAreRefused)
 {
     const Image source = Generate(kPrecision12.layout, kPrecision12.precision);
-    const CFrameLayout& layout = source.layout;
+    const vesk::CFrameLayout& layout = source.layout;
     const Bytes good = FrameWriter().Write(source, kPrecision12.precision, 6, 0, 2 * layout.columns, true);
     auto find = [&good](std::uint8_t marker) {
         for (std::size_t i = 0; i + 1 < good.size(); ++i)
@@ -439,11 +439,11 @@ TEST(JpegLosslessDecoder, DamagedFramesAreRefused)
         Decode(frame, layout, &result);
         EXPECT_EQ(result.GetFirstMessage(), vesk::text::kUndecodableFrame);
     }
-    for (const CFrameLayout& other :
-         {CFrameLayout{layout.columns + 1, layout.rows, 1, 16}, CFrameLayout{layout.columns, layout.rows - 1, 1, 16},
-          CFrameLayout{layout.columns, layout.rows, 3, 16},
-          CFrameLayout{layout.columns, layout.rows, 1, 8},  // 12 bits in 8
-          CFrameLayout{layout.columns, layout.rows, 1, 32}}) {
+    for (const vesk::CFrameLayout& other :
+         {vesk::CFrameLayout{layout.columns + 1, layout.rows, 1, 16}, vesk::CFrameLayout{layout.columns, layout.rows - 1, 1, 16},
+          vesk::CFrameLayout{layout.columns, layout.rows, 3, 16},
+          vesk::CFrameLayout{layout.columns, layout.rows, 1, 8},  // 12 bits in 8
+          vesk::CFrameLayout{layout.columns, layout.rows, 1, 32}}) {
         SCOPED_TRACE(other.columns * 1000 + other.rows * 10 + other.samples_per_pixel);
         Decode(good, other, &result);
         EXPECT_EQ(result.GetFirstMessage(), vesk::text::kUndecodableFrame);

@@ -50,7 +50,7 @@ Bytes PackBits(const Bytes& in)
 
 // An RLE frame of little-endian samples: one segment per byte of each sample,
 // the most significant first.
-Bytes Encode(const Bytes& samples, const CFrameLayout& layout)
+Bytes Encode(const Bytes& samples, const vesk::CFrameLayout& layout)
 {
     const std::size_t width = static_cast<std::size_t>(layout.bits_allocated / 8);
     const std::size_t per_pixel = static_cast<std::size_t>(layout.samples_per_pixel);
@@ -70,15 +70,15 @@ Bytes Encode(const Bytes& samples, const CFrameLayout& layout)
     return frame;
 }
 
-Bytes Decode(const Bytes& frame, const CFrameLayout& layout, CResult* result)
+Bytes Decode(const Bytes& frame, const vesk::CFrameLayout& layout, CResult* result)
 {
     Bytes samples(layout.SampleBytes(), 0xEE);
-    *result = CRleDecoder().Decode(frame.data(), frame.size(), layout, samples.data());
+    *result = vesk::CRleDecoder().Decode(frame.data(), frame.size(), layout, samples.data());
     return samples;
 }
 
 struct LayoutCase : vesk::test::NamedCase {
-    CFrameLayout layout;
+    vesk::CFrameLayout layout;
 };
 
 class RleLayouts : public testing::TestWithParam<LayoutCase> {};
@@ -86,7 +86,7 @@ class RleLayouts : public testing::TestWithParam<LayoutCase> {};
 // Noise with runs in it, through every segment layout, comes back exact.
 TEST_P(RleLayouts, EncodedFramesDecodeExactly)
 {
-    const CFrameLayout& layout = GetParam().layout;
+    const vesk::CFrameLayout& layout = GetParam().layout;
     Bytes samples(layout.SampleBytes());
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<std::uint8_t>((i / 7) % 5 == 0 ? 0x33 : (i * 2654435761u) >> 13);
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Rle, RleLayouts,
 // A frame of the wrong shape is refused with one message, never read past.
 TEST(RleDecoder, MalformedFramesAreRefused)
 {
-    const CFrameLayout layout{8, 8, 1, 16};
+    const vesk::CFrameLayout layout{8, 8, 1, 16};
     Bytes samples(layout.SampleBytes());
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i * 37);
     const Bytes good = Encode(samples, layout);
@@ -134,7 +134,7 @@ TEST(RleDecoder, MalformedFramesAreRefused)
     }
     // Layouts the format has no segments for.
     CResult result;
-    Decode(good, CFrameLayout{8, 8, 6, 32}, &result);
+    Decode(good, vesk::CFrameLayout{8, 8, 6, 32}, &result);
     EXPECT_EQ(result.GetFirstMessage(), vesk::text::kUndecodableFrame);
 }
 
@@ -155,7 +155,7 @@ TEST(RleDecoder, PydicomFilesEqualTheirTwins)
             plain.Load((std::string(kPydicomFiles) + c.plain).c_str()).IsError())
             GTEST_SKIP() << "python3-pydicom's test files are not installed";
         auto word = [&rle](std::uint16_t element) { return vesk::test::ImageWord(rle, element); };
-        const CFrameLayout layout{word(0x0011), word(0x0010), word(0x0002), word(0x0100)};
+        const vesk::CFrameLayout layout{word(0x0011), word(0x0010), word(0x0002), word(0x0100)};
         vesk::CEncapsulatedFrames frames;
         ASSERT_TRUE(frames.Read(rle.GetRoot()).IsSuccess());
         const CElement* twin = plain.GetRoot()->SearchElement(0x7FE0, 0x0010);

@@ -147,7 +147,7 @@ TEST(TruncateToInt32Test, TowardZeroAndSaturating)
         {-kInf, INT_MIN},
         {std::nan(""), 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(TruncateToInt32(c.value), c.expected) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(vesk::TruncateToInt32(c.value), c.expected) << c.value;
 }
 
 // Text to integer, as the loader uses them for the window.
@@ -160,7 +160,7 @@ TEST(TruncateToInt32Test, OfWindowTexts)
     for (const Case& c :
          {Case{"1e400", INT_MAX}, Case{"-1e400", INT_MIN}, Case{"3e9", INT_MAX}, Case{"-3e9", INT_MIN}, Case{"nan", 0},
           Case{"-", 0}, Case{"", 0}, Case{"127.9", 127}, Case{"-0.5", 0}, Case{"-100.7", -100}, Case{"40\\80", 40}}) {
-        EXPECT_EQ(TruncateToInt32(ParseLeadingDecimal(c.text)), c.expected) << '"' << c.text << '"';
+        EXPECT_EQ(vesk::TruncateToInt32(ParseLeadingDecimal(c.text)), c.expected) << '"' << c.text << '"';
     }
 }
 
@@ -192,7 +192,7 @@ TEST(SliderRangeTest, EverySampleValueOfTheBitsStored)
         {INT_MAX, false, 0, 65535},
     };
     for (const Case& c : cases) {
-        const SliderRange range = ComputeSliderRange(c.bits_stored, c.is_signed);
+        const vesk::SliderRange range = vesk::ComputeSliderRange(c.bits_stored, c.is_signed);
         EXPECT_EQ(range.minimum, c.minimum) << c.bits_stored << (c.is_signed ? " signed" : " unsigned");
         EXPECT_EQ(range.maximum, c.maximum) << c.bits_stored << (c.is_signed ? " signed" : " unsigned");
     }

@@ -98,7 +98,7 @@ void CMainFrame::OpenFile(const char* path)
     LoadImageFile(path);
     ShowFrameInTitle();
     if (CDIBitsConverter* image = GetLoadedImage()) {
-        const SliderRange range = ComputeSliderRange(image->GetBitsStored(), image->IsSigned());
+        const vesk::SliderRange range = vesk::ComputeSliderRange(image->GetBitsStored(), image->IsSigned());
         window_level_dlg.SetSliderRange(range.maximum, range.minimum);
         window_level_dlg.SetSliderPositions(image->GetWindowCenter(), image->GetWindowWidth());
         const bool inverted = image->IsNega();
