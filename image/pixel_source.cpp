@@ -1,5 +1,6 @@
 #include "image/pixel_source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -135,6 +136,25 @@ CResult CPixelSource::Open(const CElement* root)
         frame_count_ = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(FramesInFile(root), held)));
     }
     return CResult();
+}
+
+bool CPixelSource::ReadsRows() const
+{
+    return pixel_data_ && !decoder_ && !ybr_422_ && !by_plane_ && !palette_colour_ && !one_bit_ && !ybr_full_;
+}
+
+CResult CPixelSource::ReadRows(int index, int first_row, int rows, std::uint8_t* samples) const
+{
+    if (!ReadsRows() || index < 0 || index >= frame_count_ || first_row < 0 || rows < 0 ||
+        first_row + rows > description_.rows)
+        return Fail(text::kBadFrames);
+    const std::size_t row_bytes = StoredFrameBytes() / static_cast<std::size_t>(std::max(description_.rows, 1));
+    const std::size_t bytes = row_bytes * static_cast<std::size_t>(rows);
+    CResult result = pixel_data_->CopyValue(
+        static_cast<std::int64_t>(StoredFrameBytes()) * index + static_cast<std::int64_t>(row_bytes) * first_row,
+        samples, bytes);
+    if (result.IsSuccess() && swap_words_) SwapWords(samples, bytes);
+    return result;
 }
 
 std::size_t CPixelSource::StoredFrameBytes() const

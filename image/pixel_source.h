@@ -69,6 +69,12 @@ public:
     // bytes to `samples`; fails for a frame that cannot be read or decoded.
     CResult ReadFrame(int index, std::uint8_t* samples) const;
 
+    // Whether frames can be read a band of rows at a time: plain pixel data
+    // that the display takes as it is stored.
+    bool ReadsRows() const;
+    // Rows [first_row, first_row + rows) of frame `index` as display samples.
+    CResult ReadRows(int index, int first_row, int rows, std::uint8_t* samples) const;
+
 private:
     // The bytes of one plain frame as the file stores them.
     std::size_t StoredFrameBytes() const;

@@ -13,6 +13,7 @@
 #include "image/dib_bits_converter.h"
 #include "image/display_window.h"
 #include "image/pixel_source.h"
+#include "image/scaled_frame.h"
 #include "png/messages.h"
 #include "png/png_writer.h"
 
@@ -95,12 +96,32 @@ int main(int argc, char** argv)
     if (args.frame >= pixels.GetFrameCount()) return fail_with(vesk::text::kNoSuchFrame);
 
     const vesk::DisplayLayout& layout = pixels.GetDisplayLayout();
+    const int channels = layout.frame.samples_per_pixel == 1 ? 1 : 3;
+    const vesk::DisplayWindow window = vesk::PanelWindow(pixels);
+    int width = layout.frame.columns, height = layout.frame.rows;
+    if (args.size) vesk::FitInto(layout.frame.columns, layout.frame.rows, args.size, width, height);
+    // A plain frame scaled down is read a band of rows at a time, so that a
+    // thumbnail costs neither the whole frame nor its bitmap.
+    const int samples = layout.frame.samples_per_pixel, bits = layout.frame.bits_allocated;
+    const bool converted = (samples == 1 && (bits == 8 || bits == 16)) || (samples == 3 && bits == 8);
+    const bool scaled_down = width != layout.frame.columns || height != layout.frame.rows;
+    if (scaled_down && converted && pixels.ReadsRows()) {
+        std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                          static_cast<std::size_t>(channels));
+        result = vesk::ScaleFrame(pixels, args.frame, window, width, height, picture.data());
+        if (result.IsError()) return fail(result);
+        const bool written = vesk::WritePng(args.output, width, height, channels, [&](int y, std::uint8_t* row) {
+            std::memcpy(row, picture.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * channels,
+                        static_cast<std::size_t>(width) * channels);
+        });
+        return written ? 0 : fail_with(vesk::text::kPngWriteFailed);
+    }
+
     CDIBitsConverter image;
     result = image.SetImage([&](std::uint8_t* samples, std::size_t) { return pixels.ReadFrame(args.frame, samples); },
                             layout.frame.columns, layout.frame.rows, layout.frame.bits_allocated, layout.bits_stored,
                             layout.frame.samples_per_pixel, layout.is_signed);
     if (result.IsError()) return fail(result);
-    const vesk::DisplayWindow window = vesk::PanelWindow(pixels);
     image.SetWindow(window.center, window.width, window.nega);
     std::vector<std::uint8_t> dib(static_cast<std::size_t>(image.GetDIBSize()));
     result = image.ConvertToDIB(dib.data());
@@ -112,18 +133,13 @@ int main(int argc, char** argv)
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>((static_cast<std::size_t>(columns) * 3 + 3) & ~std::size_t{3});
     const std::uint8_t* top = dib.data() + (rows - 1) * stride;
     std::ptrdiff_t step = -stride;
-    int width = columns, height = rows;
     std::vector<std::uint8_t> scaled;
-    if (args.size) {
-        vesk::FitInto(columns, rows, args.size, width, height);
-        if (width != columns || height != rows) {
-            scaled.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-            vesk::BoxScale(top, step, columns, rows, 3, scaled.data(), width, height);
-            top = scaled.data();
-            step = static_cast<std::ptrdiff_t>(width) * 3;
-        }
+    if (scaled_down) {
+        scaled.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+        vesk::BoxScale(top, step, columns, rows, 3, scaled.data(), width, height);
+        top = scaled.data();
+        step = static_cast<std::ptrdiff_t>(width) * 3;
     }
-    const int channels = layout.frame.samples_per_pixel == 1 ? 1 : 3;
     const bool written = vesk::WritePng(args.output, width, height, channels, [&](int y, std::uint8_t* row) {
         const std::uint8_t* bgr = top + y * step;
         for (int x = 0; x < width; ++x, bgr += 3) {

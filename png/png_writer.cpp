@@ -24,6 +24,10 @@ bool Write(std::FILE* out, int width, int height, int channels, const std::funct
     if (!write.info) return false;
     if (setjmp(png_jmpbuf(write.png))) return false;
     png_init_io(write.png, out);
+    // Speed over size: a frame is written as it is asked for, often as a
+    // thumbnail that nobody keeps.
+    png_set_compression_level(write.png, 1);
+    png_set_filter(write.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -92,6 +92,23 @@ def expected_picture(path, frame):
     return channels, window(pixels, center, width, photometric == "MONOCHROME1")
 
 
+def box_scaled(picture, limit):
+    """`picture` scaled down to fit limit x limit as vesk_png does: each pixel
+    the rounded mean of the source pixels its cell covers."""
+    height, width = picture.shape[:2]
+    scale = min(1.0, limit / width, limit / height)
+    out_w, out_h = max(1, int(round(width * scale + 1e-9))), max(1, int(round(height * scale + 1e-9)))
+    xs = [i * width // out_w for i in range(out_w + 1)]
+    ys = [i * height // out_h for i in range(out_h + 1)]
+    out = np.zeros((out_h, out_w) + picture.shape[2:], dtype=np.uint8)
+    for oy in range(out_h):
+        for ox in range(out_w):
+            cell = picture[ys[oy]:ys[oy + 1], xs[ox]:xs[ox + 1]].astype(np.uint64)
+            n = cell.shape[0] * cell.shape[1]
+            out[oy, ox] = (cell.sum(axis=(0, 1)) + n // 2) // n
+    return out
+
+
 def png_pixels(path, channels):
     """The pixels of a PNG file, read with ImageMagick."""
     kind = "gray" if channels == 1 else "rgb"
@@ -188,15 +205,18 @@ def written_files(folder):
 
 class Pictures(unittest.TestCase):
     def check_picture(self, path, frame, tolerance):
-        channels, expected = expected_picture(path, frame)
-        with tempfile.TemporaryDirectory() as scratch:
-            out = os.path.join(scratch, "frame.png")
-            run = subprocess.run([VESK_PNG, "--frame", str(frame), path, out], capture_output=True)
-            self.assertEqual(run.returncode, 0, run.stderr)
-            actual = png_pixels(out, channels)
-        self.assertEqual(actual.shape, expected.shape)
-        difference = np.abs(actual.astype(int) - expected.astype(int)).max()
-        self.assertLessEqual(difference, tolerance, "largest difference %d" % difference)
+        channels, full = expected_picture(path, frame)
+        # At 1:1, and scaled down to an odd size, so that cells differ.
+        for size, expected in ((None, full), (5, box_scaled(full, 5))):
+            with tempfile.TemporaryDirectory() as scratch:
+                out = os.path.join(scratch, "frame.png")
+                options = ["--size", str(size)] if size else []
+                run = subprocess.run([VESK_PNG, "--frame", str(frame)] + options + [path, out], capture_output=True)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                actual = png_pixels(out, channels)
+            self.assertEqual(actual.shape, expected.shape, "size %s" % size)
+            difference = np.abs(actual.astype(int) - expected.astype(int)).max()
+            self.assertLessEqual(difference, tolerance, "size %s: largest difference %d" % (size, difference))
 
     def test_pydicom_files(self):
         cases = {
