@@ -185,6 +185,24 @@ TEST(EncapsulatedFrames, CutFilesKeepTheFramesBeforeTheCut)
     }
 }
 
+// A cut fragment's length is only what its header declares: reading its
+// frame is refused before anything is allocated for it.
+TEST(EncapsulatedFrames, CutFragmentDeclaringGigabytesAllocatesNothing)
+{
+    DicomWriter w;
+    w.Preamble().Add(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.5\0", 20));
+    w.Header(0x7FE0, 0x0010, "OB", DicomWriter::kUndefined).Item({}).Header(0xFFFE, 0xE000, "", 0xFFFFFFF0).Raw(kA);
+    const MemoryFile file(w.bytes().data(), w.bytes().size());
+    CDicomFile dicom;
+    ASSERT_TRUE(dicom.Load(file.path().c_str()).IsSuccess());
+    vesk::CEncapsulatedFrames frames;
+    ASSERT_TRUE(frames.Read(dicom.GetRoot()).IsSuccess());
+    ASSERT_EQ(frames.GetFrameCount(), 1);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(frames.ReadFrame(0, bytes).GetFirstMessage(), vesk::text::kBadFragments);
+    EXPECT_LT(bytes.capacity(), std::size_t{1} << 20);
+}
+
 // Debian's pydicom test files: the RLE files of two frames split into two,
 // each frame opening with its RLE header (the count of segments).
 TEST(EncapsulatedFrames, PydicomRleFiles)
