@@ -3,19 +3,13 @@
 // in a pipe, and what it does when the output cannot be written.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "dicom/messages.h"
 #include "dump/messages.h"
+#include "tests/child_process.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
@@ -23,86 +17,28 @@
 namespace {
 
 using vesk::DicomWriter;
+using vesk::test::ChildOptions;
+using vesk::test::ChildRun;
+using vesk::test::Into;
 
 // Where the child's standard output goes.
 enum class Output { Pipe, Terminal, FullDevice };
 
-struct ChildRun {
-    std::string out;
-    std::string err;
-    int status = -1;  // exit status, or -1
-    int signal = 0;   // the signal that ended it, or 0
-};
-
-// Reads what arrives on `fd` until it closes, for at most 10 s, or until
-// `limit` bytes have arrived.
-std::string Drain(int fd, std::size_t limit = std::string::npos)
-{
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    char buffer[4096];
-    while (text.size() < limit && std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, 100) <= 0) continue;
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;  // closed; a terminal reports its end as an error
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
-}
-
-// Runs vesk_dump with `args` and LANG=C.UTF-8. `keep` bytes of the output
-// are read before the reading end is closed (all of it by default).
+// Runs vesk_dump with `args` and LANG=C.UTF-8, its standard error read into
+// the run. `keep` bytes of the output are read before the reading end is
+// closed (all of it by default).
 ChildRun RunDump(const std::vector<std::string>& args, Output output, std::size_t keep = std::string::npos)
 {
-    int out_pipe[2] = {-1, -1};
-    int err_pipe[2];
-    if (::pipe(err_pipe) != 0) return {};
-    int terminal = -1;
-    pid_t pid = -1;
-    if (output == Output::Terminal) {
-        pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    } else {
-        if (output == Output::Pipe && ::pipe(out_pipe) != 0) return {};
-        pid = ::fork();
-    }
-    if (pid == 0) {
-        // The child keeps no reading end: a reader gone must mean no reader.
-        ::close(err_pipe[0]);
-        if (output == Output::Pipe) {
-            ::close(out_pipe[0]);
-            ::dup2(out_pipe[1], 1);
-        }
-        if (output == Output::FullDevice) ::dup2(::open("/dev/full", O_WRONLY), 1);
-        ::dup2(err_pipe[1], 2);
-        ::signal(SIGPIPE, SIG_DFL);
-        std::vector<char*> argv{const_cast<char*>(VESK_DUMP)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::setenv("LANG", "C.UTF-8", 1);
-        ::unsetenv("LC_ALL");
-        ::unsetenv("LC_CTYPE");
-        ::unsetenv("VESK_ENCODING");
-        ::execv(VESK_DUMP, argv.data());
-        ::_exit(127);
-    }
-    ::close(err_pipe[1]);
-    ChildRun run;
-    if (output == Output::Pipe) {
-        ::close(out_pipe[1]);
-        run.out = Drain(out_pipe[0], keep);
-        ::close(out_pipe[0]);
-    } else if (output == Output::Terminal) {
-        run.out = Drain(terminal, keep);
-    }
-    run.err = Drain(err_pipe[0]);
-    ::close(err_pipe[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (terminal >= 0) ::close(terminal);
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    return run;
+    ChildOptions options;
+    options.out_into = output == Output::Pipe ? Into::Text : output == Output::Terminal ? Into::Terminal : Into::File;
+    options.out = "/dev/full";  // for Output::FullDevice
+    options.keep_out = keep;
+    options.err_into = Into::Text;
+    options.env = {"LANG=C.UTF-8"};
+    options.unset = {"LC_ALL", "LC_CTYPE", "VESK_ENCODING"};
+    std::vector<std::string> command{VESK_DUMP};
+    command.insert(command.end(), args.begin(), args.end());
+    return vesk::test::RunChild(command, options);
 }
 
 std::string Line(const char* text)

@@ -2,87 +2,40 @@
 // its stdout bytes, its stderr and its exit status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dicom/messages.h"
 #include "dump/messages.h"
+#include "tests/child_process.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
 
-extern char** environ;
-
 namespace {
 
 using vesk::DicomWriter;
+using vesk::test::ChildRun;
+using vesk::test::ReadText;
 using Bytes = DicomWriter::Bytes;
 
-struct DumpRun {
-    std::string out;
-    std::string err;
-    int status = -1;  // exit status; -1 when the program did not exit normally
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs vesk_dump with `args`, stdin from /dev/null, stdout and stderr into
-// files of `scratch`. A run that takes longer than 10 s is killed.
-DumpRun RunDump(const vesk::test::TempDir& scratch, const std::vector<std::string>& args)
+// files of `scratch`, read back into the run.
+ChildRun RunDump(const vesk::test::TempDir& scratch, const std::vector<std::string>& args)
 {
-    const std::string out = (scratch.path() / "stdout").string();
-    const std::string err = (scratch.path() / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    std::vector<std::string> argv_text{VESK_DUMP};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    DumpRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, VESK_DUMP, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << VESK_DUMP;
-        return run;
-    }
-    int wait_status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid, &wait_status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wait_status, 0);
-            ADD_FAILURE() << "vesk_dump did not end within 10 s";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
+    vesk::test::ChildOptions options;
+    options.out = (scratch.path() / "stdout").string();
+    options.err = (scratch.path() / "stderr").string();
+    std::vector<std::string> command{VESK_DUMP};
+    command.insert(command.end(), args.begin(), args.end());
+    ChildRun run = vesk::test::RunChild(command, options);
+    run.out = ReadText(options.out);
+    run.err = ReadText(options.err);
     return run;
 }
 
@@ -93,7 +46,7 @@ struct FileState {
 
 FileState StateOf(const std::string& path)
 {
-    FileState state{ReadAll(path), {}};
+    FileState state{ReadText(path), {}};
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     state.mtime = info.st_mtim;
@@ -102,13 +55,13 @@ FileState StateOf(const std::string& path)
 
 // Runs vesk_dump on `path` (plus any further arguments) and checks that it
 // wrote nothing to stderr and left the file as it was.
-DumpRun DumpFile(const vesk::test::TempDir& scratch, const std::string& path,
-                 const std::vector<std::string>& more_args = {})
+ChildRun DumpFile(const vesk::test::TempDir& scratch, const std::string& path,
+                  const std::vector<std::string>& more_args = {})
 {
     const FileState before = StateOf(path);
     std::vector<std::string> args{path};
     args.insert(args.end(), more_args.begin(), more_args.end());
-    DumpRun run = RunDump(scratch, args);
+    ChildRun run = RunDump(scratch, args);
     const FileState after = StateOf(path);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(after.bytes == before.bytes) << path << " was changed";
@@ -168,7 +121,7 @@ TEST_P(DumpOfFile, PrintsExactlyTheExpectedLines)
     const FileCase& c = GetParam();
     vesk::test::TempDir dir;
     const std::string path = dir.Write("input.dcm", c.file());
-    const DumpRun run = DumpFile(dir, path);
+    const ChildRun run = DumpFile(dir, path);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.status, c.status);
 }
@@ -320,7 +273,7 @@ TEST(DumpFailureTest, DataSetThatCannotBeInflatedSaysWhyOnStandardError)
     vesk::test::TempDir dir;
     DicomWriter w(true);
     w.Preamble().Add(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1.99").Raw(Bytes(16, 0xFF));
-    const DumpRun run = RunDump(dir, {dir.Write("a.dcm", w)});
+    const ChildRun run = RunDump(dir, {dir.Write("a.dcm", w)});
     EXPECT_EQ(run.out, Line(vesk::text::kInflateFailed));
     EXPECT_EQ(run.err.rfind("vesk_dump: Deflated Explicit VR Little Endian data set: the stream is corrupt", 0), 0u)
         << run.err;
@@ -330,7 +283,7 @@ TEST(DumpFailureTest, DataSetThatCannotBeInflatedSaysWhyOnStandardError)
 TEST(DumpArgumentsTest, NoArgumentPrintsUsage)
 {
     vesk::test::TempDir dir;
-    const DumpRun run = RunDump(dir, {});
+    const ChildRun run = RunDump(dir, {});
     EXPECT_EQ(run.out, Line(vesk::text::kDumpUsage));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 1);
@@ -340,7 +293,7 @@ TEST(DumpArgumentsTest, OnlyTheFirstArgumentIsRead)
 {
     vesk::test::TempDir dir;
     const std::string path = dir.Write("a.dcm", WithMeta().Add(0x0010, 0x0010, "PN", "AB"));
-    const DumpRun run = DumpFile(dir, path, {(dir.path() / "missing.dcm").string(), "-h"});
+    const ChildRun run = DumpFile(dir, path, {(dir.path() / "missing.dcm").string(), "-h"});
     EXPECT_EQ(run.out, std::string(kExplicitLELine) + "(0010,0010) [PN]        2 41 42 \n");
     EXPECT_EQ(run.status, 0);
 }
@@ -350,7 +303,7 @@ TEST(DumpArgumentsTest, PathThatCannotBeOpened)
     vesk::test::TempDir dir;
     for (const std::string& path : {(dir.path() / "missing.dcm").string(), dir.path().string()}) {
         SCOPED_TRACE(path);
-        const DumpRun run = RunDump(dir, {path});
+        const ChildRun run = RunDump(dir, {path});
         EXPECT_EQ(run.out, Line(vesk::text::kOpenFailed));
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.status, 1);
@@ -364,10 +317,10 @@ TEST(DumpArgumentsTest, FileOfUnknownSizeDumpsAsItsCopy)
     vesk::test::TempDir dir;
     const std::string source = "/proc/version";
     const std::string copy = (dir.path() / "version").string();
-    std::ofstream(copy, std::ios::binary) << ReadAll(source);
-    ASSERT_FALSE(ReadAll(copy).empty());
-    const DumpRun of_copy = RunDump(dir, {copy});
-    const DumpRun of_proc = RunDump(dir, {source});
+    std::ofstream(copy, std::ios::binary) << ReadText(source);
+    ASSERT_FALSE(ReadText(copy).empty());
+    const ChildRun of_copy = RunDump(dir, {copy});
+    const ChildRun of_proc = RunDump(dir, {source});
     EXPECT_EQ(of_proc.out, of_copy.out);
     EXPECT_EQ(of_proc.status, of_copy.status);
     // The text is one value that runs past the end: one broken record.
@@ -389,7 +342,7 @@ std::vector<std::string> Lines(const std::string& text)
 TEST(DumpSampleTest, BundledPhantom)
 {
     vesk::test::TempDir dir;
-    const DumpRun run = DumpFile(dir, VESK_SAMPLE);
+    const ChildRun run = DumpFile(dir, VESK_SAMPLE);
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> lines = Lines(run.out);
     // 6 meta elements, 5 of group 0008 and the sequence with 2 in its item,

@@ -23,6 +23,7 @@ import glob
 import gzip
 import os
 import re
+import select
 import shutil
 import signal
 import struct
@@ -32,13 +33,18 @@ import tempfile
 import time
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "gui"))
+from polling import wait_for  # noqa: E402
+
 SAMPLE_FIRST_LINE = b"(0002,0000) [UL]        4 94 00 00 00 "
 CONSUMER_OUTPUT = b"256 x 256, 16 bits\n"
 # What the consumer's frame_samples prints of the sample.
 FRAME_SAMPLES_OUTPUT = b"256 x 256 x 1, 131072 bytes\n"
 DUMP_USAGE = "DICOMファイルを指定して\n".encode("cp932")
 COMMAND_TIMEOUT = 120
-WINDOW_TIMEOUT = 20
+# How long the viewer may take to show a window and set what the checks read
+# of it, on a loaded machine too; a check goes on as soon as it is there.
+WINDOW_TIMEOUT = 60
 PALETTE = [
     (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128),
     (0, 128, 128), (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
@@ -439,9 +445,10 @@ class Display:
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
-        end = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < end:
-            chunk = os.read(read_end, 16)
+        end = time.monotonic() + WINDOW_TIMEOUT
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0, end - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
             if not chunk:
                 break
             number += chunk
@@ -530,10 +537,18 @@ def check_viewer(root, args, scratch, icons):
         with open(log_path, "wb") as log:
             process = subprocess.Popen(["stdbuf", "-oL", viewer, args.sample], env=dict(env, FC_DEBUG="1024"),
                                        stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        def fonts_loaded():
+            log = read(log_path).decode(errors="replace")
+            return re.findall(r"Loading config file from (\S+)$", log, re.M)
+
         try:
             windows = find_windows(env, "vesk_viewer " + args.sample)
             if windows:
-                time.sleep(2)
+                # The toolkit sets the icons on the window after creating it,
+                # and fontconfig logs each file it reads: wait for both.
+                wait_for(lambda: sorted(window_icons(env, windows)) == [16, 32], WINDOW_TIMEOUT)
+                wait_for(lambda: any(os.path.realpath(p) == os.path.realpath(fonts) for p in fonts_loaded()),
+                         WINDOW_TIMEOUT)
                 check(process.poll() is None, "vesk_viewer ended by itself with status %s" % process.poll())
                 shown = window_icons(env, windows)
                 check(sorted(shown) == [16, 32], "the window's icon sizes are %s, not 16 and 32" % sorted(shown))
@@ -543,8 +558,7 @@ def check_viewer(root, args, scratch, icons):
         finally:
             process.kill()
             process.wait()
-        log = read(log_path).decode(errors="replace")
-        loaded = re.findall(r"Loading config file from (\S+)$", log, re.M)
+        loaded = fonts_loaded()
         check(any(os.path.realpath(p) == os.path.realpath(fonts) for p in loaded),
               "vesk_viewer did not load %s; fontconfig loaded %s" % (fonts, loaded))
 
@@ -587,7 +601,9 @@ def check_viewer(root, args, scratch, icons):
         check(opened.returncode == 0, "gio open exited with %d: %s" % (
             opened.returncode, read(os.path.join(scratch, "gio-open.log")).decode(errors="replace")))
         windows = find_windows(env, "gio open " + scan)
-        launched = window_pids(env, windows)
+        # The program's process id is on its window from the start; wait for
+        # it all the same rather than read it once.
+        launched = wait_for(lambda: window_pids(env, windows), WINDOW_TIMEOUT) or set()
         if check(len(launched) == 1, "gio open: windows of %d processes, not 1" % len(launched)):
             pid = next(iter(launched))
             try:

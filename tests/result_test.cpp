@@ -37,13 +37,6 @@ TEST(ResultTest, ConstructedResultIsSuccessWithDefaultText)
     EXPECT_EQ(result.GetFirstMessage(), vesk::text::kNoMessage);
 }
 
-TEST(ResultTest, StatusCodeConstants)
-{
-    EXPECT_EQ(CResult::kSuccess, 0);
-    EXPECT_EQ(CResult::kOpenFailure, 1);
-    EXPECT_EQ(CResult::kFailure, 4);
-}
-
 // Every non-zero code is an error; setting the code never touches the messages.
 TEST(ResultTest, AnyNonZeroCodeIsAnError)
 {

@@ -4,11 +4,10 @@ boxes, and where on the screen the view shows its picture."""
 
 import os
 import subprocess
-import time
 
 import numpy as np
 
-from xsession import wait_for
+from polling import wait_for
 
 FRAME_TITLE = "vesk_viewer"
 PANEL_TITLE = "コントロール"
@@ -32,14 +31,25 @@ CENTRE_LABEL = (75, 8, 130, 22)  # label 1002, as left, top, right, bottom
 WIDTH_LABEL = (75, 53, 130, 67)  # label 1003
 CENTRE_MIN_LABEL = (0, 30, 30, 40)  # label 1004, at the panel's left edge
 
+# How long a step waits for what it needs (a window, its place, a picture, a
+# menu): room for a loaded machine and a sanitizer build. A step goes on as
+# soon as its condition holds.
+DEADLINE = 30
 
-class Failure(Exception):
-    pass
+
+class Failure(AssertionError):
+    """A check that did not hold: unittest counts it as a failure."""
 
 
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def check_equal(actual, expected, what):
+    """Fails, saying both values, unless actual equals expected."""
+    if not actual == expected:
+        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
 
 
 class ViewRect:
@@ -109,14 +119,15 @@ def write_png(path, rgb):
 
 
 class Viewer:
-    def __init__(self, session, program, work_dir, name, args=(), env=None, wrapped=False):
+    def __init__(self, session, program, work_dir, name, args=(), env=None, wrapped=False, cwd=None):
         """wrapped: program runs vesk_viewer as its child (a session bus
-        runner), whose windows these are."""
+        runner, a tracer), whose windows these are. cwd: the current folder,
+        work_dir by default."""
         self.session = session
         self.work_dir = work_dir
         self.name = name
         self.log_path = os.path.join(work_dir, name + ".log")
-        self.process = session.start([program] + list(args), self.log_path, cwd=work_dir, env=env)
+        self.process = session.start([program] + list(args), self.log_path, cwd=cwd or work_dir, env=env)
         self.pid = self.process.pid
         self.frame_id = self.panel_id = None
         # A viewer that does not come up is stopped here: its caller never
@@ -124,12 +135,12 @@ class Viewer:
         try:
             if wrapped:
                 child = wait_for(lambda: subprocess.run(["pgrep", "-P", str(self.process.pid), "-x", "vesk_viewer"],
-                                                        capture_output=True).stdout.split(), 15, 0.1)
+                                                        capture_output=True).stdout.split(), DEADLINE, 0.1)
                 check(child, "the wrapped vesk_viewer did not start: %s" % self.log_tail())
                 self.pid = int(child[0])
-            found = wait_for(self._find_main_windows, 15, 0.1)
+            found = wait_for(self._find_main_windows, DEADLINE, 0.1)
             self._alive()
-            check(found, "the frame and the panel did not appear within 15 s")
+            check(found, "the frame and the panel did not appear within %d s" % DEADLINE)
         except BaseException:
             self.stop()
             raise
@@ -185,7 +196,7 @@ class Viewer:
         self._alive()
         return [w for w in self.session.toplevels(self.pid) if w.id not in (self.frame_id, self.panel_id)]
 
-    def wait_other(self, name=None, timeout=10):
+    def wait_other(self, name=None, timeout=DEADLINE):
         """Waits for one more top-level window (a dialog or message box)."""
 
         def found():
@@ -199,7 +210,7 @@ class Viewer:
         check(w, "no %s window appeared within %d s" % (repr(name) if name else "new", timeout))
         return w
 
-    def wait_gone(self, window, timeout=5):
+    def wait_gone(self, window, timeout=DEADLINE):
         gone = wait_for(lambda: self.session.window(window.id) is None, timeout, 0.05)
         self._alive()
         check(gone, "%r is still on the screen after %d s" % (window, timeout))
@@ -211,18 +222,20 @@ class Viewer:
         the panel beside it where it covers nothing of the frame."""
         s = self.session
         # The panel takes its place once the frame is placed: it must have
-        # arrived before it is moved, or its late arrival would undo the move.
-        self.wait_panel_home()
+        # arrived before it is moved, or its late arrival would undo the
+        # move. It has once the program and the window manager have handled
+        # all that came before.
+        self.wait_handled(self.find_view())
+        s.sync_window_manager()
         left, _, top, _ = s.frame_extents(self.frame_id)
         s.move(self.frame_id, 0, 0)
         s.resize(self.frame_id, width, height)
-        settled = wait_for(lambda: self._frame_is(left, top, width, height), 5, 0.05)
-        check(settled, "the frame did not take its place: %r" % (self.session.window(self.frame_id),))
+        self._wait_frame(left, top, width, height)
         self.place_panel(s.width, 0, from_right=True)
         s.park_pointer()
         self.settle()
 
-    def wait_panel_home(self, timeout=5):
+    def wait_panel_home(self, timeout=DEADLINE):
         """Waits until the panel's outside stands where the frame's client
         area and the view's border begin, its place once the frame is first
         placed. Returns the view and the panel's offset from the frame."""
@@ -231,9 +244,8 @@ class Viewer:
 
         def home():
             f, p = self.frame(), self.panel()
-            try:
-                rect = self.find_view()
-            except Failure:  # the frame is still being drawn
+            rect = self.probe_view()
+            if rect is None:  # the frame is still being drawn
                 return False
             seen[0] = (rect, f, p, (f.x, rect.top - (rect.left - f.x)))
             return p and (p.x - left, p.y - top) == seen[0][3]
@@ -242,13 +254,18 @@ class Viewer:
         check(seen[0], "no view in the frame within %d s" % timeout)
         rect, f, p, want = seen[0]
         check(p, "the panel left the screen")
-        check((p.x - left, p.y - top) == want, "the panel's outside is at (%d,%d), the view begins at (%d,%d)"
-              % (p.x - left, p.y - top, want[0], want[1]))
+        check_equal((p.x - left, p.y - top), want, "the panel's outside (x, y), where the view begins")
         return rect, (p.x - f.x, p.y - f.y)
 
-    def _frame_is(self, x, y, width, height):
+    def _frame_geometry(self):
         w = self.session.window(self.frame_id)
-        return w and (w.x, w.y, w.width, w.height) == (x, y, width, height)
+        return w and (w.x, w.y, w.width, w.height)
+
+    def _wait_frame(self, x, y, width, height):
+        """Waits until the frame's client area is at (x, y) with the size."""
+        want = (x, y, width, height)
+        wait_for(lambda: self._frame_geometry() == want, DEADLINE, 0.05)
+        check_equal(self._frame_geometry(), want, "the frame's client area (x, y, width, height)")
 
     def place_panel(self, x, y, from_right=False):
         s = self.session
@@ -258,40 +275,65 @@ class Viewer:
         if from_right:
             x -= p.width + left + right
         s.move(self.panel_id, x, y)
-        moved = wait_for(lambda: (lambda q: q and (q.x, q.y) == (x + left, y + top))(self.panel()), 5, 0.05)
-        check(moved, "the panel did not move to (%d,%d)" % (x, y))
+
+        def position():
+            q = self.panel()
+            return q and (q.x, q.y)
+
+        wait_for(lambda: position() == (x + left, y + top), DEADLINE, 0.05)
+        check_equal(position(), (x + left, y + top), "the panel's client area (x, y) after a move")
 
     def resize_frame(self, width, height):
         s = self.session
         left, _, top, _ = s.frame_extents(self.frame_id)
         s.resize(self.frame_id, width, height)
-        settled = wait_for(lambda: self._frame_is(left, top, width, height), 5, 0.05)
-        check(settled, "the frame did not take the size %dx%d" % (width, height))
+        self._wait_frame(left, top, width, height)
         self.settle()
 
-    def settle(self, timeout=3):
-        """Waits until two screenshots in a row are the same."""
-        last = [self.session.screenshot()]
+    def settle(self, timeout=5):
+        """Waits until two screenshots 0.1 s apart are the same; returns the
+        last one."""
+        last = [None]
 
         def same():
-            time.sleep(0.1)
             shot = self.session.screenshot()
-            equal = np.array_equal(shot, last[0])
+            equal = last[0] is not None and np.array_equal(shot, last[0])
             last[0] = shot
             return equal
 
-        wait_for(same, timeout, 0)
+        wait_for(same, timeout, 0.1)
         return last[0]
 
     # The view.
 
-    def find_view(self, shot=None):
+    def find_view(self, condition=None, what="the view"):
+        """Waits until the frame shows its view (condition: one for which
+        condition(view) holds) and returns it."""
+        def found():
+            r = self.probe_view()
+            return r if r and (condition is None or condition(r)) else None
+
+        rect = wait_for(found, DEADLINE, 0.05)
+        if rect:
+            return rect
+        rect = self._view_in(self.session.screenshot())  # fails saying what it saw
+        check(condition is None or condition(rect), "%s: after %d s the frame shows %r" % (what, DEADLINE, rect))
+        return rect
+
+    def probe_view(self):
+        """The view as it is on the screen now, or None while the frame
+        does not show one."""
+        self._alive()
+        try:
+            return self._view_in(self.session.screenshot())
+        except Failure:
+            return None
+
+    def _view_in(self, shot):
         """The inside of the view, found as the window-coloured area of the
         frame's client area: probed along a column near the frame's right
         edge and along a row near the view's bottom, where no picture of
         the tests reaches."""
-        if shot is None:
-            shot = self.session.screenshot()
         f = self.frame()
         colour = np.array(WINDOW_COLOUR, dtype=np.uint8)
 
@@ -317,7 +359,7 @@ class Viewer:
         check(right - left > 20, "no view in the window colour %s in the frame's row %d" % (WINDOW_COLOUR, y))
         return ViewRect(left + f.x, top, right + f.x, bottom)
 
-    def wait_view(self, rect, picture, timeout=5, what="picture", picture_only=False):
+    def wait_view(self, rect, picture, timeout=DEADLINE, what="picture", picture_only=False):
         """Waits until the view shows the picture (None: nothing) at its
         top-left corner and the window colour around it (picture_only: the
         picture alone, where another window covers the rest)."""
@@ -361,37 +403,63 @@ class Viewer:
     def click_menu(self, index, rect):
         shot = self.session.screenshot()
         titles, y = self.menu_titles(shot, rect)
-        check(len(titles) == 4, "the menu bar shows %d titles, not 4" % len(titles))
+        check_equal(len(titles), 4, "titles in the menu bar")
         x0, x1 = titles[index]
         self.session.click((x0 + x1) // 2, y)
 
     def menu_popup(self, before, rect, previous=None):
-        """Waits for a menu to drop down over the view (what differs from
-        the screenshot before, within the view; previous: the box of a
-        menu that was open before and does not count). Returns (pixels of
-        dark text, its box, pixels of grey or dark text) in it."""
+        """Waits for a menu to drop down over the view and be drawn: a pop-up
+        window of the program mapped, and what differs from the screenshot
+        before, within the view, more than a plain area and the same in two
+        screenshots in a row (previous: the box of a menu that was open
+        before and does not count). Returns (pixels of dark text, its box,
+        pixels of grey or dark text) in it."""
         s = self.session
-        result = [None]
+        seen = [None, None]
 
-        def opened():
+        def measure():
+            if not s.popups(self.pid):
+                return None
             shot = s.screenshot()
             changed = (shot != before).any(axis=2)
             changed[:rect.top] = False
             changed[rect.bottom:] = False  # the status bar shows prompts of highlighted items
             ys, xs = np.nonzero(changed)
             if not len(ys):
-                return False
+                return None
             box = (int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1)
             if previous is not None and box == previous:
-                return False
+                return None
             region = shot[box[1]:box[3], box[0]:box[2]]
-            result[0] = (int((region < DARK).all(axis=2).sum()), box, int((region < 200).all(axis=2).sum()))
-            return True
+            colours = len(np.unique(region.reshape(-1, 3), axis=0))
+            return int((region < DARK).all(axis=2).sum()), box, int((region < 200).all(axis=2).sum()), colours
 
-        check(wait_for(opened, 3, 0.05), "no menu dropped down")
-        time.sleep(0.2)  # let it finish drawing, then measure again
-        opened()
-        return result[0]
+        def drawn():
+            seen[0], seen[1] = seen[1], measure()
+            # Text, antialiased, has many colours; a menu not drawn yet one.
+            return seen[1] is not None and seen[1][3] > 4 and seen[1] == seen[0]
+
+        check(wait_for(drawn, DEADLINE, 0.05), "no menu dropped down and was drawn within %d s (last seen: %r)"
+              % (DEADLINE, seen[1]))
+        return seen[1][:3]
+
+    def wait_menu_closed(self):
+        closed = wait_for(lambda: not self.session.popups(self.pid), DEADLINE, 0.05)
+        check(closed, "a menu is still open after %d s" % DEADLINE)
+
+    def wait_handled(self, rect):
+        """Waits until the program has handled all the input sent to it so
+        far, with no modal window holding it: it takes its input in the
+        order it comes, so once Alt+F has dropped the frame's File menu the
+        input before has been handled. Escape closes the menu again."""
+        s = self.session
+        s.activate(self.frame_id)
+        s.park_pointer()
+        before = self.settle()
+        s.key("alt+f")
+        self.menu_popup(before, rect)
+        s.key("Escape")
+        self.wait_menu_closed()
 
     def choose(self, menu, downs, rect):
         """Opens menu (0 File, 1 Edit, 2 View, 3 Help) with a click and
@@ -416,15 +484,18 @@ class Viewer:
         field."""
         dialog = self.file_dialog(rect)
         s = self.session
-        s.key("ctrl+l")
-        time.sleep(0.2)
-        s.key("ctrl+a")
+        s.key("ctrl+l", "ctrl+a")
         s.type_text(path)
-        time.sleep(0.2)
-        s.key("Return")
+        # Ctrl+L selects the field's whole text, which makes it the PRIMARY
+        # selection: the field holds the path once that is the path. End
+        # leaves the selection, and with it PRIMARY, for the next reader.
+        s.key("ctrl+l")
+        if not wait_for(lambda: s.primary_selection() == path, DEADLINE, 0.1):
+            check_equal(s.primary_selection(), path, "the text of the chooser's name field, selected")
+        s.key("End", "Return")
         self.wait_gone(dialog)
 
-    def message_box(self, timeout=5):
+    def message_box(self, timeout=DEADLINE):
         """Waits for a message box: a window with the application's title
         besides the frame. Returns it with the text it shows."""
         box = self.wait_other(FRAME_TITLE, timeout)
@@ -432,7 +503,7 @@ class Viewer:
         s.activate(box.id)
         # Tab puts the focus on the box's message, which selects it.
         s.key("Tab")
-        text = wait_for(s.primary_selection, 2, 0.1)
+        text = wait_for(s.primary_selection, DEADLINE, 0.1)
         s.key("shift+Tab")
         return box, text
 

@@ -19,7 +19,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 try:
@@ -37,16 +36,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import numpy as np  # noqa: E402
 
 import fixtures  # noqa: E402
-from viewer import (ABOUT_TITLE, CENTRE_LABEL, CENTRE_MIN_LABEL, CENTRE_SLIDER, DARK, EMPTY_PLACE,  # noqa: E402
-                    FRAME_TITLE, NEGA_BOX, PANEL_TITLE, WIDTH_LABEL, WIDTH_SLIDER, WINDOW_COLOUR, Failure, Viewer,
-                    check, write_png)
-from xsession import XSession, wait_for  # noqa: E402
+from polling import wait_for  # noqa: E402
+from viewer import (ABOUT_TITLE, CENTRE_LABEL, CENTRE_MIN_LABEL, CENTRE_SLIDER, DARK, DEADLINE,  # noqa: E402
+                    EMPTY_PLACE, FRAME_TITLE, NEGA_BOX, PANEL_TITLE, WIDTH_LABEL, WIDTH_SLIDER, WINDOW_COLOUR,
+                    Viewer, check, check_equal, write_png)
+from xsession import XSession  # noqa: E402
 
 # How long the picture may take to follow a slider or the "Nega" box. The
 # panel polls its sliders every 100 ms; the tests ask that the picture
 # follows, not how fast, so the time leaves room for a loaded machine and a
 # sanitizer build.
-FOLLOW = 5.0
+FOLLOW = DEADLINE
 # The title of the file chooser, as the desktop's open dialog has it.
 OPEN_TITLE = "開く"
 
@@ -84,7 +84,6 @@ class Terminated(KeyboardInterrupt):
 
 
 class ViewerTests(unittest.TestCase):
-    failureException = Failure
     # Set by main() from the command line.
     program = source_root = None
     work_dir = session = None
@@ -130,11 +129,12 @@ class ViewerTests(unittest.TestCase):
         top-left corner."""
         v = self.start_viewer("startup-windows")
         frame, panel = v.frame(), v.panel()
-        check(frame.name == FRAME_TITLE, "frame title %r" % frame.name)
-        check(panel.name == PANEL_TITLE, "panel title %r" % panel.name)
+        check_equal(frame.name, FRAME_TITLE, "the frame's title")
+        check_equal(panel.name, PANEL_TITLE, "the panel's title")
         rect, _ = v.wait_panel_home()
-        shot = v.settle()
-        check(tuple(shot[rect.top + 20, rect.left + 20]) != WINDOW_COLOUR, "the panel is not in front of the view")
+        front = wait_for(lambda: tuple(self.session.screenshot()[rect.top + 20, rect.left + 20]) != WINDOW_COLOUR,
+                         DEADLINE)
+        check(front, "the panel is not in front of the view: the view's colour shows where the panel is")
 
     def test_startup(self):
         """start-up: empty view, status bar, menus; File > Exit
@@ -151,14 +151,16 @@ class ViewerTests(unittest.TestCase):
         # (measured with the frame active: inactive windows draw text lighter).
         f = v.frame()
         s.activate(v.frame_id)
+        bar = (slice(rect.bottom + 2, f.y + f.height - 2), slice(f.x, f.x + f.width // 3))
+        check(bar[0].stop - bar[0].start >= 10, "no room for a status bar below the view (%d rows)"
+              % (bar[0].stop - bar[0].start))
+        shown = wait_for(lambda: (s.screenshot()[bar] < DARK).all(axis=2).sum() > 10, DEADLINE)
+        check(shown, "the status bar shows no text")
         shot = v.settle()
-        bar = shot[rect.bottom + 2:f.y + f.height - 2, f.x:f.x + f.width // 3]
-        check(bar.shape[0] >= 10, "no room for a status bar below the view (%d rows)" % bar.shape[0])
-        check((bar < DARK).all(axis=2).sum() > 10, "the status bar shows no text")
 
         # Four menus; File's items are enabled, Edit's all disabled.
         titles, _ = v.menu_titles(shot, rect)
-        check(len(titles) == 4, "the menu bar shows %d titles, not 4" % len(titles))
+        check_equal(len(titles), 4, "titles in the menu bar")
         before = shot
         v.click_menu(0, rect)
         file_menu = self.viewer.menu_popup(before, rect)
@@ -166,7 +168,7 @@ class ViewerTests(unittest.TestCase):
         s.key("Right")
         edit_menu = self.viewer.menu_popup(before, rect, previous=file_menu[1])
         check(edit_menu[2] > 20, "the Edit menu shows no items")
-        check(edit_menu[0] == 0, "the Edit menu shows %d pixels of enabled text" % edit_menu[0])
+        check_equal(edit_menu[0], 0, "pixels of enabled text in the Edit menu")
         s.key("Escape", "Escape")
         s.park_pointer()
         v.wait_view(rect, None, what="view after the menus")
@@ -181,30 +183,34 @@ class ViewerTests(unittest.TestCase):
             s.key("alt+" + letter)
             box = v.menu_popup(before, rect)[1]
             nearest = min(range(len(titles)), key=lambda i: abs(titles[i][0] - box[0]))
-            check(nearest == index, "Alt+%s dropped a menu at x=%d, under title %d, not %d"
-                  % (letter.upper(), box[0], nearest, index))
+            check_equal(nearest, index, "the title under the menu Alt+%s dropped at x=%d" % (letter.upper(), box[0]))
             status = (slice(rect.bottom + 2, f.y + f.height - 2), slice(f.x, f.x + f.width // 2))
             if letter == "v":
-                prompt = wait_for(lambda: not np.array_equal(s.screenshot()[status], before[status]), 2, 0.05)
+                prompt = wait_for(lambda: not np.array_equal(s.screenshot()[status], before[status]), DEADLINE)
                 check(prompt, "the status bar shows no prompt for the highlighted View item")
             s.key("Escape")
             v.wait_view(rect, None, what="view after Alt+" + letter.upper())
             if letter == "v":
-                back = wait_for(lambda: np.array_equal(s.screenshot()[status], before[status]), 2, 0.05)
+                back = wait_for(lambda: np.array_equal(s.screenshot()[status], before[status]), DEADLINE)
                 check(back, "the status bar did not return to its idle text after the menu closed")
 
-        # A slider moved with no image loaded changes nothing.
+        # A slider moved with no image loaded changes nothing: its thumb
+        # goes to the end, the program handles what follows (the panel's
+        # timer looking at the slider meanwhile), the view stays empty.
         v.click_panel(CENTRE_SLIDER)
-        s.key("End")
         s.park_pointer()
-        time.sleep(0.5)
+        panel_before = self.panel_picture(v.settle())
+        s.key("End")
+        moved = wait_for(lambda: not np.array_equal(self.panel_picture(s.screenshot()), panel_before), DEADLINE)
+        check(moved, "the centre slider did not move on End")
+        v.wait_handled(rect)
         v.wait_view(rect, None, what="view after a slider move without image")
 
         # File > Exit ends the program.
         v.choose(0, 2, rect)
-        ended = wait_for(lambda: v.process.poll() is not None, 10, 0.1)
-        check(ended, "File > Exit did not end the program within 10 s")
-        check(v.process.returncode == 0, "exit status %s after File > Exit" % v.process.returncode)
+        ended = wait_for(lambda: v.process.poll() is not None, DEADLINE, 0.1)
+        check(ended, "File > Exit did not end the program within %d s" % DEADLINE)
+        check_equal(v.process.returncode, 0, "the exit status after File > Exit")
 
     def test_open_grey8(self):
         """open 8-bit unsigned grey (default window)"""
@@ -252,10 +258,9 @@ class ViewerTests(unittest.TestCase):
         s.activate(v.frame_id)
         s.key("ctrl+z", "ctrl+x", "ctrl+c", "ctrl+v", "ctrl+Insert", "shift+Insert", "shift+Delete",
               "alt+BackSpace", "F6", "shift+F6")
-        time.sleep(0.3)
-        check(not v.others(), "windows appeared on the accelerator keys: %r" % v.others())
-        v.wait_view(rect, image.picture(*image.settled_window(), image.nega), timeout=0.5,
-                    what=name + " after the accelerator keys")
+        v.wait_handled(rect)
+        check_equal(v.others(), [], "windows that appeared on the accelerator keys")
+        v.wait_view(rect, image.picture(*image.settled_window(), image.nega), what=name + " after the accelerator keys")
 
     def test_mono1_nega_box(self):
         """MONOCHROME1 opens with Nega checked
@@ -281,12 +286,12 @@ class ViewerTests(unittest.TestCase):
         rect = v.find_view()
         self.opened(image, rect)
         dialog = v.file_dialog(rect)
-        check(dialog.name == OPEN_TITLE, "the file chooser is titled %r, not %r" % (dialog.name, OPEN_TITLE))
+        check_equal(dialog.name, OPEN_TITLE, "the file chooser's title")
         self.session.key("Escape")
         v.wait_gone(dialog)
-        time.sleep(0.3)
-        check(not v.others(), "windows left after Cancel: %r" % v.others())
-        v.wait_view(rect, image.picture(*image.settled_window(), False), timeout=1, what="grey8 after Cancel")
+        v.wait_handled(rect)
+        check_equal(v.others(), [], "windows left after Cancel")
+        v.wait_view(rect, image.picture(*image.settled_window(), False), what="grey8 after Cancel")
 
     def test_failed_after_good(self):
         """failed open after a good one
@@ -302,10 +307,10 @@ class ViewerTests(unittest.TestCase):
         bad = self.images["missing_tag"]
         v.open_file(bad.path, rect)
         box, text = v.message_box()
-        check(text == bad.message, "the message box says %r, not %r" % (text, bad.message))
+        check_equal(text, bad.message, "the message box's text")
         v.close_message_box(box)
         v.wait_view(rect, None, what="empty view after a failed open")
-        check(not v.others(), "windows left after the message box: %r" % v.others())
+        check_equal(v.others(), [], "windows left after the message box")
         check(np.array_equal(self.panel_picture(self.panel_active()), panel_before),
               "the panel changed after the failed open")
 
@@ -334,15 +339,15 @@ class ViewerTests(unittest.TestCase):
         bad = self.images["bits32"]
         v.open_file(bad.path, rect)
         box, text = v.message_box()
-        check(text == bad.message, "the message box says %r, not %r" % (text, bad.message))
+        check_equal(text, bad.message, "the message box's text")
         v.close_message_box(box)
         v.wait_view(rect, None, what="empty view for 32 bits allocated")
         # Repaints of the view (a larger frame) say nothing more.
         v.resize_frame(860, 690)
-        time.sleep(1.0)
-        check(not v.others(), "a window appeared on repainting: %r" % v.others())
         rect = v.find_view()
         v.wait_view(rect, None, what="empty view after the repaint")
+        v.wait_handled(rect)
+        check_equal(v.others(), [], "windows that appeared on repainting")
         self.opened(self.images["grey8"], rect, what="grey8 after the refused file")
 
     def test_sliders(self):
@@ -429,10 +434,9 @@ class ViewerTests(unittest.TestCase):
         checked_menu = self.viewer.menu_popup(shot, rect)
         s.key("Down", "Return")
         s.park_pointer()
-        grown = wait_for(lambda: (lambda r: r.bottom > rect.bottom and r)(v.find_view()), 3, 0.1)
-        check(grown, "the view did not grow when the status bar was hidden")
-        check(grown.top == rect.top and grown.left == rect.left and grown.right == rect.right,
-              "the view moved: %r, before %r" % (grown, rect))
+        grown = v.find_view(lambda r: r.bottom > rect.bottom, "the view growing once the status bar is hidden")
+        check_equal((grown.left, grown.top, grown.right), (rect.left, rect.top, rect.right),
+                    "the view's left, top and right once the status bar is hidden")
         check(f.y + f.height - grown.bottom <= 3, "the view does not reach the frame's bottom: %r in %r" % (grown, f))
         v.wait_view(grown, picture, what="grey8 without status bar")
 
@@ -443,8 +447,7 @@ class ViewerTests(unittest.TestCase):
               "the View menu looks the same with and without the status bar (no check mark change)")
         s.key("Down", "Return")
         s.park_pointer()
-        back = wait_for(lambda: (lambda r: r.bottom == rect.bottom and r)(v.find_view()), 3, 0.1)
-        check(back, "the view did not return to its height with the status bar shown")
+        v.find_view(lambda r: r.bottom == rect.bottom, "the view's height with the status bar shown again")
         v.wait_view(rect, picture, what="grey8 with status bar again")
 
     def test_large_image(self):
@@ -479,8 +482,8 @@ class ViewerTests(unittest.TestCase):
         }
         for side, line in sides.items():
             colours = np.unique(line.reshape(-1, 3), axis=0)
-            check(len(colours) == 1, "the view's %s border shows %d colours: the picture reaches beyond the view"
-                  % (side, len(colours)))
+            check_equal(len(colours), 1, "colours on the view's %s border (more: the picture reaches beyond the view)"
+                        % side)
 
     def test_about(self):
         """About box
@@ -494,7 +497,7 @@ class ViewerTests(unittest.TestCase):
         for close in ("Return", "Escape", "close box"):
             v.choose(3, 1, rect)
             box = v.wait_other()
-            check(box.name == ABOUT_TITLE, "About box titled %r, not %r" % (box.name, ABOUT_TITLE))
+            check_equal(box.name, ABOUT_TITLE, "the About box's title")
             s.activate(box.id)
             if close == "close box":
                 s.click(*v.close_box_point(box))
@@ -502,7 +505,7 @@ class ViewerTests(unittest.TestCase):
             else:
                 s.key(close)
             v.wait_gone(box)
-            check(not v.others(), "windows left after closing the About box: %r" % v.others())
+            check_equal(v.others(), [], "windows left after closing the About box with %s" % close)
 
     def test_panel_stays(self):
         """Enter, Escape and close box keep the panel
@@ -511,6 +514,7 @@ class ViewerTests(unittest.TestCase):
         v = self.start_viewer("panel-stays")
         s = self.session
         v.arrange()
+        rect = v.find_view()
         for action in ("Return", "Escape", "KP_Enter", "close box"):
             v.click_panel(EMPTY_PLACE)
             s.activate(v.panel_id)
@@ -519,10 +523,12 @@ class ViewerTests(unittest.TestCase):
             else:
                 s.key(action)
             s.park_pointer()
-            # The panel must stay: it is still there a while later.
-            gone = wait_for(lambda: v.panel() is None, 0.6, 0.05)
-            check(not gone, "%s closed the panel" % action)
-        check(not v.others(), "windows appeared: %r" % v.others())
+            # The panel must stay: it is still there once the program has
+            # handled the key, or the window manager's request to close.
+            s.sync_window_manager()
+            v.wait_handled(rect)
+            check(v.panel() is not None, "%s closed the panel" % action)
+        check_equal(v.others(), [], "windows that appeared")
 
     def test_command_line(self):
         """file on the command line (bundled sample)
@@ -538,7 +544,7 @@ class ViewerTests(unittest.TestCase):
         # The panel beside the picture, inside the frame.
         v.place_panel(rect.left + sample.columns + 24, rect.top - 1)
         self.session.park_pointer()
-        v.wait_view(rect, sample.picture(*sample.settled_window(), sample.nega), timeout=3,
+        v.wait_view(rect, sample.picture(*sample.settled_window(), sample.nega),
                     what="bundled sample beside the panel", picture_only=True)
         self.session.activate(v.frame_id)
         shot = v.settle()
@@ -563,26 +569,37 @@ class ViewerTests(unittest.TestCase):
         s = self.session
         box = v.wait_other(FRAME_TITLE)
         # The panel is on the screen (the viewer waits for both); the box
-        # stays above it, also once everything has settled.
-        check(wait_for(lambda: v.panel() is not None, 5, 0.1), "the panel is not on the screen")
-        time.sleep(0.5)
+        # stays above it, also once the window manager has handled every
+        # request until then.
+        check(wait_for(lambda: v.panel() is not None, DEADLINE, 0.1), "the panel is not on the screen")
+        s.sync_window_manager()
         stack = s.stacking()
-        check(stack and stack[-1] == box.id, "the message box is not on top: stacking %s, box %#x, panel %#x"
-              % (["%#x" % w for w in stack], box.id, v.panel_id))
-        bx, by, bw, bh = outside(s, box)
-        fx, fy, fw, fh = outside(s, v.frame())
-        off = (bx + bw / 2 - (fx + fw / 2), by + bh / 2 - (fy + fh / 2))
-        check(max(abs(off[0]), abs(off[1])) <= 4, "the box's centre is %+d,%+d from the frame's" % off)
+        check_equal(["%#x" % w for w in stack[-1:]], ["%#x" % box.id],
+                    "the window on top, the message box (the panel is %#x; stacking %s)"
+                    % (v.panel_id, ["%#x" % w for w in stack]))
+
+        def off_centre():
+            bx, by, bw, bh = outside(s, s.window(box.id))
+            fx, fy, fw, fh = outside(s, v.frame())
+            return bx + bw / 2 - (fx + fw / 2), by + bh / 2 - (fy + fh / 2)
+
+        wait_for(lambda: max(map(abs, off_centre())) <= 4, DEADLINE)
+        check(max(map(abs, off_centre())) <= 4, "the box's centre is %+d,%+d from the frame's" % off_centre())
         # The icon is the only colourful thing in the box.
-        shot = v.settle()
-        inside = shot[box.y:box.y + box.height, box.x:box.x + box.width].astype(int)
-        colourful = int(((inside.max(axis=2) - inside.min(axis=2)) > 80).sum())
-        check(colourful > 50, "no warning icon in the box (%d colourful pixels)" % colourful)
+        colourful = [0]
+
+        def icon_shown():
+            b = s.window(box.id)
+            inside = s.screenshot()[b.y:b.y + b.height, b.x:b.x + b.width].astype(int)
+            colourful[0] = int(((inside.max(axis=2) - inside.min(axis=2)) > 80).sum())
+            return colourful[0] > 50
+
+        check(wait_for(icon_shown, DEADLINE), "no warning icon in the box (%d colourful pixels)" % colourful[0])
         _, text = v.message_box()
-        check(text == bad.message, "the message box says %r, not %r" % (text, bad.message))
+        check_equal(text, bad.message, "the message box's text")
         v.close_message_box(box)
-        time.sleep(0.3)
-        check(not v.others(), "windows left after the message box: %r" % v.others())
+        v.wait_handled(v.find_view())
+        check_equal(v.others(), [], "windows left after the message box")
 
     def test_nothing_written(self):
         """nothing written under a desktop session
@@ -604,12 +621,12 @@ class ViewerTests(unittest.TestCase):
         rect = v.find_view()
         self.opened(image, rect)
         v.choose(0, 2, rect)
-        ended = wait_for(lambda: v.process.poll() is not None, 10, 0.1)
-        check(ended, "File > Exit did not end the session within 10 s")
+        ended = wait_for(lambda: v.process.poll() is not None, DEADLINE, 0.1)
+        check(ended, "File > Exit did not end the session within %d s" % DEADLINE)
         created = [os.path.relpath(os.path.join(d, f), home) for d, _, files in os.walk(home) for f in files]
         created += [os.path.relpath(os.path.join(d, n), home) for d, names, _ in os.walk(home) for n in names
                     if os.path.join(d, n) not in folders.values()]
-        check(not created, "the viewer created %s" % sorted(created))
+        check_equal(sorted(created), [], "what the viewer created in its XDG folders")
 
     def test_owned_panel(self):
         """the panel stays when the frame moves, below the About box
@@ -625,21 +642,32 @@ class ViewerTests(unittest.TestCase):
         # Up and to the left, so that the panel, staying, covers nothing of
         # the menu bar.
         s.move(v.frame_id, f.x - left - 60, f.y - top - 40)
-        moved = wait_for(lambda: (lambda g: g and (g.x, g.y) == (f.x - 60, f.y - 40))(v.frame()), 5, 0.05)
-        check(moved, "the frame did not move: %r" % (v.frame(),))
-        time.sleep(0.5)
-        after = v.panel()
-        check(after and (after.x, after.y) == (before.x, before.y),
-              "the panel moved with the frame: %r, before %r" % (after, before))
 
+        def frame_at():
+            g = v.frame()
+            return g.x, g.y
+
+        wait_for(lambda: frame_at() == (f.x - 60, f.y - 40), DEADLINE, 0.05)
+        check_equal(frame_at(), (f.x - 60, f.y - 40), "the frame's client area (x, y) after its move")
+        # Once the program has handled the move, and the window manager any
+        # request of it to move the panel too, the panel is where it was.
         rect = v.find_view()
+        v.wait_handled(rect)
+        s.sync_window_manager()
+        after = v.panel()
+        check(after, "the panel left the screen when the frame moved")
+        check_equal((after.x, after.y), (before.x, before.y), "the panel's client area (x, y) after the frame moved")
+
         v.choose(3, 1, rect)
         box = v.wait_other(ABOUT_TITLE)
         v.click_panel(EMPTY_PLACE)
         s.park_pointer()
-        time.sleep(0.5)
+        # The window manager raises what is clicked, as far as the program's
+        # windows let it: once it has handled the click, the box is above.
+        s.sync_window_manager()
         stack = s.stacking()
-        check(stack.index(box.id) > stack.index(v.panel_id), "a click on the panel raised it over the About box")
+        check(stack.index(box.id) > stack.index(v.panel_id), "a click on the panel raised it over the About box: "
+              "stacking %s, box %#x, panel %#x" % (["%#x" % w for w in stack], box.id, v.panel_id))
         s.activate(box.id)
         s.key("Escape")
         v.wait_gone(box)
@@ -659,14 +687,14 @@ class ViewerTests(unittest.TestCase):
         # The value labels follow their captions, which may reach into their
         # boxes: the value is the last word.
         width = words(v.panel_crop(shot, WIDTH_LABEL, to_right_edge=True))[-1]
-        check(len(width) == 10, "the width label shows %d characters of 2147483647" % len(width))
+        check_equal(len(width), 10, "characters of 2147483647 in the width label")
         # The centre label shows "-1000" with room to spare: its minus sign
         # is the measure of a whole one.
         centre = words(v.panel_crop(shot, CENTRE_LABEL, to_right_edge=True))[-1]
         low = words(v.panel_crop(shot, CENTRE_MIN_LABEL))[0]
-        check(len(centre) == 5, "the centre label shows %d characters of -1000" % len(centre))
-        check(len(low) == 6 and low[0][1] == centre[0][1],
-              "the low end of the range shows %s, its minus sign cut (whole: %d pixels)" % (low, centre[0][1]))
+        check_equal(len(centre), 5, "characters of -1000 in the centre label")
+        check_equal(len(low), 6, "characters of -32768 at the low end of the range (glyphs %s)" % low)
+        check_equal(low[0][1], centre[0][1], "the width of the low end's minus sign, as the centre label's whole one")
 
     def test_status_prompts(self):
         """status-bar prompts, greyed items included
@@ -684,7 +712,7 @@ class ViewerTests(unittest.TestCase):
         pane = (slice(rect.bottom + 2, f.y + f.height - 2), slice(f.x, f.x + f.width // 2))
 
         def pane_shows(shot_before, changed):
-            return wait_for(lambda: np.array_equal(s.screenshot()[pane], shot_before[pane]) != changed, 2, 0.05)
+            return wait_for(lambda: np.array_equal(s.screenshot()[pane], shot_before[pane]) != changed, DEADLINE)
 
         for menu in (1, 2):  # Edit, whose items are all greyed, then View
             before = s.screenshot()
@@ -704,17 +732,18 @@ class ViewerTests(unittest.TestCase):
         """start and exit print nothing
 
         A start with a file and File > Exit print nothing."""
-        sample = os.path.join(self.source_root, "samples", "phantom.dcm")
-        v = self.start_viewer("quiet-start", [sample])
+        sample = fixtures.bundled_sample(os.path.join(self.source_root, "samples", "phantom.dcm"))
+        v = self.start_viewer("quiet-start", [sample.path])
         v.arrange()
         rect = v.find_view()
-        time.sleep(0.5)
+        v.wait_view(rect, sample.picture(*sample.settled_window(), sample.nega), what="bundled sample")
         v.choose(0, 2, rect)
-        ended = wait_for(lambda: v.process.poll() is not None, 10, 0.1)
-        check(ended and v.process.returncode == 0, "File > Exit did not end the program with status 0")
+        ended = wait_for(lambda: v.process.poll() is not None, DEADLINE, 0.1)
+        check(ended, "File > Exit did not end the program within %d s" % DEADLINE)
+        check_equal(v.process.returncode, 0, "the exit status after File > Exit")
         with open(v.log_path, errors="replace") as f:
             printed = f.read()
-        check(printed == "", "the viewer printed: %r" % printed[:300])
+        check_equal(printed[:300], "", "what the viewer printed")
 
     def test_drop_files(self):
         """dropped files open as File Open opens them
@@ -733,22 +762,43 @@ class ViewerTests(unittest.TestCase):
             log = os.path.join(self.work_dir, "drag-source.log")
             source = s.start(["/usr/bin/python3", source_script, str(rect.left + 300), str(rect.top + 300)] + files,
                              log)
+
+            def reported():
+                with open(log, errors="replace") as f:
+                    return f.read().splitlines()
+
             try:
-                found = wait_for(lambda: [w for w in s.toplevels(source.pid) if w.name == "drag source"], 10, 0.1)
-                if not found:
-                    with open(log, errors="replace") as f:
-                        check(False, "the drag source did not appear: %s" % f.read()[-300:])
+                found = wait_for(lambda: [w for w in s.toplevels(source.pid) if w.name == "drag source"], DEADLINE,
+                                 0.1)
+                check(found, "the drag source did not appear: %s" % reported()[-5:])
                 w = found[0]
                 start = (w.x + w.width // 2, w.y + w.height // 2)
-                s._run(["xdotool", "mousemove", str(start[0]), str(start[1]), "sleep", "0.2", "mousedown", "1"])
+                s._run(["xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1"])
                 # The drag starts once the pointer has moved a few pixels.
                 for i in range(1, 11):
                     s._run(["xdotool", "mousemove", str(start[0] + (to[0] - start[0]) * i // 10),
-                            str(start[1] + (to[1] - start[1]) * i // 10), "sleep", "0.05"])
-                s._run(["xdotool", "sleep", "0.3", "mouseup", "1"])
+                            str(start[1] + (to[1] - start[1]) * i // 10)])
+                check(wait_for(lambda: "begin" in reported(), DEADLINE), "the drag did not start: %s" % reported())
+                # The target answers each position the source sends it; the
+                # files are dropped once it has accepted them. Each poll
+                # moves the pointer by a pixel, so that a position is sent
+                # again.
+                nudge = [0]
+
+                def accepted():
+                    actions = [line for line in reported() if line.startswith("action ")]
+                    if actions and actions[-1] != "action 0":
+                        return True
+                    nudge[0] ^= 1
+                    s._run(["xdotool", "mousemove", str(to[0] + nudge[0]), str(to[1])])
+                    return False
+
+                check(wait_for(accepted, DEADLINE, 0.1), "the drop target did not accept the files: %s" % reported())
+                s._run(["xdotool", "mouseup", "1"])
                 s.park_pointer()
+                check(wait_for(lambda: "end" in reported(), DEADLINE), "the drag did not end: %s" % reported())
+                check("sent" in reported(), "the drop target did not take the files: %s" % reported())
             finally:
-                time.sleep(0.5)
                 source.kill()
                 source.wait(5)
 
@@ -759,7 +809,7 @@ class ViewerTests(unittest.TestCase):
         f = v.frame()
         drop([bad.path], (f.x + f.width // 2, rect.top + 40))
         box, text = v.message_box()
-        check(text == bad.message, "the message box says %r, not %r" % (text, bad.message))
+        check_equal(text, bad.message, "the message box's text")
         v.close_message_box(box)
         v.wait_view(rect, None, what="empty view after the dropped refusal")
 
@@ -772,12 +822,12 @@ class ViewerTests(unittest.TestCase):
         env.pop("DISPLAY", None)
         env["LANG"] = "C.UTF-8"
         version = subprocess.run([self.program, "--version"], env=env, capture_output=True, timeout=20)
-        check(version.returncode == 0, "--version ended with status %d" % version.returncode)
+        check_equal(version.returncode, 0, "the exit status of --version")
         check(version.stdout.decode().startswith("vesk_viewer ") and version.stdout.endswith(b"\n"),
               "--version printed %r" % version.stdout)
         # Into a pipe, the help text is its Shift-JIS bytes.
         shown = subprocess.run([self.program, "--help"], env=env, capture_output=True, timeout=20)
-        check(shown.returncode == 0, "--help ended with status %d" % shown.returncode)
+        check_equal(shown.returncode, 0, "the exit status of --help")
         check(shown.stdout.decode("cp932").startswith("使い方: vesk_viewer [ファイル]\n"), "--help printed %r"
               % shown.stdout[:80])
 
@@ -794,8 +844,8 @@ class ViewerTests(unittest.TestCase):
         self.opened(frames[0], rect, what="frame 1 of 3")
 
         def title_is(text):
-            ok = wait_for(lambda: v.frame().name == text, 3, 0.05)
-            check(ok, "the title is %r, not %r" % (v.frame().name, text))
+            wait_for(lambda: v.frame().name == text, DEADLINE, 0.05)
+            check_equal(v.frame().name, text, "the frame's title")
 
         title_is(FRAME_TITLE + " - ﾌﾚｰﾑ 1/3")
         # A click on the view gives it the keys.
@@ -833,29 +883,25 @@ class ViewerTests(unittest.TestCase):
         with open(scan, "rb") as f:
             before = (f.read(), os.stat(scan).st_mtime_ns, sorted(os.listdir(folder)))
         trace = os.path.join(self.work_dir, "read-only.trace")
-        process = self.session.start(
-            ["strace", "-f", "-qq", "-o", trace, "-e", "trace=open,openat,creat,truncate,rename,unlink",
-             self.program, scan], os.path.join(self.work_dir, "read-only.log"), cwd=folder)
+        sample = fixtures.bundled_sample(scan)
+        v = Viewer(self.session, "strace", self.work_dir, "read-only",
+                   ["-f", "-qq", "-o", trace, "-e", "trace=open,openat,creat,truncate,rename,unlink", self.program,
+                    scan], wrapped=True, cwd=folder)
+        self.viewer = v
         try:
-            def frame_shown():
-                out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % FRAME_TITLE],
-                                     env=self.session.env, capture_output=True).stdout.split()
-                return bool(out)
-
             def traced():
                 if not os.path.exists(trace):
                     return False
                 with open(trace, errors="replace") as f:
                     return scan in f.read()
-            check(wait_for(frame_shown, 20, 0.1), "the viewer's frame did not appear under strace")
-            # The file opens once the frame is shown; give the load its moment.
-            opened = wait_for(traced, 10)
+            opened = wait_for(traced, DEADLINE)
             check(opened, "the file named on the command line was never opened")
-            time.sleep(1.0)
+            # The load is over once its picture shows.
+            v.arrange()
+            v.wait_view(v.find_view(), sample.picture(*sample.settled_window(), sample.nega), what="read-only sample")
         finally:
-            subprocess.run(["pkill", "-KILL", "-P", str(process.pid)], check=False)
-            process.kill()
-            process.wait(5)
+            subprocess.run(["pkill", "-KILL", "-P", str(v.process.pid)], check=False)
+            v.stop()
         with open(trace, errors="replace") as f:
             calls = f.read().splitlines()
         opens = [c for c in calls if scan in c]
@@ -866,10 +912,11 @@ class ViewerTests(unittest.TestCase):
                   "the file was not opened read-only: %s" % call)
         touched = [c for c in calls if folder in c and scan not in c and any(
             word in c for word in ("O_CREAT", "O_WRONLY", "O_RDWR", "creat(", "truncate(", "rename(", "unlink("))]
-        check(not touched, "something was written beside the file: %s" % touched[:3])
+        check_equal(touched[:3], [], "calls that wrote beside the file")
         with open(scan, "rb") as f:
             after = (f.read(), os.stat(scan).st_mtime_ns, sorted(os.listdir(folder)))
-        check(after == before, "the file or its folder changed")
+        check(after[0] == before[0], "the file's bytes changed")
+        check_equal(after[1:], before[1:], "the file's time stamp and the names in its folder")
 
 
 class Result(unittest.TextTestResult):

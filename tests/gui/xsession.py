@@ -15,24 +15,14 @@ import time
 
 import numpy as np
 
-TOOL_TIMEOUT = 10  # seconds for one call of xdotool, xwininfo, import
+from polling import wait_for
+
+TOOL_TIMEOUT = 30  # seconds for one call of xdotool, xwininfo, import, on a loaded machine too
+START_TIMEOUT = 30  # seconds for Xvfb and openbox to come up
 
 
 class SessionError(Exception):
     pass
-
-
-def wait_for(condition, timeout, interval=0.05):
-    """Polls condition() until it gives a true value, which is returned, or
-    the timeout passes (then None)."""
-    end = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() >= end:
-            return None
-        time.sleep(interval)
 
 
 class Window:
@@ -68,7 +58,7 @@ class XSession:
                      "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL, stderr=log)
             self.display = ":%d" % number
             self.env = self._environment()
-            if wait_for(lambda: xvfb.poll() is not None or self._display_answers(), 10):
+            if wait_for(lambda: xvfb.poll() is not None or self._display_answers(), START_TIMEOUT):
                 if xvfb.poll() is None:
                     self.processes.append(xvfb)
                     break
@@ -76,14 +66,14 @@ class XSession:
         else:
             raise SessionError("Xvfb did not start")
 
-        self._selection = None
+        self._client = None
         try:
             # openbox with its system configuration: HOME is a fresh folder.
             with open(os.path.join(work_dir, "openbox.log"), "w") as log:
                 wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL, stderr=log)
             self.processes.append(wm)
             if not wait_for(lambda: b"window id" in self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                                             check=False), 10):
+                                                             check=False), START_TIMEOUT):
                 raise SessionError("openbox did not start")
         except BaseException:
             self.close()
@@ -132,9 +122,9 @@ class XSession:
         return done.stdout
 
     def close(self):
-        if self._selection:
-            self._selection.close()
-            self._selection = None
+        if self._client:
+            self._client.close()
+            self._client = None
         for p in reversed(self.processes):
             _stop(p)
         self.processes = []
@@ -162,18 +152,28 @@ class XSession:
         out = self._run(["xdotool", "search", "--pid", str(pid)], check=False)
         return [int(w) for w in out.split()]
 
-    def window(self, wid):
-        """The window if it is mapped and not an override-redirect popup."""
+    def _mapped(self, wid, popup):
+        """The window if it is mapped and (popup) is or (not popup) is not
+        an override-redirect window such as a menu."""
         out = self._run(["xwininfo", "-id", str(wid)], check=False).decode(errors="replace")
-        if "IsViewable" not in out or re.search(r"Override Redirect State:\s+yes", out):
+        if "IsViewable" not in out or bool(re.search(r"Override Redirect State:\s+yes", out)) != popup:
             return None
 
         def field(label):
             return int(re.search(label + r":\s+(-?\d+)", out).group(1))
 
-        name = self._run(["xdotool", "getwindowname", str(wid)], check=False).decode(errors="replace").rstrip("\n")
+        name = "" if popup else self._run(["xdotool", "getwindowname", str(wid)],
+                                          check=False).decode(errors="replace").rstrip("\n")
         return Window(wid, name, field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
                       field("Height"))
+
+    def window(self, wid):
+        """The window if it is mapped and not an override-redirect popup."""
+        return self._mapped(wid, False)
+
+    def popups(self, pid):
+        """The mapped override-redirect windows of a process: its open menus."""
+        return [w for w in (self._mapped(wid, True) for wid in self.window_ids(pid)) if w]
 
     def toplevels(self, pid):
         """The mapped top-level windows of a process."""
@@ -207,6 +207,8 @@ class XSession:
     # Input.
 
     def click(self, x, y, button=1):
+        # The pointer rests a moment where it landed before the press, as a
+        # person's does; whoever clicks waits for what the click does.
         self._run(["xdotool", "mousemove", str(int(x)), str(int(y)), "sleep", "0.05", "click", str(button)])
 
     def key(self, *keys):
@@ -229,11 +231,21 @@ class XSession:
             raise SessionError("screenshot has %d bytes, not %d" % (len(raw), expected))
         return np.frombuffer(raw, dtype=np.uint8).reshape(self.height, self.width, 3)
 
+    def _own_client(self):
+        if not self._client:
+            self._client = _Client(self.display)
+        return self._client
+
     def primary_selection(self):
         """The text of the PRIMARY selection, or None when nobody holds it."""
-        if not self._selection:
-            self._selection = _SelectionReader(self.display)
-        return self._selection.read(b"PRIMARY")
+        return self._own_client().read(b"PRIMARY")
+
+    def sync_window_manager(self, timeout=TOOL_TIMEOUT):
+        """Waits until the window manager has handled everything that
+        reached it so far: the input before, and the requests of the
+        programs on the display."""
+        if not self._own_client().window_manager_round_trip(timeout):
+            raise SessionError("the window manager did not answer within %d s" % timeout)
 
 
 def _stop(process):
@@ -253,15 +265,27 @@ class _XSelectionEvent(ctypes.Structure):
                 ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
 
 
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
 class _XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("selection", _XSelectionEvent), ("pad", ctypes.c_long * 24)]
+    _fields_ = [("type", ctypes.c_int), ("selection", _XSelectionEvent), ("client", _XClientMessageEvent),
+                ("pad", ctypes.c_long * 24)]
 
 
 _SELECTION_NOTIFY = 31
+_CLIENT_MESSAGE = 33
+_SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+_SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
 
 
-class _SelectionReader:
-    """Asks the owner of an X selection for its text, as a paste does."""
+class _Client:
+    """The tests' own client of the display, with an unmapped window: asks
+    the owner of an X selection for its text, as a paste does, and the
+    window manager for a reply that comes after all it had to handle."""
 
     def __init__(self, display):
         path = ctypes.util.find_library("X11")
@@ -288,6 +312,10 @@ class _SelectionReader:
             ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
             ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
         x.XFree.argtypes = [ctypes.c_void_p]
+        x.XDeleteProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.POINTER(_XEvent)]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         self.x = x
         self.dpy = x.XOpenDisplay(display.encode())
         if not self.dpy:
@@ -295,17 +323,44 @@ class _SelectionReader:
         self.window = x.XCreateSimpleWindow(self.dpy, x.XDefaultRootWindow(self.dpy), 0, 0, 1, 1, 0, 0, 0)
         self.utf8 = x.XInternAtom(self.dpy, b"UTF8_STRING", 0)
         self.property = x.XInternAtom(self.dpy, b"VESK_TEST_SELECTION", 0)
+        self.root = x.XDefaultRootWindow(self.dpy)
+        self.request_extents = x.XInternAtom(self.dpy, b"_NET_REQUEST_FRAME_EXTENTS", 0)
+        self.extents = x.XInternAtom(self.dpy, b"_NET_FRAME_EXTENTS", 0)
 
-    def read(self, selection, timeout=2.0):
+    def _has_property(self, atom):
+        x = self.x
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, rest, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        x.XGetWindowProperty(self.dpy, self.window, atom, 0, 4, 0, 0, ctypes.byref(kind), ctypes.byref(fmt),
+                             ctypes.byref(count), ctypes.byref(rest), ctypes.byref(data))
+        if data:
+            x.XFree(data)
+        return kind.value != 0
+
+    def window_manager_round_trip(self, timeout):
+        """Asks the window manager for the frame extents this client's
+        window would have. It takes its events in the order they come, so
+        once its answer, the property, is on the window, it has handled
+        everything that reached it before the question."""
+        x = self.x
+        x.XDeleteProperty(self.dpy, self.window, self.extents)
+        event = _XEvent()
+        event.client.type = _CLIENT_MESSAGE
+        event.client.window = self.window
+        event.client.message_type = self.request_extents
+        event.client.format = 32
+        x.XSendEvent(self.dpy, self.root, 0, _SUBSTRUCTURE_NOTIFY_MASK | _SUBSTRUCTURE_REDIRECT_MASK,
+                     ctypes.byref(event))
+        x.XSync(self.dpy, 0)
+        return bool(wait_for(lambda: self._has_property(self.extents), timeout, 0.01))
+
+    def read(self, selection, timeout=5.0):
         x = self.x
         atom = x.XInternAtom(self.dpy, selection, 0)
         x.XConvertSelection(self.dpy, atom, self.utf8, self.property, self.window, 0)
         x.XFlush(self.dpy)
         end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            if not x.XPending(self.dpy):
-                time.sleep(0.01)
-                continue
+        while wait_for(lambda: x.XPending(self.dpy), end - time.monotonic(), 0.01):
             event = _XEvent()
             x.XNextEvent(self.dpy, ctypes.byref(event))
             if event.type != _SELECTION_NOTIFY:

@@ -1,7 +1,8 @@
-// JPEG frames: pydicom's 8-bit JPEG files decoded here against gdcmconv
-// --raw's decompression of them (YCbCr turned into RGB with the standard
-// formulas), JPEG-LS lossless against its uncompressed twin, and damaged
-// frames refused.
+// The frame decoders of the compressed transfer syntaxes, JPEG, JPEG-LS and
+// JPEG 2000: pydicom's 8-bit JPEG and its JPEG 2000 files decoded here
+// against gdcmconv --raw's decompression of them (JPEG's YCbCr turned into RGB
+// with the standard formulas), JPEG-LS and JPEG 2000 lossless against their
+// uncompressed twin, and damaged frames refused.
 #include <gtest/gtest.h>
 
 #include <cstdint>
