@@ -44,15 +44,6 @@ CResult ReadItems(const CElement& pixel_data, std::vector<Fragment>& items)
     }
 }
 
-// Number of Frames, an integer string; 1 without it or for a value that is
-// no positive number.
-long FrameCount(const CElement* root)
-{
-    const CElement* e = root->SearchElement(vesk::tags::kNumberOfFrames);
-    const long frames = e ? e->GetInteger().value_or(1) : 1;
-    return frames > 0 ? frames : 1;
-}
-
 // The first fragment of each frame, from the offsets of a table (relative to
 // the first fragment's item header); empty when they do not name fragment
 // starts in ascending order from the first. Offsets past the fragments that
@@ -90,6 +81,13 @@ std::vector<std::uint64_t> TableOffsets(const std::vector<std::uint8_t>& bytes, 
 
 }  // namespace
 
+long vesk::FramesInFile(const CElement* root)
+{
+    const CElement* e = root->SearchElement(vesk::tags::kNumberOfFrames);
+    const long frames = e ? e->GetInteger().value_or(1) : 1;
+    return frames > 0 ? frames : 1;
+}
+
 CResult vesk::CEncapsulatedFrames::Read(const CElement* root)
 {
     pixel_data_ = nullptr;
@@ -103,7 +101,7 @@ CResult vesk::CEncapsulatedFrames::Read(const CElement* root)
     if (items.size() < 2) return Fail(vesk::text::kBadFrames);
     const Fragment table = items.front();
     const std::vector<Fragment> fragments(items.begin() + 1, items.end());
-    const long count = FrameCount(root);
+    const long count = vesk::FramesInFile(root);
 
     // A table gives the frames when it names one fragment start per frame.
     std::vector<std::size_t> starts;

@@ -15,6 +15,10 @@
 
 namespace vesk {
 
+// Number of Frames (0028,0008) of `root`, an integer string; 1 without it or
+// for a value that is no positive number.
+long FramesInFile(const CElement* root);
+
 class CEncapsulatedFrames {
 public:
     // Where a fragment's bytes lie in the content of the pixel data element.

@@ -37,15 +37,6 @@ std::optional<double> Decimal(const CElement* root, tags::Tag tag)
     return e ? std::optional<double>(e->GetDecimal()) : std::nullopt;
 }
 
-// Number of Frames, an integer string; 1 without it or for a value that is
-// no positive number.
-int FramesInFile(const CElement* root)
-{
-    const CElement* e = root->SearchElement(tags::kNumberOfFrames);
-    const long count = e ? e->GetInteger().value_or(1) : 1;
-    return count > 0 && count <= std::numeric_limits<int>::max() ? static_cast<int>(count) : 1;
-}
-
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
@@ -133,7 +124,9 @@ CResult CPixelSource::Open(const CElement* root)
         const std::int64_t pixels = static_cast<std::int64_t>(d.columns) * d.rows;
         const std::int64_t held = one_bit_ ? (pixels ? pixel_data->GetLength() * std::int64_t{8} / pixels : 1)
                                            : (stored > 0 ? pixel_data->GetLength() / stored : 1);
-        frame_count_ = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(FramesInFile(root), held)));
+        // A count beyond what an int holds is taken for no count at all.
+        const long said = FramesInFile(root);
+        frame_count_ = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(said <= kIntMax ? said : 1, held)));
     }
     return CResult();
 }
