@@ -16,9 +16,30 @@ std::vector<int> CellBounds(int in, int out)
     for (int i = 0; i <= out; ++i)
         bounds[static_cast<std::size_t>(i)] = static_cast<int>(static_cast<std::int64_t>(i) * in / out);
     for (int i = 1; i <= out; ++i)
-        bounds[static_cast<std::size_t>(i)] = std::max(bounds[static_cast<std::size_t>(i)],
-                                                       bounds[static_cast<std::size_t>(i) - 1] + 1);
+        bounds[static_cast<std::size_t>(i)] =
+            std::max(bounds[static_cast<std::size_t>(i)], bounds[static_cast<std::size_t>(i) - 1] + 1);
     return bounds;
+}
+
+}  // namespace
+
+namespace {
+
+// One row of the source added to the sums of its cells: the loop over a
+// cell's samples unrolled for the channel counts the pictures have.
+template <int Channels>
+void AddRow(const std::uint8_t* row, const std::vector<int>& xs, int width, int out_width, std::uint64_t* sums)
+{
+    for (int ox = 0; ox < out_width; ++ox, sums += Channels) {
+        const int x1 = std::min(xs[static_cast<std::size_t>(ox) + 1], width);
+        const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(xs[static_cast<std::size_t>(ox)]) * Channels;
+        const std::uint8_t* end = row + static_cast<std::ptrdiff_t>(x1) * Channels;
+        std::uint64_t cell[Channels] = {};
+        for (; p < end; p += Channels) {
+            for (int s = 0; s < Channels; ++s) cell[s] += p[s];
+        }
+        for (int s = 0; s < Channels; ++s) sums[s] += cell[s];
+    }
 }
 
 }  // namespace
@@ -34,17 +55,15 @@ void BoxScale(const std::uint8_t* first_row, std::ptrdiff_t row_step, int width,
         const int y0 = ys[static_cast<std::size_t>(oy)], y1 = std::min(ys[static_cast<std::size_t>(oy) + 1], height);
         for (int y = y0; y < y1; ++y) {
             const std::uint8_t* row = first_row + y * row_step;
-            for (int ox = 0; ox < out_width; ++ox) {
-                const int x1 = std::min(xs[static_cast<std::size_t>(ox) + 1], width);
-                std::uint64_t* sum = &sums[static_cast<std::size_t>(ox) * c];
-                for (int x = xs[static_cast<std::size_t>(ox)]; x < x1; ++x) {
-                    for (std::size_t s = 0; s < c; ++s) sum[s] += row[static_cast<std::size_t>(x) * c + s];
-                }
-            }
+            if (channels == 1)
+                AddRow<1>(row, xs, width, out_width, sums.data());
+            else
+                AddRow<3>(row, xs, width, out_width, sums.data());
         }
         for (int ox = 0; ox < out_width; ++ox) {
-            const std::uint64_t n = static_cast<std::uint64_t>(y1 - y0) *
-                                    (std::min(xs[static_cast<std::size_t>(ox) + 1], width) - xs[static_cast<std::size_t>(ox)]);
+            const std::uint64_t n =
+                static_cast<std::uint64_t>(y1 - y0) *
+                (std::min(xs[static_cast<std::size_t>(ox) + 1], width) - xs[static_cast<std::size_t>(ox)]);
             for (std::size_t s = 0; s < c; ++s)
                 *out++ = static_cast<std::uint8_t>((sums[static_cast<std::size_t>(ox) * c + s] + n / 2) / n);
         }

@@ -8,7 +8,7 @@
 
 namespace vesk {
 
-// Scales `width` x `height` pixels of `channels` 8-bit samples down to
+// Scales `width` x `height` pixels of `channels` (1 or 3) 8-bit samples down to
 // `out_width` x `out_height` (no larger than the source), into `out` as
 // rows of out_width * channels bytes, top row first. Row y of the source
 // begins at `first_row + y * row_step` (a negative step for a bottom-up

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image/box_filter.h"
 #include "image/dib_bits_converter.h"
 
 namespace vesk {
@@ -63,40 +64,24 @@ CResult ScaleFrame(const CPixelSource& pixels, int index, const DisplayWindow& w
     const std::int32_t lowest = is_signed ? (wide ? -32768 : -128) : 0;
     const std::vector<std::uint8_t> table = WindowTable(window, lowest, wide ? 65536 : 256);
 
-    std::vector<std::int64_t> xs(static_cast<std::size_t>(out_width) + 1);
-    for (int i = 0; i <= out_width; ++i) xs[static_cast<std::size_t>(i)] = std::int64_t{i} * width / out_width;
-    const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels) * (wide ? 2 : 1);
-    std::vector<std::uint8_t> band;
-    std::vector<std::uint64_t> sums(static_cast<std::size_t>(out_width) * static_cast<std::size_t>(channels));
-    std::vector<std::uint8_t> mapped(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels));
+    const std::size_t row_samples = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    const std::size_t row_bytes = row_samples * (wide ? 2 : 1);
+    std::vector<std::uint8_t> band, mapped;
     for (int oy = 0; oy < out_height; ++oy) {
+        // The band of source rows that this row of the result covers, each
+        // sample through the window, then averaged as the box filter does.
         const int y0 = static_cast<int>(std::int64_t{oy} * height / out_height);
         const int y1 = std::max(y0 + 1, static_cast<int>(std::int64_t{oy + 1} * height / out_height));
-        band.resize(row_bytes * static_cast<std::size_t>(y1 - y0));
+        const auto rows = static_cast<std::size_t>(y1 - y0);
+        band.resize(row_bytes * rows);
         CResult read = pixels.ReadRows(index, y0, y1 - y0, band.data());
         if (read.IsError()) return read;
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int y = y0; y < y1; ++y) {
-            // Each sample through the window first, then the cells' sums.
-            const std::uint8_t* row = band.data() + row_bytes * static_cast<std::size_t>(y - y0);
-            MapRow(row, mapped.size(), wide, is_signed, table.data() - lowest, mapped.data());
-            for (int ox = 0; ox < out_width; ++ox) {
-                const std::int64_t x0 = xs[static_cast<std::size_t>(ox)];
-                const std::int64_t x1 = std::max(x0 + 1, xs[static_cast<std::size_t>(ox) + 1]);
-                for (int c = 0; c < channels; ++c) {
-                    std::uint64_t sum = 0;
-                    for (std::int64_t x = x0; x < x1; ++x) sum += mapped[static_cast<std::size_t>(x * channels + c)];
-                    sums[static_cast<std::size_t>(ox * channels + c)] += sum;
-                }
-            }
-        }
-        for (int ox = 0; ox < out_width; ++ox) {
-            const std::int64_t x0 = xs[static_cast<std::size_t>(ox)];
-            const std::int64_t x1 = std::max(x0 + 1, xs[static_cast<std::size_t>(ox) + 1]);
-            const auto n = static_cast<std::uint64_t>((x1 - x0) * (y1 - y0));
-            for (int c = 0; c < channels; ++c)
-                *out++ = static_cast<std::uint8_t>((sums[static_cast<std::size_t>(ox * channels + c)] + n / 2) / n);
-        }
+        mapped.resize(row_samples * rows);
+        MapRow(band.data(), mapped.size(), wide, is_signed, table.data() - lowest, mapped.data());
+        BoxScale(mapped.data(), static_cast<std::ptrdiff_t>(row_samples), width, y1 - y0, channels,
+                 out + static_cast<std::size_t>(oy) * static_cast<std::size_t>(out_width) *
+                           static_cast<std::size_t>(channels),
+                 out_width, 1);
     }
     return CResult();
 }
