@@ -13,9 +13,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -23,7 +25,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tools/dicom_writer.h"
@@ -212,19 +213,23 @@ inline ChildRun RunChild(const std::vector<std::string>& args, const ChildOption
     rusage usage{};
     bool exited = false;
     const auto deadline = std::chrono::steady_clock::now() + options.deadline;
+    // The child's end wakes the poll as its output does, through a
+    // descriptor of the process, so that nothing waits a fixed time. Where
+    // the kernel gives none, the poll looks again every few milliseconds.
+    const int child = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     for (;;) {
         std::vector<pollfd> ready;
         for (const auto& r : readers)
             if (r.fd >= 0) ready.push_back({r.fd, POLLIN, 0});
-        if (!ready.empty()) {
-            if (::poll(ready.data(), ready.size(), 2) > 0) {
-                for (auto& r : readers) {
-                    for (const pollfd& p : ready)
-                        if (p.fd == r.fd && r.fd >= 0 && p.revents) r.ReadSome();
-                }
+        if (!exited && child >= 0) ready.push_back({child, POLLIN, 0});
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const long timeout = std::max<long>(child >= 0 || exited ? left.count() : std::min<long>(left.count(), 5), 0);
+        if (::poll(ready.data(), ready.size(), static_cast<int>(timeout)) > 0) {
+            for (auto& r : readers) {
+                for (const pollfd& p : ready)
+                    if (p.fd == r.fd && r.fd >= 0 && p.revents) r.ReadSome();
             }
-        } else if (!exited) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         if (!exited) {
             const pid_t done = wait4(pid, &wait_status, WNOHANG, &usage);
@@ -256,6 +261,7 @@ inline ChildRun RunChild(const std::vector<std::string>& args, const ChildOption
     }
     for (auto& r : readers)
         if (r.fd >= 0) ::close(r.fd);
+    if (child >= 0) ::close(child);
     if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
     if (WIFSIGNALED(wait_status)) run.signal = WTERMSIG(wait_status);
     run.max_rss_kb = usage.ru_maxrss;
