@@ -10,9 +10,11 @@ endian, deflated, by plane and YBR_FULL_422, and files written here with
 pydicom for what that set lacks: palettes, 1-bit frames that do not start on
 a byte, colour by plane and YBR_FULL in little endian.
 
-Colour converted from YCbCr may differ by one level: pydicom converts with a
-matrix in floating point and rounds once at the end, as the formulas of the
-standard do, but in another order of operations. Everything else is exact.
+The YCbCr samples pydicom decodes (YBR_FULL_422 upsampled by pydicom) are
+turned into RGB here with the standard's formulas (PS3.3 C.7.6.3.1.2),
+rounded once: pydicom's own conversion uses a matrix in another order of
+operations and rounds some samples one level apart from the formulas.
+Every comparison is exact.
 
 Usage: /usr/bin/python3 pictures_test.py PATH_TO_VESK_PNG
 """
@@ -56,6 +58,16 @@ def window(values, center, width, nega):
     return out.astype(np.uint8)
 
 
+def ybr_full_to_rgb(ybr):
+    """RGB by the standard's formulas for YBR_FULL, each sum rounded once to
+    the nearest level (halves away from zero) and held within 0..255."""
+    y = ybr[..., 0].astype(np.float64)
+    cb = ybr[..., 1].astype(np.float64) - 128.0
+    cr = ybr[..., 2].astype(np.float64) - 128.0
+    rgb = np.stack([y + 1.402 * cr, y + -0.344136 * cb + -0.714136 * cr, y + 1.772 * cb], axis=-1)
+    return np.clip(np.sign(rgb) * np.floor(np.abs(rgb) + 0.5), 0, 255).astype(np.uint8)
+
+
 def first_decimal(value, default):
     if value is None or value == "":
         return default
@@ -79,7 +91,7 @@ def expected_picture(path, frame):
         pixels = (rgb >> 8).astype(np.uint8) if rgb.dtype == np.uint16 else rgb.astype(np.uint8)
         signed, bits_stored = False, 8
     elif photometric.startswith("YBR_FULL"):
-        pixels = pixel_util.convert_color_space(pixels, "YBR_FULL", "RGB")
+        pixels = ybr_full_to_rgb(pixels)
     if ds.BitsAllocated == 1:
         pixels = pixels.astype(np.uint8) * 255
         signed, bits_stored = False, 8
@@ -204,7 +216,7 @@ def written_files(folder):
 
 
 class Pictures(unittest.TestCase):
-    def check_picture(self, path, frame, tolerance):
+    def check_picture(self, path, frame):
         channels, full = expected_picture(path, frame)
         # At 1:1, and scaled down to an odd size, so that cells differ.
         for size, expected in ((None, full), (5, box_scaled(full, 5))):
@@ -216,27 +228,27 @@ class Pictures(unittest.TestCase):
                 actual = png_pixels(out, channels)
             self.assertEqual(actual.shape, expected.shape, "size %s" % size)
             difference = np.abs(actual.astype(int) - expected.astype(int)).max()
-            self.assertLessEqual(difference, tolerance, "size %s: largest difference %d" % (size, difference))
+            self.assertEqual(difference, 0, "size %s: largest difference %d" % (size, difference))
 
     def test_pydicom_files(self):
-        cases = {
-            "MR_small.dcm": 0,
-            "MR_small_bigendian.dcm": 0,
-            "MR_small_expb.dcm": 0,
-            "ExplVR_BigEnd.dcm": 0,  # big endian, RGB by plane
-            "image_dfl.dcm": 0,  # deflated
-            "SC_rgb_small_odd.dcm": 0,
-            "SC_ybr_full_422_uncompressed.dcm": 1,
-        }
-        for name, tolerance in cases.items():
+        cases = [
+            "MR_small.dcm",
+            "MR_small_bigendian.dcm",
+            "MR_small_expb.dcm",
+            "ExplVR_BigEnd.dcm",  # big endian, RGB by plane
+            "image_dfl.dcm",  # deflated
+            "SC_rgb_small_odd.dcm",
+            "SC_ybr_full_422_uncompressed.dcm",
+        ]
+        for name in cases:
             with self.subTest(name):
-                self.check_picture(os.path.join(PYDICOM_FILES, name), 0, tolerance)
+                self.check_picture(os.path.join(PYDICOM_FILES, name), 0)
 
     def test_written_files(self):
         with tempfile.TemporaryDirectory() as folder:
             for name, (path, frame) in written_files(folder).items():
                 with self.subTest(name):
-                    self.check_picture(path, frame, 1 if name.startswith("ybr") else 0)
+                    self.check_picture(path, frame)
 
 
 def main():
