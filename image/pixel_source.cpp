@@ -61,8 +61,7 @@ CResult CPixelSource::Open(const CElement* root)
     d.bits_allocated = *bits_allocated;
     d.bits_stored = *bits_stored;
     d.samples_per_pixel = *samples;
-    d.is_signed = *representation == 1 || root->SearchElement(kRescaleIntercept) ||
-                  root->SearchElement(kRescaleSlope);
+    d.is_signed = *representation == 1 || root->SearchElement(kRescaleIntercept) || root->SearchElement(kRescaleSlope);
     if (const CElement* photometric = root->SearchElement(kPhotometricInterpretation))
         d.photometric = photometric->GetText();
     d.planar_configuration = Word(root, kPlanarConfiguration).value_or(0);
@@ -126,14 +125,15 @@ CResult CPixelSource::Open(const CElement* root)
                                            : (stored > 0 ? pixel_data->GetLength() / stored : 1);
         // A count beyond what an int holds is taken for no count at all.
         const long said = FramesInFile(root);
-        frame_count_ = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(said <= kIntMax ? said : 1, held)));
+        frame_count_ =
+            static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(said <= kIntMax ? said : 1, held)));
     }
     return CResult();
 }
 
 bool CPixelSource::ReadsRows() const
 {
-    return pixel_data_ && !decoder_ && !ybr_422_ && !by_plane_ && !palette_colour_ && !one_bit_ && !ybr_full_;
+    return pixel_data_ && !decoder_ && InPlace() && !ybr_full_;
 }
 
 CResult CPixelSource::ReadRows(int index, int first_row, int rows, std::uint8_t* samples) const
@@ -155,12 +155,16 @@ std::size_t CPixelSource::StoredFrameBytes() const
     const auto pixels = static_cast<std::size_t>(description_.columns) * static_cast<std::size_t>(description_.rows);
     if (one_bit_) return (pixels + 7) / 8;
     if (ybr_422_) return Ybr422Bytes(pixels);
-    return static_cast<std::size_t>(
-        CDIBitsConverter::PixelBytes(description_.columns, description_.rows, description_.bits_allocated,
-                                     description_.samples_per_pixel));
+    return static_cast<std::size_t>(CDIBitsConverter::PixelBytes(
+        description_.columns, description_.rows, description_.bits_allocated, description_.samples_per_pixel));
 }
 
-void CPixelSource::ToDisplay(std::uint8_t* stored, std::uint8_t* out) const
+bool CPixelSource::InPlace() const
+{
+    return !ybr_422_ && !by_plane_ && !palette_colour_ && !one_bit_;
+}
+
+void CPixelSource::ToDisplay(const std::uint8_t* stored, std::uint8_t* out) const
 {
     const ImageDescription& d = description_;
     const auto pixels = static_cast<std::size_t>(d.columns) * static_cast<std::size_t>(d.rows);
@@ -170,8 +174,6 @@ void CPixelSource::ToDisplay(std::uint8_t* stored, std::uint8_t* out) const
         InterleavePlanes(stored, pixels, static_cast<std::size_t>(d.bits_allocated / 8), out);
     } else if (palette_colour_) {
         palette_.Apply(stored, pixels, d.bits_allocated / 8, out);
-    } else if (stored != out) {
-        std::memcpy(out, stored, display_.frame.SampleBytes());
     }
     if (ybr_full_) vesk::YbrFullToRgb(out, pixels);
 }
@@ -182,14 +184,15 @@ CResult CPixelSource::ReadFrame(int index, std::uint8_t* samples) const
     const ImageDescription& d = description_;
     // Samples that need another layout go through a buffer of their own;
     // the others are read or decoded where they are shown.
-    const bool in_place = !ybr_422_ && !by_plane_ && !palette_colour_ && !one_bit_;
+    const bool in_place = InPlace();
     std::vector<std::uint8_t> buffer;
     if (decoder_) {
         const vesk::CFrameLayout layout{d.columns, d.rows, d.samples_per_pixel, d.bits_allocated};
         std::vector<std::uint8_t> bytes;
         CResult result = fragments_.ReadFrame(index, bytes);
         if (!in_place) buffer.resize(layout.SampleBytes());
-        if (result.IsSuccess()) result = decoder_->Decode(bytes.data(), bytes.size(), layout, in_place ? samples : buffer.data());
+        if (result.IsSuccess())
+            result = decoder_->Decode(bytes.data(), bytes.size(), layout, in_place ? samples : buffer.data());
         if (result.IsError()) return result;
         ToDisplay(in_place ? samples : buffer.data(), samples);
         return result;

@@ -78,8 +78,12 @@ public:
 private:
     // The bytes of one plain frame as the file stores them.
     std::size_t StoredFrameBytes() const;
-    // From stored samples (in `stored`) to display samples (in `out`).
-    void ToDisplay(std::uint8_t* stored, std::uint8_t* out) const;
+    // Whether the display takes the stored samples in their own layout, so
+    // that they are read or decoded where they are shown.
+    bool InPlace() const;
+    // From stored samples (in `stored`) to display samples (in `out`, which
+    // is `stored` itself for a layout read in place).
+    void ToDisplay(const std::uint8_t* stored, std::uint8_t* out) const;
 
     ImageDescription description_;
     DisplayLayout display_;
@@ -90,10 +94,10 @@ private:
     int frame_count_ = 0;
     bool one_bit_ = false;
     bool palette_colour_ = false;
-    bool ybr_422_ = false;       // plain YBR_FULL_422, two bytes a pixel
-    bool by_plane_ = false;      // plain colour by plane
-    bool ybr_full_ = false;      // YCbCr samples shown as RGB
-    bool swap_words_ = false;    // plain 16-bit samples stored big endian
+    bool ybr_422_ = false;     // plain YBR_FULL_422, two bytes a pixel
+    bool by_plane_ = false;    // plain colour by plane
+    bool ybr_full_ = false;    // YCbCr samples shown as RGB
+    bool swap_words_ = false;  // plain 16-bit samples stored big endian
 };
 
 }  // namespace vesk
