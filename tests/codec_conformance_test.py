@@ -1,0 +1,371 @@
+#!/usr/bin/python3
+"""The pixel source's decoding of files that the Debian toolkits' encoders
+make, against those toolkits' decoders, every frame sample for sample.
+
+Each case of CASES writes a plain file here with pydicom (a ramp with noise,
+of the case's size, samples, bits and sign), compresses it with dcmcjpeg,
+dcmcjpls, dcmcrle or gdcmconv, checks that the result has the case's
+transfer syntax, decodes it with raw_frames (the pixel source's ReadFrame,
+every frame) and with the reference decoder of that syntax, and compares.
+Samples are compared within their bits stored, signed ones sign-extended.
+
+The reference of each syntax, and why:
+- JPEG: dcmdjpeg. For lossy frames it turns YCbCr into RGB with the IJG
+  library's fixed-point tables and upsampling, which libjpeg-turbo, the
+  pixel source's JPEG decoder, shares: those compare exactly. Lossless
+  frames are taken as stored (+cn) and YBR_FULL turned into RGB here with
+  the standard's formulas, as the pixel source does.
+- JPEG-LS: dcmdjpls; near-lossless decoding is exact by construction, so
+  lossy frames compare exactly too. dcmdjpls refuses the 16-bit colour by
+  plane that dcmcjpls writes; that case takes gdcmconv --raw.
+- RLE: dcmdrle. GDCM's RLE decoder puts the bytes of 16-bit colour segments
+  in another order (most samples of a 16-bit RGB frame come out wrong).
+- JPEG 2000: gdcmconv --raw, the one decoder of the two toolkits; it runs
+  the same OpenJPEG as the pixel source, so lossy frames compare exactly.
+Every tolerance is therefore 0. Of lossless cases the reference must also
+give back the plain file's samples, so that a reference fault is not taken
+for ours.
+
+A case marked known="REASON" fails today for a fault that is being fixed;
+it must fail (its failure is printed) and turns into a failure of its own
+once it passes, so that the mark is removed with the fix.
+
+Usage: /usr/bin/python3 codec_conformance_test.py PATH_TO_RAW_FRAMES
+"""
+
+import collections
+import concurrent.futures
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+try:
+    import numpy as np
+    import pydicom
+    from pydicom.dataset import Dataset, FileMetaDataset
+    from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+    from pictures_test import ybr_full_to_rgb
+except ImportError:  # reported by main()
+    pydicom = None
+
+RAW_FRAMES = None
+
+# Transfer syntaxes.
+BASELINE = "1.2.840.10008.1.2.4.50"
+EXTENDED = "1.2.840.10008.1.2.4.51"
+SPECTRAL = "1.2.840.10008.1.2.4.53"
+PROGRESSIVE = "1.2.840.10008.1.2.4.55"
+LOSSLESS = "1.2.840.10008.1.2.4.57"
+LOSSLESS_SV1 = "1.2.840.10008.1.2.4.70"
+LS_LOSSLESS = "1.2.840.10008.1.2.4.80"
+LS_NEAR = "1.2.840.10008.1.2.4.81"
+J2K_LOSSLESS = "1.2.840.10008.1.2.4.90"
+J2K = "1.2.840.10008.1.2.4.91"
+RLE = "1.2.840.10008.1.2.5"
+LOSSY = {BASELINE, EXTENDED, SPECTRAL, PROGRESSIVE, LS_NEAR, J2K}
+
+# The plain image a case compresses.
+Source = collections.namedtuple("Source", "rows columns samples bits stored signed frames photometric planar")
+
+
+def source(rows, columns, samples=1, bits=8, stored=None, signed=False, frames=1, photometric=None, planar=0):
+    photometric = photometric or ("RGB" if samples == 3 else "MONOCHROME2")
+    return Source(rows, columns, samples, bits, stored or bits, signed, frames, photometric, planar)
+
+
+# steps: the encoding, one command after another (each given IN OUT);
+# gdcm_reference: GDCM's decoder in place of dcmtk's.
+Case = collections.namedtuple("Case", "name source steps syntax gdcm_reference known")
+
+
+def case(name, src, syntax, *steps, gdcm_reference=False, known=None):
+    return Case(name, src, steps, syntax, gdcm_reference, known)
+
+
+def jpeg(*options):
+    return ("dcmcjpeg",) + options
+
+
+def jpegls(*options):
+    return ("dcmcjpls",) + options
+
+
+def rle(*options):
+    return ("dcmcrle",) + options
+
+
+def gdcm(*options):
+    return ("gdcmconv", "--quiet") + options
+
+
+GREY8 = source(17, 23)
+GREY12 = source(19, 21, bits=16, stored=12)
+GREY16 = source(13, 29, bits=16)
+SIGNED12 = source(15, 17, bits=16, stored=12, signed=True)
+SIGNED16 = source(11, 27, bits=16, signed=True)
+RGB8 = source(17, 23, samples=3)
+RGB16 = source(9, 13, samples=3, bits=16)
+ONE = source(1, 1)
+ONE_RGB = source(1, 1, samples=3)
+MULTI8 = source(40, 40, frames=3)  # a frame is more than a kilobyte compressed
+MULTI_RGB = source(24, 20, samples=3, frames=3)
+BIG8 = source(64, 80)
+
+CASES = [
+    # JPEG lossless: every predictor, point transforms, the first-order process.
+    *[case("jpeg lossless sv%d" % sv, GREY8, LOSSLESS, jpeg("+el", "+sv", str(sv))) for sv in range(1, 8)],
+    *[case("jpeg lossless sv%d 16-bit" % sv, GREY16, LOSSLESS, jpeg("+el", "+sv", str(sv))) for sv in range(1, 8)],
+    case("jpeg lossless sv1 process", GREY8, LOSSLESS_SV1, jpeg("+e1")),
+    case("jpeg lossless point transform 2", GREY8, LOSSLESS, jpeg("+el", "+pt", "2")),
+    case("jpeg lossless point transform 3 12-bit", GREY12, LOSSLESS, jpeg("+el", "+sv", "4", "+pt", "3")),
+    case("jpeg lossless 12-bit", GREY12, LOSSLESS_SV1, jpeg("+e1")),
+    case("jpeg lossless signed 12-bit", SIGNED12, LOSSLESS_SV1, jpeg("+e1")),
+    case("jpeg lossless signed 16-bit", SIGNED16, LOSSLESS, jpeg("+el", "+sv", "5")),
+    case("jpeg lossless rgb", RGB8, LOSSLESS_SV1, jpeg("+e1")),
+    case("jpeg lossless rgb by plane", source(9, 7, samples=3, planar=1), LOSSLESS_SV1, jpeg("+e1")),
+    case("jpeg lossless rgb 16-bit", RGB16, LOSSLESS, jpeg("+el", "+sv", "7")),
+    case("jpeg lossless ybr_full", source(9, 11, samples=3, photometric="YBR_FULL"), LOSSLESS_SV1, jpeg("+e1")),
+    case("jpeg lossless 1x1", ONE, LOSSLESS_SV1, jpeg("+e1")),
+    case("jpeg lossless 1x1 rgb", ONE_RGB, LOSSLESS_SV1, jpeg("+e1")),
+    case("jpeg lossless frames", MULTI8, LOSSLESS_SV1, jpeg("+e1")),
+    case("jpeg lossless frames no offset table", MULTI8, LOSSLESS_SV1, jpeg("+e1", "-ot")),
+    case("jpeg lossless frames in fragments", MULTI8, LOSSLESS_SV1, jpeg("+e1", "+fs", "1")),
+    case("jpeg lossless frames in fragments no offset table", MULTI8, LOSSLESS_SV1, jpeg("+e1", "+fs", "1", "-ot"),
+         known="split-frames"),
+    # JPEG baseline and extended.
+    case("jpeg baseline grey", GREY8, BASELINE, jpeg("+eb")),
+    case("jpeg baseline grey q50", BIG8, BASELINE, jpeg("+eb", "+q", "50")),
+    case("jpeg baseline ybr_full_422", RGB8, BASELINE, jpeg("+eb")),
+    case("jpeg baseline ybr_full", RGB8, BASELINE, jpeg("+eb", "+s4")),
+    case("jpeg baseline ybr_full 4:2:2", RGB8, BASELINE, jpeg("+eb", "+n2")),
+    case("jpeg baseline ybr_full 4:1:1", RGB8, BASELINE, jpeg("+eb", "+n1")),
+    case("jpeg baseline rgb", RGB8, BASELINE, jpeg("+eb", "+cr")),
+    case("jpeg baseline 1x1", ONE, BASELINE, jpeg("+eb")),
+    case("jpeg baseline 1x1 ybr", ONE_RGB, BASELINE, jpeg("+eb")),
+    case("jpeg baseline frames", MULTI_RGB, BASELINE, jpeg("+eb")),
+    case("jpeg baseline frames no offset table", MULTI_RGB, BASELINE, jpeg("+eb", "-ot")),
+    case("jpeg extended 8-bit", GREY8, EXTENDED, jpeg("+ee")),
+    case("jpeg extended 12-bit", GREY12, EXTENDED, jpeg("+ee"), known="jpeg12"),
+    case("jpeg extended 12-bit rgb", source(9, 11, samples=3, bits=16, stored=12), EXTENDED, jpeg("+ee", "+cr"),
+         known="jpeg12"),
+    case("jpeg spectral selection", GREY8, SPECTRAL, jpeg("+es"), known="progressive"),
+    case("jpeg progressive", GREY8, PROGRESSIVE, jpeg("+ep"), known="progressive"),
+    case("jpeg progressive ybr", RGB8, PROGRESSIVE, jpeg("+ep"), known="progressive"),
+    # JPEG-LS.
+    case("jpeg-ls grey", GREY8, LS_LOSSLESS, jpegls()),
+    case("jpeg-ls 12-bit", GREY12, LS_LOSSLESS, jpegls()),
+    case("jpeg-ls 16-bit", GREY16, LS_LOSSLESS, jpegls()),
+    case("jpeg-ls signed 16-bit", SIGNED16, LS_LOSSLESS, jpegls()),
+    case("jpeg-ls rgb line interleave", RGB8, LS_LOSSLESS, jpegls("+il"), known="jpegls-interleave"),
+    case("jpeg-ls rgb sample interleave", RGB8, LS_LOSSLESS, jpegls("+is")),
+    case("jpeg-ls rgb no interleave", RGB8, LS_LOSSLESS, jpegls("+in")),
+    case("jpeg-ls rgb 16-bit line interleave", RGB16, LS_LOSSLESS, jpegls("+il"), known="jpegls-interleave"),
+    case("jpeg-ls rgb 16-bit no interleave", RGB16, LS_LOSSLESS, jpegls("+in"), gdcm_reference=True),
+    case("jpeg-ls near-lossless", GREY8, LS_NEAR, jpegls("+en")),
+    case("jpeg-ls near-lossless 12-bit deviation 5", GREY12, LS_NEAR, jpegls("+en", "+md", "5")),
+    case("jpeg-ls near-lossless rgb", RGB8, LS_NEAR, jpegls("+en", "+is")),
+    case("jpeg-ls near-lossless rgb line interleave", RGB8, LS_NEAR, jpegls("+en", "+il"), known="jpegls-interleave"),
+    case("jpeg-ls zero padding", GREY12, LS_LOSSLESS, jpegls("+pz")),
+    case("jpeg-ls zero padding rgb", RGB8, LS_LOSSLESS, jpegls("+pz", "+is")),
+    case("jpeg-ls 1x1", ONE, LS_LOSSLESS, jpegls()),
+    case("jpeg-ls 1x1 rgb", ONE_RGB, LS_LOSSLESS, jpegls("+in")),
+    case("jpeg-ls frames", MULTI_RGB, LS_LOSSLESS, jpegls("+is")),
+    case("jpeg-ls frames no offset table", MULTI8, LS_LOSSLESS, jpegls("-ot")),
+    case("jpeg-ls frames in fragments", MULTI8, LS_LOSSLESS, jpegls("+fs", "1")),
+    case("jpeg-ls gdcm rgb", RGB8, LS_LOSSLESS, gdcm("-L")),
+    case("jpeg-ls gdcm near-lossless", GREY16, LS_NEAR, gdcm("-L", "-Y", "-e", "3")),
+    # RLE.
+    case("rle grey", GREY8, RLE, rle()),
+    case("rle 12-bit", GREY12, RLE, rle()),
+    case("rle signed 16-bit", SIGNED16, RLE, rle()),
+    case("rle rgb", RGB8, RLE, rle()),
+    case("rle rgb by plane", source(7, 9, samples=3, planar=1), RLE, rle()),
+    case("rle rgb 16-bit", RGB16, RLE, rle()),
+    case("rle ybr_full", source(9, 11, samples=3, photometric="YBR_FULL"), RLE, rle()),
+    case("rle 1x1", ONE, RLE, rle()),
+    case("rle frames", MULTI_RGB, RLE, rle()),
+    case("rle frames no offset table", MULTI8, RLE, rle("-ot")),
+    case("rle gdcm", GREY16, RLE, gdcm("-R")),
+    # JPEG 2000.
+    case("j2k lossless grey", GREY8, J2K_LOSSLESS, gdcm("--j2k")),
+    case("j2k lossless 12-bit", GREY12, J2K_LOSSLESS, gdcm("--j2k")),
+    case("j2k lossless 16-bit", GREY16, J2K_LOSSLESS, gdcm("--j2k")),
+    case("j2k lossless signed 12-bit", SIGNED12, J2K_LOSSLESS, gdcm("--j2k")),
+    case("j2k lossless signed 16-bit", SIGNED16, J2K_LOSSLESS, gdcm("--j2k")),
+    case("j2k lossless rgb", RGB8, J2K_LOSSLESS, gdcm("--j2k")),
+    case("j2k lossless 2 resolutions", BIG8, J2K_LOSSLESS, gdcm("--j2k", "-n", "2")),
+    case("j2k lossless tiles", BIG8, J2K_LOSSLESS, gdcm("--j2k", "-t", "32,16")),
+    case("j2k lossless frames", MULTI8, J2K_LOSSLESS, gdcm("--j2k")),
+    case("j2k lossless in fragments", BIG8, J2K_LOSSLESS, gdcm("--j2k"), gdcm("-S", "512")),
+    case("j2k quality 30 12-bit", GREY12, J2K, gdcm("--j2k", "-Y", "-q", "30")),
+    case("j2k rate 10", BIG8, J2K, gdcm("--j2k", "-Y", "-r", "10")),
+    case("j2k irreversible rgb", RGB8, J2K, gdcm("--j2k", "-Y", "--irreversible")),
+    case("j2k irreversible signed 16-bit", SIGNED16, J2K, gdcm("--j2k", "-Y", "--irreversible", "-q", "40")),
+]
+
+
+def reference_command(c):
+    """The reference decoder of the case, to be given IN OUT."""
+    if c.gdcm_reference or c.syntax in (J2K_LOSSLESS, J2K):
+        return ["gdcmconv", "--quiet", "--raw"]
+    if c.syntax in (LOSSLESS, LOSSLESS_SV1):
+        return ["dcmdjpeg", "+cn"]
+    if c.syntax in (BASELINE, EXTENDED, SPECTRAL, PROGRESSIVE):
+        return ["dcmdjpeg"]
+    if c.syntax in (LS_LOSSLESS, LS_NEAR):
+        return ["dcmdjpls"]
+    return ["dcmdrle"]
+
+
+def write_source(src, seed, path):
+    """Writes `src` as a plain file; returns its samples (frames, rows,
+    columns, samples)."""
+    rng = np.random.default_rng(seed)
+    low, high = (-(1 << src.stored - 1), 1 << src.stored - 1) if src.signed else (0, 1 << src.stored)
+    y, x = np.mgrid[0:src.rows, 0:src.columns]
+    ramp = (x * 37 + y * 11) % (high - low) + low
+    shape = (src.frames, src.rows, src.columns, src.samples)
+    noise = rng.integers(-12, 13, size=shape) + np.arange(src.frames)[:, None, None, None] * 5
+    samples = np.clip(ramp[None, :, :, None] + noise, low, high - 1)
+    kind = ("<i%d" if src.signed else "<u%d") % (src.bits // 8)
+    samples = samples.astype(kind)
+    stored = samples.transpose(0, 3, 1, 2) if src.planar else samples
+
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
+    meta.MediaStorageSOPInstanceUID = generate_uid()
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.SOPClassUID = meta.MediaStorageSOPClassUID
+    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    ds.StudyInstanceUID, ds.SeriesInstanceUID = generate_uid(), generate_uid()
+    ds.Modality = "OT"
+    ds.Rows, ds.Columns, ds.SamplesPerPixel = src.rows, src.columns, src.samples
+    ds.BitsAllocated, ds.BitsStored, ds.HighBit = src.bits, src.stored, src.stored - 1
+    ds.PixelRepresentation = int(src.signed)
+    ds.PhotometricInterpretation = src.photometric
+    if src.samples == 3:
+        ds.PlanarConfiguration = src.planar
+    if src.frames > 1:
+        ds.NumberOfFrames = src.frames
+    ds.PixelData = stored.tobytes()
+    ds["PixelData"].VR = "OW" if src.bits == 16 else "OB"
+    ds.is_little_endian, ds.is_implicit_VR = True, False
+    ds.save_as(path, write_like_original=False)
+    return samples
+
+
+def within_stored(samples, src):
+    """Samples as values of `src.stored` bits, sign-extended when signed."""
+    v = samples.astype(np.int64) & ((1 << src.stored) - 1)
+    if src.signed:
+        v = np.where(v >= 1 << src.stored - 1, v - (1 << src.stored), v)
+    return v
+
+
+def difference(actual, expected):
+    """None when equal, else where and by how much they differ."""
+    if actual.shape != expected.shape:
+        return "%d samples where %d are expected" % (actual.size, expected.size)
+    wrong = np.argwhere(actual != expected)
+    if not len(wrong):
+        return None
+    at = tuple(wrong[0])
+    return "%d of %d samples differ, by up to %d; first at (frame, row, column, sample) %s: %d, not %d" % (
+        len(wrong), actual.size, np.abs(actual - expected).max(), at, actual[at], expected[at])
+
+
+def run(argv):
+    """Runs a command; its stdout, or an exception naming it and its stderr."""
+    done = subprocess.run(argv, capture_output=True)
+    if done.returncode != 0:
+        raise RuntimeError("%s: status %d: %s" % (" ".join(argv), done.returncode,
+                                                  done.stderr.decode("shift_jis", "replace").strip()))
+    return done.stdout
+
+
+def frames_of(path, src):
+    """The samples of a plain file, (frames, rows, columns, samples)."""
+    ds = pydicom.dcmread(path)
+    pixels = ds.pixel_array.reshape(src.frames, src.rows, src.columns, src.samples)
+    if ds.PhotometricInterpretation == "YBR_FULL":
+        pixels = ybr_full_to_rgb(pixels)
+    return pixels
+
+
+def is_lossless(c):
+    """Whether the case's samples must come back as they were: a lossless
+    syntax without a point transform, which drops low bits."""
+    return c.syntax not in LOSSY and not any("+pt" in step for step in c.steps)
+
+
+def check(c, folder):
+    """(fault of the setting or None, fault of the pixel source or None)."""
+    plain = os.path.join(folder, "plain.dcm")
+    samples = write_source(c.source, zlib.crc32(c.name.encode()), plain)
+    try:
+        path = plain
+        for i, step in enumerate(c.steps):
+            out = os.path.join(folder, "encoded-%d.dcm" % i)
+            run(list(step) + [path, out])
+            path = out
+        syntax = pydicom.dcmread(path, stop_before_pixels=True).file_meta.TransferSyntaxUID
+        if syntax != c.syntax:
+            return "encoded as %s, not %s" % (syntax, c.syntax), None
+        decoded = os.path.join(folder, "reference.dcm")
+        run(reference_command(c) + [path, decoded])
+        expected = within_stored(frames_of(decoded, c.source), c.source)
+    except RuntimeError as e:
+        return str(e), None
+    if is_lossless(c):
+        plain_samples = within_stored(frames_of(plain, c.source), c.source)
+        wrong = difference(expected, plain_samples)
+        if wrong:
+            return "the reference does not give back the plain samples: " + wrong, None
+    try:
+        raw = run([RAW_FRAMES, path])
+    except RuntimeError as e:
+        return None, str(e)
+    kind = "<i2" if c.source.bits == 16 else "u1"
+    actual = np.frombuffer(raw, dtype=kind)
+    if actual.size == expected.size:
+        actual = actual.reshape(expected.shape)
+    return None, difference(within_stored(actual, c.source), expected)
+
+
+class CodecConformance(unittest.TestCase):
+    def test_cases(self):
+        names = [c.name for c in CASES]
+        self.assertEqual(len(names), len(set(names)), "case names repeat")
+        with tempfile.TemporaryDirectory() as scratch:
+            folders = [os.path.join(scratch, "case-%d" % i) for i in range(len(CASES))]
+            for f in folders:
+                os.mkdir(f)
+            with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+                outcomes = list(pool.map(check, CASES, folders))
+        for c, (setting, fault) in zip(CASES, outcomes):
+            with self.subTest(c.name):
+                self.assertIsNone(setting, "the case's files: %s" % setting)
+                if c.known:
+                    self.assertIsNotNone(fault, "passes now: remove known=%r" % c.known)
+                    print("known fault %s: %s: %s" % (c.known, c.name, fault), file=sys.stderr)
+                else:
+                    self.assertIsNone(fault)
+
+
+def main():
+    global RAW_FRAMES
+    if pydicom is None:
+        sys.exit("FAIL: python3-pydicom and python3-numpy are needed (Debian packages)")
+    if len(sys.argv) != 2:
+        sys.exit(__doc__.strip().splitlines()[-1])
+    RAW_FRAMES = sys.argv.pop()
+    unittest.main(verbosity=2)  # exits with 1 on a failure
+
+
+if __name__ == "__main__":
+    main()
