@@ -3,7 +3,8 @@
 # given number of seconds each (60 by default):
 #   bash fuzz/run.sh [SECONDS] [TARGET...]
 # Targets: load_dump load_syntax pixel_source load_image load_truncate buffer_reader rle_decode codec_decode jpeg_lossless_decode.
-# Seeds: the bundled sample and the DICOM files of Debian's python3-pydicom. Findings go to
+# Seeds: the bundled sample and the DICOM files of Debian's python3-pydicom, and the
+# committed corpus fuzz/corpus/TARGET/ of the targets that have one. Findings go to
 # build-fuzz/findings/TARGET/; the run fails if there is any.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -61,10 +62,12 @@ pids=()
 for t in "${targets[@]}"; do
   dir=$build/findings/$t
   mkdir -p "$dir/corpus"
-  target_seeds=$seeds
-  [ "$t" = load_syntax ] && target_seeds=$syntax_seeds
+  target_seeds=("$seeds")
+  [ "$t" = load_syntax ] && target_seeds=("$syntax_seeds")
+  # The committed corpus of the target, in its own input format.
+  [ -d "$root/fuzz/corpus/$t" ] && target_seeds+=("$root/fuzz/corpus/$t")
   (cd "$dir" && "$build/fuzz/fuzz_$t" -fork="$workers" -max_total_time="$seconds" -max_len=262144 \
-     -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/" corpus "$target_seeds" > log.txt 2>&1) &
+     -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/" corpus "${target_seeds[@]}" > log.txt 2>&1) &
   pids+=($!)
 done
 status=0
