@@ -2,7 +2,10 @@
 
 The files are written with pydicom from sample arrays made here; the
 expected pictures are computed from the same arrays with numpy, so nothing
-of the program takes part in what a test expects.
+of the program takes part in what a test expects. The files of
+write_pixel_layouts are the exception: the viewer must show them as
+vesk_png writes them, whose pictures the pictures test holds to pydicom's
+decoding.
 """
 
 import os
@@ -10,6 +13,9 @@ import struct
 import zlib
 
 import numpy as np
+
+# Debian's python3-pydicom test files.
+PYDICOM_FILES = "/usr/lib/python3/dist-packages/pydicom/data/test_files/"
 
 
 class Image:
@@ -116,7 +122,8 @@ def _write(path, rows, columns, pixel_bytes, bits_allocated, bits_stored, sample
         setattr(ds, keyword, value)
     for keyword in drop:
         delattr(ds, keyword)
-    ds.PixelData = pixel_bytes
+    # Values of odd length (1-bit frames) get their padding byte.
+    ds.PixelData = pixel_bytes + b"\0" * (len(pixel_bytes) % 2)
     ds["PixelData"].VR = "OB" if bits_allocated == 8 else "OW"
     ds.is_little_endian = True
     ds.is_implicit_VR = False
@@ -200,7 +207,7 @@ def write_images(folder):
 
     # RLE Lossless from Debian's pydicom test files, its samples from the
     # uncompressed twin.
-    data = "/usr/lib/python3/dist-packages/pydicom/data/test_files/"
+    data = PYDICOM_FILES
     if os.path.exists(data + "MR_small_RLE.dcm"):
         import pydicom
         twin = pydicom.dcmread(data + "MR_small.dcm")
@@ -214,6 +221,59 @@ def write_images(folder):
                                 two.pixel_array]
         del pydicom
     return images
+
+
+def _palette(entries, first, bits, rng):
+    """The elements of red, green and blue tables of `entries` entries
+    mapping indexes from `first` on, each table its own noise: 16 bits an
+    entry in words, or 8 bits an entry in bytes."""
+    elements = []
+    for colour in ("Red", "Green", "Blue"):
+        values = rng.integers(0, 1 << bits, size=entries)
+        data = values.astype("<u2" if bits == 16 else np.uint8).tobytes()
+        elements.append((colour + "PaletteColorLookupTableDescriptor", [entries, first, bits]))
+        elements.append((colour + "PaletteColorLookupTableData", data + b"\0" * (len(data) % 2)))
+    return elements
+
+
+def write_pixel_layouts(folder):
+    """Files in the layouts that the pixel source turns into display
+    samples (palettes, YCbCr, colour by plane, 1-bit, big endian), as
+    (name, path): written here where Debian's pydicom files lack one, with
+    odd widths so that the bitmap's rows are padded; the expected pictures
+    are vesk_png's."""
+    rng = np.random.default_rng(20240612)
+    cases = []
+
+    def add(name, *args, **kwargs):
+        path = os.path.join(folder, name + ".dcm")
+        _write(path, *args, **kwargs)
+        cases.append((name, path))
+
+    rows, columns = 29, 37
+    # 8-bit indexes into 201 byte entries, 16-bit ones into 300 word
+    # entries from 100 on: indexes outside a table take its first or last
+    # entry.
+    indexes = rng.integers(0, 256, size=(rows, columns), dtype=np.uint8)
+    add("palette8", rows, columns, indexes.tobytes(), 8, 8, 1, "PALETTE COLOR", extra=_palette(201, 0, 8, rng))
+    indexes = rng.integers(0, 500, size=(rows, columns)).astype("<u2")
+    add("palette16", rows, columns, indexes.tobytes(), 16, 16, 1, "PALETTE COLOR",
+        extra=_palette(300, 100, 16, rng))
+    ybr = rng.integers(0, 256, size=(rows, columns, 3), dtype=np.uint8)
+    add("ybr_full", rows, columns, ybr.tobytes(), 8, 8, 3, "YBR_FULL")
+    planes = rng.integers(0, 256, size=(3, rows, columns), dtype=np.uint8)
+    add("rgb_by_plane", rows, columns, planes.tobytes(), 8, 8, 3, "RGB", extra=(("PlanarConfiguration", 1),))
+    # 1 bit a pixel, 37 to a row: rows start within a byte. MONOCHROME1
+    # shows it with Nega.
+    bits = rng.integers(0, 2, size=rows * columns, dtype=np.uint8)
+    add("one_bit", rows, columns, np.packbits(bits, bitorder="little").tobytes(), 1, 1, 1, "MONOCHROME1")
+
+    for name, file in (("ybr_full_422", "SC_ybr_full_422_uncompressed.dcm"),
+                       ("big_endian_rgb_by_plane", "ExplVR_BigEnd.dcm"),
+                       ("one_bit_512", "liver_1frame.dcm"),
+                       ("big_endian_grey16", "MR_small_bigendian.dcm")):
+        cases.append((name, PYDICOM_FILES + file))
+    return cases
 
 
 # Explicit VR little endian: the VRs with a 4-byte length after 2 reserved bytes.

@@ -3,7 +3,9 @@ it: its frame, its window/level panel, menus, the file chooser and message
 boxes, and where on the screen the view shows its picture."""
 
 import os
+import struct
 import subprocess
+import zlib
 
 import numpy as np
 
@@ -102,9 +104,6 @@ def view_differences(shot, rect, picture, picture_only=False):
 
 def write_png(path, rgb):
     """rows x columns x RGB uint8 as a PNG file, with no time stamps in it."""
-    import struct
-    import zlib
-
     height, width, _ = rgb.shape
     raw = b"".join(b"\0" + rgb[y].tobytes() for y in range(height))
 
@@ -116,6 +115,20 @@ def write_png(path, rgb):
         f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
         f.write(chunk(b"IEND", b""))
+
+
+def read_png(path):
+    """The pixels of an 8-bit grey or RGB PNG file, read with ImageMagick as
+    the screenshots are, as (rows x columns x RGB uint8, channels in the
+    file)."""
+    with open(path, "rb") as f:
+        head = f.read(26)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", "%s is not a PNG file" % path)
+    width, height, depth, kind = struct.unpack(">IIBB", head[16:26])
+    check(depth == 8 and kind in (0, 2), "%s: %d bits, colour type %d, not 8-bit grey or RGB" % (path, depth, kind))
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+    check_equal(len(raw), width * height * 3, "bytes of the RGB pixels of " + path)
+    return np.frombuffer(raw, dtype=np.uint8).reshape(height, width, 3), 1 if kind == 0 else 3
 
 
 class Viewer:

@@ -2,7 +2,9 @@
 """Window tests of vesk_viewer: the program on a private X display (Xvfb and
 openbox), driven with the mouse and the keyboard through xdotool, its
 pictures read back from screenshots and compared pixel for pixel with what
-the test computes itself from the files' sample values.
+the test computes itself from the files' sample values, or, for the layouts
+the pixel source converts (palettes, YCbCr, colour by plane, 1-bit, big
+endian), with the picture vesk_png writes of the file.
 
 The scenarios are the tests of one unittest case, each with a fresh
 vesk_viewer, all on one display; one line per scenario. The files of a
@@ -10,7 +12,10 @@ failed run are kept. test_command_line leaves a screenshot of the viewer
 showing the bundled sample at $VESK_SCREENSHOT, or else in
 viewer-screenshot.png of the current folder.
 
-Usage: viewer_gui_test.py PATH_TO_VESK_VIEWER SOURCE_ROOT [UNITTEST OPTIONS, e.g. -k nega]
+vesk_png, which test_pixel_layouts compares with, is PATH_TO_VESK_PNG, or
+else png/vesk_png of the viewer's build folder.
+
+Usage: viewer_gui_test.py PATH_TO_VESK_VIEWER SOURCE_ROOT [--png PATH_TO_VESK_PNG] [UNITTEST OPTIONS, e.g. -k nega]
 """
 
 import os
@@ -23,7 +28,7 @@ import unittest
 
 try:
     import numpy  # noqa: F401
-    import pydicom  # noqa: F401
+    import pydicom
 except ImportError:
     # Debian's interpreter has python3-numpy and python3-pydicom; another
     # python3 first on PATH may not.
@@ -39,7 +44,7 @@ import fixtures  # noqa: E402
 from polling import wait_for  # noqa: E402
 from viewer import (ABOUT_TITLE, CENTRE_LABEL, CENTRE_MIN_LABEL, CENTRE_SLIDER, DARK, DEADLINE,  # noqa: E402
                     EMPTY_PLACE, FRAME_TITLE, NEGA_BOX, PANEL_TITLE, WIDTH_LABEL, WIDTH_SLIDER, WINDOW_COLOUR,
-                    Viewer, check, check_equal, write_png)
+                    Viewer, check, check_equal, read_png, write_png)
 from xsession import XSession  # noqa: E402
 
 # How long the picture may take to follow a slider or the "Nega" box. The
@@ -85,7 +90,7 @@ class Terminated(KeyboardInterrupt):
 
 class ViewerTests(unittest.TestCase):
     # Set by main() from the command line.
-    program = source_root = None
+    program = source_root = png_program = None
     work_dir = session = None
     # The test under way: an interrupted run skips its tearDown.
     current = None
@@ -94,6 +99,7 @@ class ViewerTests(unittest.TestCase):
     def setUpClass(cls):
         cls.work_dir = tempfile.mkdtemp(prefix="vesk-gui-")
         cls.images = fixtures.write_images(cls.work_dir)
+        cls.layouts = fixtures.write_pixel_layouts(cls.work_dir)
         cls.session = XSession(cls.work_dir)
 
     @classmethod
@@ -261,6 +267,39 @@ class ViewerTests(unittest.TestCase):
         v.wait_handled(rect)
         check_equal(v.others(), [], "windows that appeared on the accelerator keys")
         v.wait_view(rect, image.picture(*image.settled_window(), image.nega), what=name + " after the accelerator keys")
+
+    def test_pixel_layouts(self):
+        """palettes, YCbCr, by plane, 1-bit, big endian: as vesk_png writes them
+
+        Each file, named on the command line, shows exactly the picture
+        vesk_png writes of it: frame 0 through the panel's first window,
+        Nega as the file asks."""
+        check(self.png_program and os.access(self.png_program, os.X_OK),
+              "no vesk_png at %s (--png PATH names it)" % self.png_program)
+        for name, path in self.layouts:
+            with self.subTest(name):
+                picture = self.png_picture(path, name)
+                v = self.start_viewer("layout-" + name, [path])
+                try:
+                    v.arrange()
+                    v.wait_view(v.find_view(), picture, what=name)
+                finally:
+                    v.stop()
+
+    def png_picture(self, path, name):
+        """What vesk_png writes of a file's first frame, as RGB; checked to
+        be the file's size, in colour for colour files, and not one plain
+        colour."""
+        out = os.path.join(self.work_dir, name + ".png")
+        done = subprocess.run([self.png_program, path, out], capture_output=True, timeout=DEADLINE)
+        check_equal((done.returncode, done.stderr), (0, b""), "vesk_png's exit status and errors for " + name)
+        picture, channels = read_png(out)
+        ds = pydicom.dcmread(path, stop_before_pixels=True)
+        check_equal(picture.shape[:2], (ds.Rows, ds.Columns), "the size of vesk_png's picture of " + name)
+        check_equal(channels, 1 if ds.PhotometricInterpretation.startswith("MONOCHROME") else 3,
+                    "channels of vesk_png's picture of " + name)
+        check(len(np.unique(picture.reshape(-1, 3), axis=0)) > 1, "vesk_png's picture of %s is one colour" % name)
+        return picture
 
     def test_mono1_nega_box(self):
         """MONOCHROME1 opens with Nega checked
@@ -939,12 +978,20 @@ def main(argv):
         print(__doc__.strip().splitlines()[-1])
         return 2
     ViewerTests.program, ViewerTests.source_root = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    options = argv[3:]
+    png = os.path.join(os.path.dirname(os.path.dirname(ViewerTests.program)), "png", "vesk_png")
+    if options[:1] == ["--png"]:
+        if len(options) < 2:
+            print(__doc__.strip().splitlines()[-1])
+            return 2
+        png, options = options[1], options[2:]
+    ViewerTests.png_program = os.path.abspath(png)
     # Stopped from outside (a test runner's time limit): still end the
     # display and the programs on it.
     signal.signal(signal.SIGTERM, terminate)
     result = None
     try:
-        result = unittest.main(argv=[argv[0]] + argv[3:], testRunner=Runner, verbosity=2, exit=False).result
+        result = unittest.main(argv=[argv[0]] + options, testRunner=Runner, verbosity=2, exit=False).result
     except Terminated:
         pass
     finally:
