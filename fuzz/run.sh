@@ -28,10 +28,12 @@ if [ -d "$data" ]; then
 fi
 
 # Progressive JPEG, which no pydicom file holds: dcmcjpeg's file of two
-# frames, and a frame of 3 x 3 RGB behind the layout bytes of codec_decode.
+# frames, the same over two fragments a frame without an offset table, and
+# a frame of 3 x 3 RGB behind the layout bytes of codec_decode.
 if [ -d "$data" ] && command -v dcmcjpeg >/dev/null; then
   dcmdrle "$data/test_files/SC_rgb_rle_2frame.dcm" "$build/plain-2frame.dcm"
   dcmcjpeg +ep "$build/plain-2frame.dcm" "$seeds/progressive-2frame.dcm"
+  /usr/bin/python3 "$root/tests/split_fragments.py" "$seeds/progressive-2frame.dcm" "$seeds/progressive-split.dcm" 2
   dcmcjpeg +ep "$data/test_files/SC_rgb_small_odd.dcm" "$build/progressive-3x3.dcm"
   python3 - "$build/progressive-3x3.dcm" "$seeds/progressive-frame" <<'PY'
 import sys

@@ -1,8 +1,9 @@
 // The 8-bit JPEG decoder: dcmcjpeg's extended and progressive frames give
 // the samples of its baseline frames of the same image (the coefficients are
-// the same, only their coding differs) and of dcmdjpeg's decompression; and
-// hostile frames are refused: damaged data, too many scans, a frame whose
-// buffers outgrow its samples.
+// the same, only their coding differs) and of dcmdjpeg's decompression;
+// frames split over fragments without an offset table give those of the
+// file of one fragment a frame; and hostile frames are refused: damaged
+// data, too many scans, a frame whose buffers outgrow its samples.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "dicom/dicom_file.h"
+#include "dicom/encapsulated_frames.h"
 #include "image/jpeg_decoder.h"
 #include "image/messages.h"
 #include "image/pixel_source.h"
@@ -220,6 +222,35 @@ TEST(JpegDecoder, ProgressiveFramesWhoseCoefficientsOutgrowTheMarginAreRefused)
     EXPECT_EQ(
         vesk::CJpegDecoder().Decode(progressive.data(), progressive.size(), layout, samples.data()).GetFirstMessage(),
         vesk::text::kUndecodableFrame);
+}
+
+// pydicom rewrites dcmcjpeg's progressive file of two frames with each
+// frame over three fragments and an empty offset table: its frames are
+// found by their start-of-image markers, and decode as the original's.
+TEST(JpegDecoder, FramesSplitOverFragmentsAsTheFileOfOneFragmentAFrame)
+{
+    if (!HaveTool("dcmcjpeg") || !HaveTool("dcmdrle")) GTEST_SKIP() << "dcmtk is not installed";
+    if (!HavePydicomFiles()) GTEST_SKIP() << "python3-pydicom's test files are not installed";
+    if (!Succeeds("/usr/bin/python3 -c 'import pydicom' 2>/dev/null"))
+        GTEST_SKIP() << "python3-pydicom is not installed";
+    vesk::test::TempDir dir;
+    const std::string plain = PlainSource(kSources[3], dir);
+    const std::string whole = (dir.path() / "whole.dcm").string();
+    const std::string split = (dir.path() / "split.dcm").string();
+    ASSERT_TRUE(Succeeds("dcmcjpeg +ep '" + plain + "' '" + whole + "'"));
+    ASSERT_TRUE(Succeeds("/usr/bin/python3 '" VESK_SPLIT_FRAGMENTS "' '" + whole + "' '" + split + "' 3"));
+
+    CDicomFile file;
+    ASSERT_TRUE(file.Load(split.c_str()).IsSuccess());
+    vesk::CEncapsulatedFrames frames;
+    ASSERT_TRUE(frames.Read(file.GetRoot()).IsSuccess());
+    ASSERT_EQ(frames.GetFrameCount(), 2);
+    EXPECT_EQ(frames.GetFragments(0).size(), 3u);
+    EXPECT_EQ(frames.GetFragments(1).size(), 3u);
+
+    const std::vector<Bytes> expected = DisplayFrames(whole);
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(DisplayFrames(split), expected);
 }
 
 }  // namespace
