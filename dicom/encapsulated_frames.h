@@ -2,8 +2,10 @@
 // the last fragment of such data, so the fragments are read again from the
 // file, item header by item header, and grouped into frames: by the Basic
 // Offset Table when it is present and consistent, else by the Extended
-// Offset Table, else one fragment per frame when there are as many
-// fragments as frames, else, for one frame, all the fragments.
+// Offset Table, else one fragment per frame when there are no more
+// fragments than frames, else, for one frame, all the fragments, else, for
+// JPEG, JPEG-LS and JPEG 2000, a frame from each fragment that opens with
+// the start marker of its compression (RLE frames have none).
 #pragma once
 
 #include <cstddef>
@@ -32,10 +34,12 @@ public:
     // Reads the fragments of the pixel data (7FE0,0010) of `root`, a tree
     // read from a file, and groups them into the number of frames that
     // (0028,0008) gives (1 without it), or into fewer when the file holds
-    // fewer. A fragment that the end of the file cuts stays in its frame,
-    // which then cannot be read. Fails, with nothing kept, for data that is
-    // not encapsulated, an offset table that the file cuts, or fragments
-    // that cannot be told apart into frames.
+    // fewer; of more frames found by their start markers, the first are
+    // kept. The transfer syntax (0002,0010) of `root` says which marker.
+    // A fragment that the end of the file cuts stays in its frame, which
+    // then cannot be read. Fails, with nothing kept, for data that is not
+    // encapsulated, an offset table that the file cuts, or fragments that
+    // cannot be told apart into frames.
     CResult Read(const CElement* root);
 
     int GetFrameCount() const { return static_cast<int>(frames_.size()); }

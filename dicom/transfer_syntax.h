@@ -32,14 +32,15 @@ inline constexpr Encoding kExplicitBig{true, ByteOrder::Big};
 
 // What the frames of encapsulated pixel data are compressed with.
 enum class Compression : std::uint8_t {
-    None,          // native pixel data
-    Rle,           // RLE Lossless
-    JpegBaseline,  // JPEG process 1, 8 bits
-    JpegExtended,  // JPEG processes 2 and 4, 8 or 12 bits
-    JpegLossless,  // JPEG process 14
-    JpegLs,        // JPEG-LS, lossless or near-lossless
-    Jpeg2000,      // JPEG 2000, lossless or lossy
-    Other,         // encapsulated, in a form no decoder here reads
+    None,             // native pixel data
+    Rle,              // RLE Lossless
+    JpegBaseline,     // JPEG process 1, 8 bits
+    JpegExtended,     // JPEG processes 2 and 4, 8 or 12 bits
+    JpegProgressive,  // JPEG processes 10 and 12, 8 or 12 bits
+    JpegLossless,     // JPEG process 14
+    JpegLs,           // JPEG-LS, lossless or near-lossless
+    Jpeg2000,         // JPEG 2000, lossless or lossy
+    Other,            // encapsulated, in a form no decoder here reads
 };
 
 struct TransferSyntax {

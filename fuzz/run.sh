@@ -28,6 +28,21 @@ if [ -d "$data" ]; then
           ! -name '*.md' ! -name '*.dump' ! -name '*.gz' ! -name README -print0)
 fi
 
+# Progressive JPEG, which no pydicom file holds: dcmcjpeg's file of two
+# frames, the same over two fragments a frame without an offset table, and
+# a frame of 3 x 3 RGB behind the layout bytes of codec_decode.
+if [ -d "$data" ] && command -v dcmcjpeg >/dev/null; then
+  dcmdrle "$data/test_files/SC_rgb_rle_2frame.dcm" "$build/plain-2frame.dcm"
+  dcmcjpeg +ep "$build/plain-2frame.dcm" "$seeds/progressive-2frame.dcm"
+  /usr/bin/python3 "$root/tests/split_fragments.py" "$seeds/progressive-2frame.dcm" "$seeds/progressive-split.dcm" 2
+  dcmcjpeg +ep "$data/test_files/SC_rgb_small_odd.dcm" "$build/progressive-3x3.dcm"
+  python3 - "$build/progressive-3x3.dcm" "$seeds/progressive-frame" <<'PY'
+import sys
+raw = open(sys.argv[1], "rb").read()
+open(sys.argv[2], "wb").write(b"\x02\x02\x01" + raw[raw.index(b"\xff\xd8"):raw.rindex(b"\xff\xd9") + 2])
+PY
+fi
+
 # load_syntax takes a data set behind a byte that chooses its syntax: the
 # big-endian files' data sets (0), the deflated file's inflated (1) and as
 # stored (2).

@@ -11,7 +11,8 @@ using vesk::Compression;
 bool vesk::IsLossyJpegSyntax(const vesk::TransferSyntax* syntax)
 {
     return syntax &&
-           (syntax->compression == Compression::JpegBaseline || syntax->compression == Compression::JpegExtended);
+           (syntax->compression == Compression::JpegBaseline || syntax->compression == Compression::JpegExtended ||
+            syntax->compression == Compression::JpegProgressive);
 }
 
 const vesk::CFrameDecoder* vesk::FrameDecoderFor(const vesk::TransferSyntax* syntax, bool stored_rgb)
@@ -26,7 +27,8 @@ const vesk::CFrameDecoder* vesk::FrameDecoderFor(const vesk::TransferSyntax* syn
     switch (syntax->compression) {
     case Compression::Rle: return &rle;
     case Compression::JpegBaseline:
-    case Compression::JpegExtended: return stored_rgb ? &jpeg_rgb : &jpeg_ycbcr;
+    case Compression::JpegExtended:
+    case Compression::JpegProgressive: return stored_rgb ? &jpeg_rgb : &jpeg_ycbcr;
     case Compression::JpegLossless: return &jpeg_lossless;
     case Compression::JpegLs: return &jpeg_ls;
     case Compression::Jpeg2000: return &jpeg2000;

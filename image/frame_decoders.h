@@ -6,7 +6,8 @@
 
 namespace vesk {
 
-// The transfer syntaxes whose frames are JPEG baseline or extended.
+// The transfer syntaxes whose frames are JPEG baseline, extended or
+// progressive.
 bool IsLossyJpegSyntax(const vesk::TransferSyntax* syntax);
 
 // The decoder for frames of `syntax`, or none for a syntax whose frames are

@@ -1,11 +1,29 @@
 #include "image/jpeg_decoder.h"
 
+#include <climits>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 
 #include <jpeglib.h>
 
 namespace {
+
+// libjpeg decodes every scan over all the blocks of its components, however
+// few bytes the scan holds (a progressive scan skips 32767 blocks in two
+// bytes), so that a frame of many such scans costs their count times the
+// frame: 1000 of them over 4096 x 4096 grey take 4 s. Encoders send each
+// component in a few scans (libjpeg's progression has the luma in 6, each
+// chroma in 4; no encoder in use sends more than a dozen), so that a frame
+// whose scans go over its blocks more than this many times in all is taken
+// for hostile, and refused before the scan that goes beyond.
+constexpr std::uint64_t kPassesOverTheBlocks = 32;
+
+// What libjpeg may hold for a frame beyond the frame's own samples: its
+// buffers of a whole frame (the coefficients of a progressive or multi-scan
+// frame, 2 bytes a sample at full resolution) take this margin, and a frame
+// that needs more is refused before they are allocated.
+constexpr long kMemoryMargin = 64L << 20;
 
 // libjpeg reports errors by calling error_exit, which must not return: it
 // jumps back to the decoder, where nothing with a destructor is in scope.
@@ -19,8 +37,48 @@ void ErrorExit(j_common_ptr info)
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->back, 1);
 }
 
-void NoMessage(j_common_ptr)
+// A warning is damaged data that the library would paper over (a frame cut
+// short comes out padded with grey): not the file's picture, and refused at
+// once, before the rest of the damaged data is decoded. Trace messages (of
+// level 0 and up) are nothing.
+void EmitMessage(j_common_ptr info, int level)
 {
+    if (level < 0) ErrorExit(info);
+}
+
+// The scans' passes over the blocks, counted as each scan begins: libjpeg
+// calls the monitor before each step of input (a row of blocks, a marker).
+struct ScanCount {
+    jpeg_progress_mgr base;
+    int scan = 0;  // the last scan counted
+    std::uint64_t blocks = 0;
+};
+
+std::uint64_t Blocks(const jpeg_component_info& component)
+{
+    return static_cast<std::uint64_t>(component.width_in_blocks) * component.height_in_blocks;
+}
+
+void CountScans(j_common_ptr common)
+{
+    const auto info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* count = reinterpret_cast<ScanCount*>(info->progress);
+    if (info->input_scan_number == count->scan) return;
+    count->scan = info->input_scan_number;
+    std::uint64_t frame = 0;
+    for (int i = 0; i < info->num_components; ++i) frame += Blocks(info->comp_info[i]);
+    for (int i = 0; i < info->comps_in_scan; ++i) count->blocks += Blocks(*info->cur_comp_info[i]);
+    if (count->blocks > kPassesOverTheBlocks * frame) ErrorExit(common);
+}
+
+// Whether the header that libjpeg read is a frame of `layout`, and Huffman
+// coded: no transfer syntax read here codes with arithmetic, whose decoder
+// spends more on each block of an empty scan.
+bool FitsLayout(const jpeg_decompress_struct& info, const vesk::CFrameLayout& layout)
+{
+    return !info.arith_code && info.image_width == static_cast<JDIMENSION>(layout.columns) &&
+           info.image_height == static_cast<JDIMENSION>(layout.rows) &&
+           info.num_components == layout.samples_per_pixel && info.data_precision == 8;
 }
 
 // Decodes into `samples`; false for data that does not give the frame.
@@ -29,19 +87,23 @@ bool DecodeFrame(const std::uint8_t* data, std::size_t size, const vesk::CFrameL
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
+    ScanCount scans{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = ErrorExit;
-    errors.base.output_message = NoMessage;
+    errors.base.emit_message = EmitMessage;
     if (setjmp(errors.back)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_create_decompress(&info);
+    scans.base.progress_monitor = CountScans;
+    info.progress = &scans.base;
+    const std::size_t frame_bytes = layout.SampleBytes();
+    info.mem->max_memory_to_use = frame_bytes < static_cast<std::size_t>(LONG_MAX - kMemoryMargin)
+                                      ? static_cast<long>(frame_bytes) + kMemoryMargin
+                                      : LONG_MAX;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
-        info.image_width != static_cast<JDIMENSION>(layout.columns) ||
-        info.image_height != static_cast<JDIMENSION>(layout.rows) || info.num_components != layout.samples_per_pixel ||
-        info.data_precision != 8) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !FitsLayout(info, layout)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -59,17 +121,14 @@ bool DecodeFrame(const std::uint8_t* data, std::size_t size, const vesk::CFrameL
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
-    // A warning is damaged data the library papered over (a frame cut
-    // short comes out padded with grey): not the file's picture.
-    const bool clean = errors.base.num_warnings == 0;
     jpeg_destroy_decompress(&info);
-    return clean;
+    return true;
 }
 
 }  // namespace
 
 CResult vesk::CJpegDecoder::Decode(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout,
-                             std::uint8_t* samples) const
+                                   std::uint8_t* samples) const
 {
     if (layout.bits_allocated != 8 || (layout.samples_per_pixel != 1 && layout.samples_per_pixel != 3) ||
         !DecodeFrame(data, size, layout, stored_rgb_, samples))

@@ -1,6 +1,9 @@
-// JPEG baseline and extended, 8 bits (transfer syntaxes 1.2.840.10008.1.2.4.50
-// and .51), through libjpeg-turbo. Colour comes out as RGB: YCbCr frames are
-// converted, frames stored as RGB (photometric RGB) are taken as they are.
+// JPEG baseline, extended and progressive, 8 bits (transfer syntaxes
+// 1.2.840.10008.1.2.4.50, .51 and .55), through libjpeg-turbo. Colour comes
+// out as RGB: YCbCr frames are converted, frames stored as RGB (photometric
+// RGB) are taken as they are. Refused: arithmetic coding, a frame whose
+// scans go over its blocks more than 32 times in all, a frame whose buffers
+// would take more than 64 MB beyond its samples.
 #pragma once
 
 #include "image/frame_decoder.h"

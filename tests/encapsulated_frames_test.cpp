@@ -1,6 +1,7 @@
 // The frames of encapsulated pixel data: fragments read back from the file
-// and grouped by the offset table, by their count, or all into one frame;
-// and the refusals for data that cannot be told apart so.
+// and grouped by the offset table, by their count, all into one frame, or
+// by the start markers of JPEG, JPEG-LS and JPEG 2000 frames; and the
+// refusals for data that cannot be told apart so.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,13 +45,20 @@ Bytes Table64(const std::vector<std::uint64_t>& offsets)
     return Table(offsets, 8);
 }
 
-// A file of encapsulated pixel data: the offset table, then the fragments;
-// before them the Extended Offset Table when there is one.
+const char kRle[] = "1.2.840.10008.1.2.5";
+const char kJpegBaseline[] = "1.2.840.10008.1.2.4.50";
+const char kJpegLs[] = "1.2.840.10008.1.2.4.80";
+const char kJpeg2000[] = "1.2.840.10008.1.2.4.90";
+
+// A file of encapsulated pixel data of transfer syntax `syntax`: the offset
+// table, then the fragments; before them the Extended Offset Table when
+// there is one.
 DicomWriter Encapsulated(const std::string& frames, const Bytes& table, const std::vector<Bytes>& fragments,
-                         const Bytes& extended = {})
+                         const Bytes& extended = {}, std::string syntax = kRle)
 {
+    if (syntax.size() % 2) syntax.push_back('\0');
     DicomWriter w;
-    w.Preamble().Add(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.5\0", 20));
+    w.Preamble().Add(0x0002, 0x0010, "UI", syntax);
     if (!frames.empty()) w.Add(0x0028, 0x0008, "IS", frames);
     if (!extended.empty()) w.Add(0x7FE0, 0x0001, "OV", extended);
     w.Header(0x7FE0, 0x0010, "OB", DicomWriter::kUndefined).Item(table);
@@ -61,8 +69,8 @@ DicomWriter Encapsulated(const std::string& frames, const Bytes& table, const st
 
 struct Loaded {
     CResult result;
-    std::vector<Bytes> frames;   // those that could be read
-    std::vector<int> unreadable; // the frames that could not
+    std::vector<Bytes> frames;    // those that could be read
+    std::vector<int> unreadable;  // the frames that could not
 };
 
 Loaded ReadFrames(const DicomWriter& w)
@@ -93,12 +101,22 @@ Bytes Join(const std::vector<Bytes>& parts)
 
 const Bytes kA = Fill(6, 0x10), kB = Fill(4, 0x40), kC = Fill(10, 0x80);
 
+// Fragments that open a frame: `marker`, then `n` more bytes.
+Bytes Opening(const Bytes& marker, std::size_t n)
+{
+    return Join({marker, Fill(n, 0x20)});
+}
+const Bytes kSoi = {0xFF, 0xD8}, kSoc = {0xFF, 0x4F, 0xFF, 0x51};
+const Bytes kJp2 = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20};
+const Bytes kJ1 = Opening(kSoi, 4), kJ2 = Opening(kSoi, 8), kJ3 = Opening(kSoi, 2);
+
 struct GroupingCase : vesk::test::NamedCase {
     std::string number_of_frames;
     Bytes table;
     std::vector<Bytes> fragments;
     std::vector<Bytes> frames;  // empty: refused
     Bytes extended = {};        // the Extended Offset Table
+    const char* syntax = kRle;
 };
 
 class FrameGrouping : public testing::TestWithParam<GroupingCase> {};
@@ -106,7 +124,7 @@ class FrameGrouping : public testing::TestWithParam<GroupingCase> {};
 TEST_P(FrameGrouping, GroupsTheFragments)
 {
     const GroupingCase& c = GetParam();
-    const Loaded loaded = ReadFrames(Encapsulated(c.number_of_frames, c.table, c.fragments, c.extended));
+    const Loaded loaded = ReadFrames(Encapsulated(c.number_of_frames, c.table, c.fragments, c.extended, c.syntax));
     if (c.frames.empty()) {
         EXPECT_EQ(loaded.result.GetFirstMessage(), vesk::text::kBadFrames);
         return;
@@ -145,7 +163,68 @@ INSTANTIATE_TEST_SUITE_P(
         GroupingCase{
             {"ExtendedTablePastTheEndCannotSplit"}, "2 ", {}, {kA, kB, kC}, {}, Table64({0, 0xFFFFFFFFFFFFFFF0})},
         GroupingCase{{"MoreFramesThanFragmentsGivesTheFragments"}, "3 ", {}, {kA, kB}, {kA, kB}},
-        GroupingCase{{"NoFragment"}, "", {}, {}, {}}),
+        GroupingCase{{"NoFragment"}, "", {}, {}, {}},
+        // Without a table, more fragments than frames: a frame from each
+        // fragment that opens with its compression's start marker.
+        GroupingCase{{"JpegFramesByStartOfImage"},
+                     "2 ",
+                     {},
+                     {kJ1, kA, kJ2, kB, kC},
+                     {Join({kJ1, kA}), Join({kJ2, kB, kC})},
+                     {},
+                     kJpegBaseline},
+        GroupingCase{{"JpegLsFramesByStartOfImage"}, "2 ", {}, {kJ1, kJ2, kA}, {kJ1, Join({kJ2, kA})}, {}, kJpegLs},
+        GroupingCase{{"Jpeg2000FramesByCodestreamOrJp2Signature"},
+                     "3 ",
+                     {},
+                     {Opening(kSoc, 2), kA, Opening(kJp2, 0), kB, Opening(kSoc, 6)},
+                     {Join({Opening(kSoc, 2), kA}), Join({Opening(kJp2, 0), kB}), Opening(kSoc, 6)},
+                     {},
+                     kJpeg2000},
+        GroupingCase{{"Jpeg2000TakesNoStartOfImage"},
+                     "2 ",
+                     {},
+                     {Opening(kSoc, 2), kJ1, kA},
+                     {Join({Opening(kSoc, 2), kJ1, kA})},
+                     {},
+                     kJpeg2000},
+        GroupingCase{{"FragmentShorterThanTheMarkerContinuesItsFrame"},
+                     "2 ",
+                     {},
+                     {Opening(kSoc, 2), Bytes{0xFF, 0x4F}, Opening(kSoc, 0)},
+                     {Join({Opening(kSoc, 2), Bytes{0xFF, 0x4F}}), Opening(kSoc, 0)},
+                     {},
+                     kJpeg2000},
+        GroupingCase{{"MoreFramesFoundThanCountedGivesTheFirst"},
+                     "2 ",
+                     {},
+                     {kJ1, kA, kJ2, kJ3, kB},
+                     {Join({kJ1, kA}), kJ2},
+                     {},
+                     kJpegBaseline},
+        GroupingCase{{"FewerFramesFoundThanCountedGivesThoseFound"},
+                     "3 ",
+                     {},
+                     {kJ1, kA, kB, kJ2},
+                     {Join({kJ1, kA, kB}), kJ2},
+                     {},
+                     kJpegBaseline},
+        GroupingCase{{"FirstFragmentWithoutMarkerCannotSplit"}, "2 ", {}, {kA, kJ1, kJ2}, {}, {}, kJpegBaseline},
+        GroupingCase{{"RleFramesHaveNoMarker"}, "2 ", {}, {kJ1, kA, kJ2}, {}, {}, kRle},
+        GroupingCase{{"TableComesBeforeMarkers"},
+                     "2 ",
+                     Table({0, 8 + 6 + 8 + 10}),
+                     {kJ1, kJ2, kJ3},
+                     {Join({kJ1, kJ2}), kJ3},
+                     {},
+                     kJpegBaseline},
+        GroupingCase{{"OneFrameTakesEveryFragmentWhateverTheyOpenWith"},
+                     "",
+                     {},
+                     {kJ1, kJ2},
+                     {Join({kJ1, kJ2})},
+                     {},
+                     kJpegBaseline}),
     vesk::test::CaseName());
 
 TEST(EncapsulatedFrames, PlainPixelDataHasNoFragments)
