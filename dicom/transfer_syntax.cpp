@@ -19,6 +19,7 @@ constexpr TransferSyntax kSyntaxes[] = {
     {"1.2.840.10008.1.2.2",     "Explicit VR Big Endian",             kExplicitBig,    false, C::None},
     {"1.2.840.10008.1.2.4.50",  "JPEG Baseline (Process 1)",          kExplicitLittle, false, C::JpegBaseline},
     {"1.2.840.10008.1.2.4.51",  "JPEG Extended (Process 2 & 4)",      kExplicitLittle, false, C::JpegExtended},
+    {"1.2.840.10008.1.2.4.53",  "JPEG Spectral Selection (Process 6 & 8)", kExplicitLittle, false, C::JpegProgressive},
     {"1.2.840.10008.1.2.4.55",  "JPEG Full Progression (Process 10 & 12)", kExplicitLittle, false, C::JpegProgressive},
     {"1.2.840.10008.1.2.4.57",  "JPEG Lossless (Process 14)",         kExplicitLittle, false, C::JpegLossless},
     {"1.2.840.10008.1.2.4.70",  "JPEG Lossless (Process 14, SV1)",    kExplicitLittle, false, C::JpegLossless},

@@ -36,7 +36,7 @@ enum class Compression : std::uint8_t {
     Rle,              // RLE Lossless
     JpegBaseline,     // JPEG process 1, 8 bits
     JpegExtended,     // JPEG processes 2 and 4, 8 or 12 bits
-    JpegProgressive,  // JPEG processes 10 and 12, 8 or 12 bits
+    JpegProgressive,  // JPEG by spectral selection or full progression (processes 6, 8, 10, 12)
     JpegLossless,     // JPEG process 14
     JpegLs,           // JPEG-LS, lossless or near-lossless
     Jpeg2000,         // JPEG 2000, lossless or lossy

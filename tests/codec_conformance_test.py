@@ -133,8 +133,7 @@ CASES = [
     case("jpeg lossless frames", MULTI8, LOSSLESS_SV1, jpeg("+e1")),
     case("jpeg lossless frames no offset table", MULTI8, LOSSLESS_SV1, jpeg("+e1", "-ot")),
     case("jpeg lossless frames in fragments", MULTI8, LOSSLESS_SV1, jpeg("+e1", "+fs", "1")),
-    case("jpeg lossless frames in fragments no offset table", MULTI8, LOSSLESS_SV1, jpeg("+e1", "+fs", "1", "-ot"),
-         known="split-frames"),
+    case("jpeg lossless frames in fragments no offset table", MULTI8, LOSSLESS_SV1, jpeg("+e1", "+fs", "1", "-ot")),
     # JPEG baseline and extended.
     case("jpeg baseline grey", GREY8, BASELINE, jpeg("+eb")),
     case("jpeg baseline grey q50", BIG8, BASELINE, jpeg("+eb", "+q", "50")),
@@ -151,9 +150,9 @@ CASES = [
     case("jpeg extended 12-bit", GREY12, EXTENDED, jpeg("+ee"), known="jpeg12"),
     case("jpeg extended 12-bit rgb", source(9, 11, samples=3, bits=16, stored=12), EXTENDED, jpeg("+ee", "+cr"),
          known="jpeg12"),
-    case("jpeg spectral selection", GREY8, SPECTRAL, jpeg("+es"), known="progressive"),
-    case("jpeg progressive", GREY8, PROGRESSIVE, jpeg("+ep"), known="progressive"),
-    case("jpeg progressive ybr", RGB8, PROGRESSIVE, jpeg("+ep"), known="progressive"),
+    case("jpeg spectral selection", GREY8, SPECTRAL, jpeg("+es")),
+    case("jpeg progressive", GREY8, PROGRESSIVE, jpeg("+ep")),
+    case("jpeg progressive ybr", RGB8, PROGRESSIVE, jpeg("+ep")),
     # JPEG-LS.
     case("jpeg-ls grey", GREY8, LS_LOSSLESS, jpegls()),
     case("jpeg-ls 12-bit", GREY12, LS_LOSSLESS, jpegls()),
