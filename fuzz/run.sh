@@ -3,7 +3,8 @@
 # given number of seconds each (60 by default):
 #   bash fuzz/run.sh [SECONDS] [TARGET...]
 # Targets: load_dump load_syntax pixel_source load_image load_truncate buffer_reader rle_decode codec_decode jpeg_lossless_decode.
-# Seeds: the bundled sample and the DICOM files of Debian's python3-pydicom. Findings go to
+# Seeds: the bundled sample, the DICOM files of Debian's python3-pydicom and a target's own in
+# fuzz/seeds/TARGET/ (JPEG-LS frames made with dcmcjpls for codec_decode). Findings go to
 # build-fuzz/findings/TARGET/; the run fails if there is any.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -63,8 +64,10 @@ for t in "${targets[@]}"; do
   mkdir -p "$dir/corpus"
   target_seeds=$seeds
   [ "$t" = load_syntax ] && target_seeds=$syntax_seeds
+  own_seeds=()
+  [ -d "$root/fuzz/seeds/$t" ] && own_seeds=("$root/fuzz/seeds/$t")
   (cd "$dir" && "$build/fuzz/fuzz_$t" -fork="$workers" -max_total_time="$seconds" -max_len=262144 \
-     -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/" corpus "$target_seeds" > log.txt 2>&1) &
+     -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/" corpus "$target_seeds" "${own_seeds[@]}" > log.txt 2>&1) &
   pids+=($!)
 done
 status=0
