@@ -15,7 +15,6 @@ command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 2
 # Inputs that fail today for a fault being fixed, with the fault: each must
 # still fail, and its mark goes with the fix.
 declare -A known=(
-  [codec_decode/hostile-jpegls-interleave-overrun]=jpegls-interleave
   [codec_decode/hostile-j2k-65535-tiles]=j2k-header-checks
   [codec_decode/hostile-j2k-tiles-components]=j2k-header-checks
 )

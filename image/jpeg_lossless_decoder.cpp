@@ -4,15 +4,9 @@
 #include <array>
 #include <vector>
 
-namespace {
+#include "image/jpeg_markers.h"
 
-constexpr std::uint8_t kSof3 = 0xC3;
-constexpr std::uint8_t kDht = 0xC4;
-constexpr std::uint8_t kSoi = 0xD8;
-constexpr std::uint8_t kSos = 0xDA;
-constexpr std::uint8_t kDqt = 0xDB;
-constexpr std::uint8_t kDri = 0xDD;
-constexpr std::uint8_t kCom = 0xFE;
+namespace {
 
 // Codes up to this length are found with one look-up, longer ones by length.
 constexpr int kFastBits = 9;
@@ -23,11 +17,6 @@ constexpr std::uint32_t kWhole = 0x80;
 unsigned ReadU16(const std::uint8_t* p)
 {
     return static_cast<unsigned>(p[0]) << 8 | p[1];
-}
-
-bool IsRestart(std::uint8_t marker)
-{
-    return marker >= 0xD0 && marker <= 0xD7;
 }
 
 // Where the next marker's 0xFF is, from `pos` on (past stuffed and fill
@@ -166,7 +155,7 @@ public:
     {
         if (Overran()) return false;
         pos_ = FindMarker(data_, size_, pos_);
-        if (pos_ + 1 >= size_ || !IsRestart(data_[pos_ + 1])) return false;
+        if (pos_ + 1 >= size_ || !vesk::jpeg::IsRestart(data_[pos_ + 1])) return false;
         pos_ += 2;
         buffer_ = 0;
         bits_ = 0;
@@ -308,8 +297,8 @@ bool DecodeFirstLine(BitReader& reader, const Scan& scan, std::uint16_t* line, s
 
 // A decoded line's samples to their places in the frame: shifted back by the
 // point transform, kept to the precision.
-void StoreLine(const std::uint16_t* line, const Scan& scan, int precision, const vesk::CFrameLayout& layout, std::size_t y,
-               std::uint8_t* samples)
+void StoreLine(const std::uint16_t* line, const Scan& scan, int precision, const vesk::CFrameLayout& layout,
+               std::size_t y, std::uint8_t* samples)
 {
     const unsigned mask = (1u << precision) - 1;
     const std::size_t width = static_cast<std::size_t>(layout.columns);
@@ -423,17 +412,17 @@ bool ReadScan(const std::uint8_t* segment, std::size_t bytes, const std::array<H
 // quantisation tables.
 bool IsPassedOver(std::uint8_t marker)
 {
-    return (marker >= 0xE0 && marker <= 0xEF) || marker == kCom || marker == kDqt;
+    return vesk::jpeg::IsApplication(marker) || marker == vesk::jpeg::kCom || marker == vesk::jpeg::kDqt;
 }
 
 }  // namespace
 
 CResult vesk::CJpegLosslessDecoder::Decode(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout,
-                                     std::uint8_t* samples) const
+                                           std::uint8_t* samples) const
 {
     if ((layout.bits_allocated != 8 && layout.bits_allocated != 16) ||
         (layout.samples_per_pixel != 1 && layout.samples_per_pixel != 3) || layout.columns < 1 || layout.rows < 1 ||
-        size < 2 || data[0] != 0xFF || data[1] != kSoi)
+        size < 2 || data[0] != 0xFF || data[1] != vesk::jpeg::kSoi)
         return vesk::UndecodableFrame();
     Frame frame;
     std::array<HuffmanTable, 4> tables;
@@ -451,14 +440,14 @@ CResult vesk::CJpegLosslessDecoder::Decode(const std::uint8_t* data, std::size_t
         const std::uint8_t* segment = data + pos + 3;
         const std::size_t bytes = length - 2;
         pos += 1 + length;
-        if (marker == kSof3) {
+        if (marker == vesk::jpeg::kSof3) {
             if (frame.components > 0 || !ReadFrame(segment, bytes, layout, frame)) return vesk::UndecodableFrame();
-        } else if (marker == kDht) {
+        } else if (marker == vesk::jpeg::kDht) {
             if (!ReadTables(segment, bytes, tables)) return vesk::UndecodableFrame();
-        } else if (marker == kDri) {
+        } else if (marker == vesk::jpeg::kDri) {
             if (bytes != 2) return vesk::UndecodableFrame();
             restart_interval = ReadU16(segment);
-        } else if (marker == kSos) {
+        } else if (marker == vesk::jpeg::kSos) {
             Scan scan;
             if (!ReadScan(segment, bytes, tables, frame, scan) ||
                 !DecodeScan(data, size, pos, scan, frame.precision, restart_interval, layout, samples))

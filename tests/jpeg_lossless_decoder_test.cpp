@@ -18,96 +18,25 @@
 #include "image/jpeg_lossless_decoder.h"
 #include "image/messages.h"
 #include "tests/frame_files.h"
+#include "tests/generated_image.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
-#include "tools/dicom_writer.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+using vesk::test::Generate;
 using vesk::test::HaveTool;
+using vesk::test::Image;
 using vesk::test::kPydicomFiles;
 using vesk::test::ReadFirstFrame;
+using vesk::test::WriteImageFile;
 
 bool HavePydicomFiles()
 {
     CDicomFile probe;
     return probe.Load((std::string(kPydicomFiles) + "MR_small.dcm").c_str()).IsSuccess();
-}
-
-struct Image : vesk::test::FirstFrame {
-    unsigned Sample(std::size_t i) const
-    {
-        return layout.bits_allocated == 8 ? samples[i] : samples[2 * i] | samples[2 * i + 1] << 8;
-    }
-    std::size_t Count() const { return samples.size() / static_cast<std::size_t>(layout.bits_allocated / 8); }
-};
-
-std::string Uid(std::string uid)
-{
-    if (uid.size() % 2) uid += '\0';
-    return uid;
-}
-
-// A secondary capture file of the image; with a frame, that frame
-// encapsulated as JPEG lossless.
-void WriteImageFile(const std::string& path, const Image& image, const Bytes* frame = nullptr)
-{
-    const vesk::CFrameLayout& l = image.layout;
-    const std::string sop_class = Uid("1.2.840.10008.5.1.4.1.1.7");
-    vesk::DicomWriter w;
-    w.Preamble()
-        .Add(0x0002, 0x0002, "UI", sop_class)
-        .Add(0x0002, 0x0003, "UI", Uid("1.2.3.4"))
-        .Add(0x0002, 0x0010, "UI", Uid(frame ? "1.2.840.10008.1.2.4.57" : "1.2.840.10008.1.2.1"))
-        .Add(0x0008, 0x0016, "UI", sop_class)
-        .Add(0x0008, 0x0018, "UI", Uid("1.2.3.4"))
-        .AddU16(0x0028, 0x0002, static_cast<std::uint16_t>(l.samples_per_pixel))
-        .Add(0x0028, 0x0004, "CS", l.samples_per_pixel == 3 ? "RGB " : "MONOCHROME2 ");
-    if (l.samples_per_pixel == 3) w.AddU16(0x0028, 0x0006, 0);
-    w.AddU16(0x0028, 0x0010, static_cast<std::uint16_t>(l.rows))
-        .AddU16(0x0028, 0x0011, static_cast<std::uint16_t>(l.columns))
-        .AddU16(0x0028, 0x0100, static_cast<std::uint16_t>(l.bits_allocated))
-        .AddU16(0x0028, 0x0101, static_cast<std::uint16_t>(image.bits_stored))
-        .AddU16(0x0028, 0x0102, static_cast<std::uint16_t>(image.bits_stored - 1))
-        .AddU16(0x0028, 0x0103, 0);
-    if (frame) {
-        Bytes fragment = *frame;
-        if (fragment.size() % 2) fragment.push_back(0);
-        w.Header(0x7FE0, 0x0010, "OB", vesk::DicomWriter::kUndefined).Item({}).Item(fragment).EndSequence();
-    } else {
-        w.Add(0x7FE0, 0x0010, l.bits_allocated == 16 ? "OW" : "OB", image.samples);
-    }
-    w.WriteFile(path);
-}
-
-// Ramps with noise and, to reach the large differences, a random sample in
-// eleven and every seventh line alternating between 0 and half the range.
-Image Generate(const vesk::CFrameLayout& layout, int precision)
-{
-    Image image{{layout, precision, Bytes(layout.SampleBytes())}};
-    const unsigned mask = (1u << precision) - 1;
-    std::uint32_t noise = 12345;
-    std::size_t i = 0;
-    for (int y = 0; y < layout.rows; ++y) {
-        for (int x = 0; x < layout.columns; ++x) {
-            for (int c = 0; c < layout.samples_per_pixel; ++c, ++i) {
-                noise = noise * 1664525u + 1013904223u;
-                unsigned v = static_cast<unsigned>(x * 5 + y * 3 + c * 40) + (noise >> 29);
-                if ((x + y) % 11 == 0) v = noise >> 8;
-                if (y % 7 == 3) v = x % 2 ? 1u << (precision - 1) : 0;
-                v &= mask;
-                if (layout.bits_allocated == 8) {
-                    image.samples[i] = static_cast<std::uint8_t>(v);
-                } else {
-                    image.samples[2 * i] = static_cast<std::uint8_t>(v);
-                    image.samples[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-                }
-            }
-        }
-    }
-    return image;
 }
 
 // What a point transform leaves of the samples: their low bits cleared.
@@ -439,11 +368,11 @@ TEST(JpegLosslessDecoder, DamagedFramesAreRefused)
         Decode(frame, layout, &result);
         EXPECT_EQ(result.GetFirstMessage(), vesk::text::kUndecodableFrame);
     }
-    for (const vesk::CFrameLayout& other :
-         {vesk::CFrameLayout{layout.columns + 1, layout.rows, 1, 16}, vesk::CFrameLayout{layout.columns, layout.rows - 1, 1, 16},
-          vesk::CFrameLayout{layout.columns, layout.rows, 3, 16},
-          vesk::CFrameLayout{layout.columns, layout.rows, 1, 8},  // 12 bits in 8
-          vesk::CFrameLayout{layout.columns, layout.rows, 1, 32}}) {
+    for (const vesk::CFrameLayout& other : {vesk::CFrameLayout{layout.columns + 1, layout.rows, 1, 16},
+                                            vesk::CFrameLayout{layout.columns, layout.rows - 1, 1, 16},
+                                            vesk::CFrameLayout{layout.columns, layout.rows, 3, 16},
+                                            vesk::CFrameLayout{layout.columns, layout.rows, 1, 8},  // 12 bits in 8
+                                            vesk::CFrameLayout{layout.columns, layout.rows, 1, 32}}) {
         SCOPED_TRACE(other.columns * 1000 + other.rows * 10 + other.samples_per_pixel);
         Decode(good, other, &result);
         EXPECT_EQ(result.GetFirstMessage(), vesk::text::kUndecodableFrame);

@@ -1,0 +1,129 @@
+#include "image/jpeg_ls_header.h"
+
+#include <array>
+#include <cstring>
+
+#include "dicom/tag_reader.h"
+#include "image/jpeg_markers.h"
+
+namespace {
+
+// Of the preset parameters, only the coding parameters: identifier, MAXVAL,
+// T1, T2, T3 and RESET.
+constexpr std::uint8_t kPresetCodingParameters = 1;
+constexpr std::size_t kPresetCodingBytes = 11;
+
+// Where the marker after a scan's entropy-coded data begins, or `size`. In
+// that data a 0xFF is followed by a byte below 0x80; restart markers belong
+// to it.
+std::size_t SkipScanData(const std::uint8_t* data, std::size_t size, std::size_t pos)
+{
+    while (pos < size) {
+        const void* ff = std::memchr(data + pos, 0xFF, size - pos);
+        if (!ff) return size;
+        pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - data);
+        if (pos + 1 >= size) return size;
+        const std::uint8_t next = data[pos + 1];
+        if (next >= 0x80 && !vesk::jpeg::IsRestart(next)) return pos;
+        pos += 2;
+    }
+    return size;
+}
+
+class CWalk {
+public:
+    explicit CWalk(vesk::CJpegLsHeader& header) : header_(header) {}
+
+    bool Frame(const std::uint8_t* body, std::size_t n)
+    {
+        if (frame_ || n < 6) return false;
+        header_.precision = body[0];
+        header_.rows = vesk::ReadU16(body + 1, vesk::ByteOrder::Big);
+        header_.columns = vesk::ReadU16(body + 3, vesk::ByteOrder::Big);
+        header_.components = body[5];
+        const std::size_t count = body[5];
+        if (header_.precision < 2 || header_.precision > 16 || header_.rows == 0 || header_.columns == 0 ||
+            count == 0 || n != 6 + 3 * count)
+            return false;
+        for (std::size_t c = 0; c < count; ++c) {
+            ids_[c] = body[6 + 3 * c];
+            if (body[7 + 3 * c] != 0x11) return false;  // subsampled
+        }
+        frame_ = true;
+        return true;
+    }
+
+    bool Scan(const std::uint8_t* body, std::size_t n)
+    {
+        if (!frame_ || n < 1) return false;
+        const std::size_t count = body[0];
+        if (count == 0 || n != 4 + 2 * count) return false;
+        const int near = body[1 + 2 * count];
+        const int interleave = body[2 + 2 * count];
+        if (scans_ == 0) {
+            header_.interleave = interleave;
+            near_ = near;
+        } else if (interleave != header_.interleave || near != near_) {
+            return false;
+        }
+        const std::size_t components = static_cast<std::size_t>(header_.components);
+        if (interleave > 2 || (interleave == 0 ? count != 1 : count != components || components == 1) ||
+            scans_ >= Scans())
+            return false;
+        const std::size_t first = interleave == 0 ? scans_ : 0;
+        for (std::size_t k = 0; k < count; ++k)
+            if (body[1 + 2 * k] != ids_[first + k]) return false;
+        ++scans_;
+        return true;
+    }
+
+    bool Complete() const { return frame_ && scans_ == Scans(); }
+
+private:
+    std::size_t Scans() const { return header_.interleave == 0 ? static_cast<std::size_t>(header_.components) : 1; }
+
+    vesk::CJpegLsHeader& header_;
+    bool frame_ = false;
+    std::array<std::uint8_t, 255> ids_{};
+    std::size_t scans_ = 0;
+    int near_ = 0;
+};
+
+}  // namespace
+
+bool vesk::ReadJpegLsHeader(const std::uint8_t* data, std::size_t size, vesk::CJpegLsHeader& header)
+{
+    header = vesk::CJpegLsHeader();
+    if (size < 2 || data[0] != 0xFF || data[1] != vesk::jpeg::kSoi) return false;
+    CWalk walk(header);
+    std::size_t pos = 2;
+    for (;;) {
+        // A marker: 0xFF, any fill bytes 0xFF, its code.
+        if (pos >= size || data[pos] != 0xFF) return false;
+        while (pos < size && data[pos] == 0xFF) ++pos;
+        if (pos >= size) return false;
+        const std::uint8_t marker = data[pos++];
+        if (marker == vesk::jpeg::kEoi) {
+            header.size = pos;
+            return walk.Complete();
+        }
+        if (size - pos < 2) return false;
+        const std::size_t length = vesk::ReadU16(data + pos, vesk::ByteOrder::Big);
+        if (length < 2 || length > size - pos) return false;
+        const std::uint8_t* body = data + pos + 2;
+        const std::size_t n = length - 2;
+        pos += length;
+        if (marker == vesk::jpeg::kSof55) {
+            if (!walk.Frame(body, n)) return false;
+        } else if (marker == vesk::jpeg::kSos) {
+            if (!walk.Scan(body, n)) return false;
+            pos = SkipScanData(data, size, pos);
+        } else if (marker == vesk::jpeg::kLse) {
+            if (n != kPresetCodingBytes || body[0] != kPresetCodingParameters) return false;
+        } else if (marker == vesk::jpeg::kDri) {
+            if (n < 2 || n > 4) return false;
+        } else if (marker != vesk::jpeg::kCom && !vesk::jpeg::IsApplication(marker)) {
+            return false;
+        }
+    }
+}
