@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,8 +132,9 @@ void ExpectAsDcmtk(const std::string& path, const vesk::test::TempDir& dir, std:
         const Agreement agreement = Compare(ours[f], reference[f]);
         EXPECT_GE(agreement.within_one, 0.999);
         EXPECT_LE(agreement.max_difference, 16);
-        testing::Test::RecordProperty("within_one_" + std::to_string(f), std::to_string(agreement.within_one));
-        testing::Test::RecordProperty("max_difference_" + std::to_string(f), agreement.max_difference);
+        const std::string frame = std::filesystem::path(path).filename().string() + " frame " + std::to_string(f);
+        testing::Test::RecordProperty(frame + " within one", std::to_string(agreement.within_one));
+        testing::Test::RecordProperty(frame + " max difference", agreement.max_difference);
         if (ours[f].size() > 1) {
             EXPECT_NE(*std::max_element(ours[f].begin(), ours[f].end()),
                       *std::min_element(ours[f].begin(), ours[f].end()));
