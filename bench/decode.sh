@@ -1,9 +1,10 @@
 #!/bin/bash
 # Builds the decoding benchmark in Release and runs it on 96 frames of
 # 512 x 512 compressed into each transfer syntax the viewer decodes (by
-# gdcmconv; JPEG baseline by dcmcjpeg), beside gdcmconv --raw's time a frame
-# for decompressing the same file (the best of three runs, the whole
-# program's time over the frames):
+# gdcmconv; JPEG baseline and 12-bit JPEG extended by dcmcjpeg), beside
+# gdcmconv --raw's and dcmdjpeg's time a frame for decompressing the same
+# file (the best of three runs, the whole program's time over the frames;
+# dcmdjpeg for the JPEG files only):
 #   bash bench/decode.sh
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,19 +18,28 @@ cd "$inputs"
 gdcmconv --rle cine16.dcm rle.dcm
 gdcmconv --jpeg cine16.dcm jpeg_lossless.dcm
 dcmcjpeg -q +eb cine8.dcm jpeg_baseline.dcm
+dcmcjpeg -q +ee cine16.dcm jpeg_extended.dcm
 gdcmconv --jpegls cine16.dcm jpeg_ls.dcm
 gdcmconv --j2k cine16.dcm jpeg2000.dcm
-files=(rle.dcm jpeg_lossless.dcm jpeg_baseline.dcm jpeg_ls.dcm jpeg2000.dcm)
+files=(rle.dcm jpeg_lossless.dcm jpeg_baseline.dcm jpeg_extended.dcm jpeg_ls.dcm jpeg2000.dcm)
 echo "vesk:"
 "$build/bench/decode_bench" "${files[@]}"
-echo "gdcmconv --raw:"
-for f in "${files[@]}"; do
-  best=
-  for _ in 1 2 3; do
-    start=$(date +%s%N)
-    gdcmconv --raw "$f" raw.dcm
-    took=$(( $(date +%s%N) - start ))
-    [ -z "$best" ] || [ "$took" -lt "$best" ] && best=$took
+# The best of three runs of a decompressing program, a line a file.
+peer() {
+  local program=$1
+  shift
+  for f in "$@"; do
+    best=
+    for _ in 1 2 3; do
+      start=$(date +%s%N)
+      $program "$f" raw.dcm
+      took=$(( $(date +%s%N) - start ))
+      [ -z "$best" ] || [ "$took" -lt "$best" ] && best=$took
+    done
+    awk -v f="$f" -v ns="$best" 'BEGIN { printf "%-26s %7.2f ms a frame\n", f, ns / 96 / 1e6 }'
   done
-  awk -v f="$f" -v ns="$best" 'BEGIN { printf "%-26s %7.2f ms a frame\n", f, ns / 96 / 1e6 }'
-done
+}
+echo "gdcmconv --raw:"
+peer "gdcmconv --raw" "${files[@]}" 2>/dev/null  # its 12-bit JPEG warns of the precision
+echo "dcmdjpeg:"
+peer dcmdjpeg jpeg_lossless.dcm jpeg_baseline.dcm jpeg_extended.dcm

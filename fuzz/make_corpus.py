@@ -38,6 +38,10 @@ def lossless_header(columns, rows, colour, wide=False):
     return bytes([columns - 1, rows - 1, int(colour) | int(wide) << 1])
 
 
+def extended_header(columns, rows):
+    return bytes([columns - 1, rows - 1])
+
+
 def rle_header(columns, rows, samples, bits):
     return bytes([columns - 1, rows - 1, samples - 1, {8: 0, 16: 1, 32: 2}[bits]])
 
@@ -91,6 +95,11 @@ def good_seeds(scratch):
         "rgb": rle_header(5, 6, 3, 8) + frame("rrgb", rgb, "dcmcrle"),
         "rgb16": rle_header(4, 5, 3, 16) + frame("rrgb16", rgb16, "dcmcrle"),
     }
+    extended = {
+        "%dx%d-q%d" % (columns, rows, quality): extended_header(columns, rows) + frame(
+            "x%d" % columns, source(rows, columns, bits=16, stored=12), "dcmcjpeg", "+ee", "+q", str(quality))
+        for columns, rows, quality in ((16, 16, 90), (23, 9, 50), (64, 40, 100))
+    }
     frames = source(6, 7, frames=3)
     files = {
         "rle": encoded(scratch, "frle", rgb, "dcmcrle"),
@@ -100,7 +109,7 @@ def good_seeds(scratch):
         "j2k": encoded(scratch, "fk", j2k_grey, "gdcmconv", "--j2k"),
     }
     pixel_source = {name: open(path, "rb").read() for name, path in files.items()}
-    return {"codec_decode": codec, "jpeg_lossless_decode": lossless, "rle_decode": rle,
+    return {"codec_decode": codec, "jpeg_lossless_decode": lossless, "jpeg_extended_decode": extended, "rle_decode": rle,
             "pixel_source": pixel_source}
 
 

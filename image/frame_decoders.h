@@ -6,13 +6,11 @@
 
 namespace vesk {
 
-// The transfer syntaxes whose frames are JPEG baseline, extended or
-// progressive.
-bool IsLossyJpegSyntax(const vesk::TransferSyntax* syntax);
-
 // The decoder for frames of `syntax`, or none for a syntax whose frames are
 // not decoded (and for none). `stored_rgb`: the file says its colour samples
 // are RGB, which matters to JPEG, whose colour frames are otherwise YCbCr.
-const CFrameDecoder* FrameDecoderFor(const vesk::TransferSyntax* syntax, bool stored_rgb);
+// `bits_allocated`: JPEG baseline and extended frames of 8 bits go to
+// libjpeg-turbo, those in 16 (12 bits, mostly) to a decoder of our own.
+const CFrameDecoder* FrameDecoderFor(const vesk::TransferSyntax* syntax, bool stored_rgb, int bits_allocated);
 
 }  // namespace vesk

@@ -4,187 +4,15 @@
 #include <array>
 #include <vector>
 
-#include "image/jpeg_markers.h"
+#include "image/jpeg_bit_reader.h"
+#include "image/jpeg_huffman.h"
+#include "image/jpeg_segments.h"
 
 namespace {
 
-// Codes up to this length are found with one look-up, longer ones by length.
-constexpr int kFastBits = 9;
-// Marks a look-up entry that holds the difference itself: its code and extra
-// bits fit in kFastBits.
-constexpr std::uint32_t kWhole = 0x80;
-
-unsigned ReadU16(const std::uint8_t* p)
-{
-    return static_cast<unsigned>(p[0]) << 8 | p[1];
-}
-
-// Where the next marker's 0xFF is, from `pos` on (past stuffed and fill
-// bytes), or `size` when there is none.
-std::size_t FindMarker(const std::uint8_t* data, std::size_t size, std::size_t pos)
-{
-    for (; pos + 1 < size; ++pos)
-        if (data[pos] == 0xFF && data[pos + 1] != 0x00 && data[pos + 1] != 0xFF) return pos;
-    return size;
-}
-
-// The difference a category's extra bits stand for: the upper half of them
-// as they are, the lower half negative.
-int Difference(int extra, int category)
-{
-    return extra < 1 << (category - 1) ? extra - (1 << category) + 1 : extra;
-}
-
-struct HuffmanTable {
-    bool defined = false;
-    // By the next kFastBits bits: 0 when they begin a longer code; else the
-    // bits to skip in the low 5 bits and, with kWhole, the difference modulo
-    // 2^16 in the high 16, or, without, the code's category in bits 8 to 15,
-    // its extra bits still to read.
-    std::array<std::uint32_t, 1 << kFastBits> fast{};
-    // By length: the largest code (-1 for none), and what turns a code
-    // into the index of its symbol.
-    std::array<std::int32_t, 17> max_code{};
-    std::array<std::int32_t, 17> offset{};
-    std::array<std::uint8_t, 256> symbols{};
-
-    // From the counts of codes of each length, 1 to 16, and the symbols in
-    // code order; false for counts no prefix code has.
-    bool Build(const std::uint8_t* counts, const std::uint8_t* values, std::size_t total)
-    {
-        *this = HuffmanTable();
-        std::copy(values, values + total, symbols.begin());
-        std::int32_t code = 0;
-        std::int32_t index = 0;
-        for (int length = 1; length <= 16; ++length) {
-            const int count = counts[length - 1];
-            if (code + count > (1 << length)) return false;
-            offset[static_cast<std::size_t>(length)] = index - code;
-            for (int i = 0; i < count; ++i, ++code, ++index)
-                if (length <= kFastBits) Fill(code, length, symbols[static_cast<std::size_t>(index)]);
-            max_code[static_cast<std::size_t>(length)] = count ? code - 1 : -1;
-            code <<= 1;
-        }
-        defined = true;
-        return true;
-    }
-
-private:
-    // The look-up entries of a code: every kFastBits bits it begins.
-    void Fill(int code, int length, int category)
-    {
-        const int spread = kFastBits - length;
-        const int extra_count = category == 16 ? 0 : category;
-        for (int rest = 0; rest < 1 << spread; ++rest) {
-            auto entry = static_cast<std::uint32_t>(category << 8 | length);
-            if (category <= 16 && extra_count <= spread) {
-                const int extra = rest >> (spread - extra_count);
-                const int difference = category == 16 ? 32768 : category > 0 ? Difference(extra, category) : 0;
-                entry = static_cast<std::uint32_t>(static_cast<std::uint16_t>(difference)) << 16 | kWhole |
-                        static_cast<std::uint32_t>(length + extra_count);
-            }
-            fast[static_cast<std::size_t>((code << spread) + rest)] = entry;
-        }
-    }
-};
-
-// The entropy-coded bits of a scan: stuffed zero bytes dropped, stopping at
-// a marker. Past the data it reads zero bits and its count of bits at hand
-// goes below zero: a scan that runs out shows as overrun once a line, not as
-// a check in each read.
-class BitReader {
-public:
-    BitReader(const std::uint8_t* data, std::size_t size, std::size_t pos) : data_(data), size_(size), pos_(pos) {}
-
-    // At least 57 bits at hand, unless the data stops first.
-    void Refill()
-    {
-        while (bits_ <= 56 && !stopped_) {
-            if (size_ - pos_ >= 8) {
-                std::uint64_t word = 0;
-                for (std::size_t i = 0; i < 8; ++i) word = word << 8 | data_[pos_ + i];
-                // Eight bytes without 0xFF need no stuffing or marker check.
-                const std::uint64_t inverse = ~word;
-                if (((inverse - 0x0101010101010101u) & ~inverse & 0x8080808080808080u) == 0) {
-                    const int bytes = (64 - bits_) / 8;
-                    const std::uint64_t taken = bytes == 8 ? word : word >> (64 - 8 * bytes);
-                    buffer_ |= taken << (64 - 8 * bytes - bits_);
-                    bits_ += 8 * bytes;
-                    pos_ += static_cast<std::size_t>(bytes);
-                    continue;
-                }
-            }
-            if (pos_ >= size_) {
-                stopped_ = true;
-                break;
-            }
-            const std::uint8_t byte = data_[pos_];
-            if (byte == 0xFF) {
-                if (pos_ + 1 >= size_ || data_[pos_ + 1] != 0x00) {
-                    stopped_ = true;
-                    break;
-                }
-                ++pos_;
-            }
-            ++pos_;
-            buffer_ |= static_cast<std::uint64_t>(byte) << (56 - bits_);
-            bits_ += 8;
-        }
-    }
-
-    int Bits() const { return bits_; }
-    std::uint32_t Peek16() const { return static_cast<std::uint32_t>(buffer_ >> 48); }
-    void Skip(int count)
-    {
-        buffer_ <<= count;
-        bits_ -= count;
-    }
-    // The next `count` bits, 1 to 16.
-    std::uint32_t Take(int count)
-    {
-        const auto value = static_cast<std::uint32_t>(buffer_ >> (64 - count));
-        Skip(count);
-        return value;
-    }
-    bool Overran() const { return bits_ < 0; }
-
-    // Steps over the restart marker that ends an interval, dropping the
-    // interval's padding bits; false when the interval overran or no
-    // restart marker follows.
-    bool Restart()
-    {
-        if (Overran()) return false;
-        pos_ = FindMarker(data_, size_, pos_);
-        if (pos_ + 1 >= size_ || !vesk::jpeg::IsRestart(data_[pos_ + 1])) return false;
-        pos_ += 2;
-        buffer_ = 0;
-        bits_ = 0;
-        stopped_ = false;
-        return true;
-    }
-
-    std::size_t Position() const { return pos_; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_;
-    std::uint64_t buffer_ = 0;  // the next bits, from the most significant on
-    int bits_ = 0;
-    bool stopped_ = false;
-};
-
-struct Frame {
-    std::size_t components = 0;  // 0 until the frame header
-    int precision = 0;
-    std::array<int, 3> id{};
-    std::array<bool, 3> decoded{};
-
-    bool Complete() const
-    {
-        return components > 0 && std::all_of(decoded.begin(), decoded.begin() + components, [](bool d) { return d; });
-    }
-};
+using vesk::jpeg::BitReader;
+using vesk::jpeg::HuffmanTable;
+using vesk::jpeg::kWhole;
 
 struct Scan {
     std::size_t count = 0;               // components in the scan
@@ -202,34 +30,19 @@ struct Scan {
 {
     // A code and its extra bits take at most 32 bits.
     if (bits.Bits() < 32) bits.Refill();
-    const std::uint32_t next = bits.Peek16();
-    const std::uint32_t entry = table.fast[next >> (16 - kFastBits)];
+    const std::uint32_t entry = table.Lookup(bits.Peek16());
+    bits.Skip(static_cast<int>(entry & 0x1F));
     if (entry & kWhole) {
-        bits.Skip(static_cast<int>(entry & 0x1F));
         *out = static_cast<std::uint16_t>(predicted + static_cast<int>(entry >> 16));
         return true;
     }
-    int category = -1;
-    if (entry != 0) {
-        bits.Skip(static_cast<int>(entry & 0x1F));
-        category = static_cast<int>(entry >> 8);
-    } else {
-        for (int length = kFastBits + 1; length <= 16; ++length) {
-            const auto code = static_cast<std::int32_t>(next >> (16 - length));
-            if (code <= table.max_code[static_cast<std::size_t>(length)]) {
-                bits.Skip(length);
-                category =
-                    table.symbols[static_cast<std::size_t>(code + table.offset[static_cast<std::size_t>(length)])];
-                break;
-            }
-        }
-    }
-    if (category < 0 || category > 16) return false;
+    const int category = static_cast<int>(entry >> 8);
+    if (entry == 0 || category > 16) return false;
     int difference = 0;
     if (category == 16) {
         difference = 32768;  // the one difference of its category: no extra bits
     } else if (category > 0) {
-        difference = Difference(static_cast<int>(bits.Take(category)), category);
+        difference = vesk::jpeg::Extend(static_cast<int>(bits.Take(category)), category);
     }
     *out = static_cast<std::uint16_t>(predicted + difference);
     return true;
@@ -344,75 +157,40 @@ bool DecodeScan(const std::uint8_t* data, std::size_t size, std::size_t& pos, co
     return true;
 }
 
-bool ReadFrame(const std::uint8_t* segment, std::size_t bytes, const vesk::CFrameLayout& layout, Frame& frame)
+// A frame header the decoder takes: precision 2 to the bits allocated,
+// colour components all at full size (the frame has one size, and an
+// interleaved scan then has one sample of each per pixel).
+bool ReadFrame(const vesk::jpeg::Segment& segment, const vesk::CFrameLayout& layout, vesk::jpeg::FrameHeader& frame)
 {
-    if (bytes < 6) return false;
-    const int precision = segment[0];
-    const std::size_t count = segment[5];
-    if (precision < 2 || precision > layout.bits_allocated ||
-        ReadU16(segment + 1) != static_cast<unsigned>(layout.rows) ||
-        ReadU16(segment + 3) != static_cast<unsigned>(layout.columns) ||
-        count != static_cast<std::size_t>(layout.samples_per_pixel) || bytes != 6 + 3 * count)
+    if (!vesk::jpeg::ReadFrameHeader(segment, layout, frame) || frame.precision < 2 ||
+        frame.precision > layout.bits_allocated)
         return false;
-    for (std::size_t c = 0; c < count; ++c) {
-        const std::uint8_t* component = segment + 6 + 3 * c;
-        // Colour components all at full size: the frame has one size, and
-        // an interleaved scan then has one sample of each per pixel.
-        if (count > 1 && component[1] != 0x11) return false;
-        frame.id[c] = component[0];
-        if (std::find(frame.id.begin(), frame.id.begin() + c, frame.id[c]) != frame.id.begin() + c) return false;
-    }
-    frame.components = count;
-    frame.precision = precision;
-    return true;
-}
-
-bool ReadTables(const std::uint8_t* segment, std::size_t bytes, std::array<HuffmanTable, 4>& tables)
-{
-    std::size_t at = 0;
-    while (at < bytes) {
-        if (bytes - at < 17) return false;
-        const int kind = segment[at] >> 4;
-        const int slot = segment[at] & 15;
-        const std::uint8_t* counts = segment + at + 1;
-        std::size_t total = 0;
-        for (int i = 0; i < 16; ++i) total += counts[i];
-        if (kind > 1 || slot > 3 || total > 256 || bytes - at - 17 < total) return false;
-        // Lossless scans use the tables of the first class only.
-        if (kind == 0 && !tables[static_cast<std::size_t>(slot)].Build(counts, counts + 16, total)) return false;
-        at += 17 + total;
+    for (std::size_t c = 0; c < frame.count; ++c) {
+        const vesk::jpeg::FrameComponent& component = frame.components[c];
+        if (frame.count > 1 && (component.horizontal != 1 || component.vertical != 1)) return false;
     }
     return true;
 }
 
 // A scan header; marks the scan's components decoded.
-bool ReadScan(const std::uint8_t* segment, std::size_t bytes, const std::array<HuffmanTable, 4>& tables, Frame& frame,
-              Scan& scan)
+bool ReadScan(const vesk::jpeg::Segment& segment, const vesk::jpeg::FrameHeader& frame,
+              const vesk::jpeg::CodingTables& tables, std::array<bool, 3>& decoded, Scan& scan)
 {
-    if (bytes < 1) return false;
-    scan.count = segment[0];
-    if (scan.count < 1 || scan.count > frame.components || bytes != 4 + 2 * scan.count) return false;
+    vesk::jpeg::ScanHeader header;
+    if (!vesk::jpeg::ReadScanHeader(segment, frame, header)) return false;
+    scan.count = header.count;
     for (std::size_t i = 0; i < scan.count; ++i) {
-        const int id = segment[1 + 2 * i];
-        const std::size_t slot = segment[2 + 2 * i] >> 4;
-        const auto found = std::find(frame.id.begin(), frame.id.begin() + frame.components, id);
-        const auto k = static_cast<std::size_t>(found - frame.id.begin());
-        if (k == frame.components || frame.decoded[k] || slot > 3 || !tables[slot].defined) return false;
-        frame.decoded[k] = true;
+        const std::size_t k = header.component[i];
+        const std::size_t slot = header.dc_table[i];
+        // Lossless scans use the tables of the first class only.
+        if (decoded[k] || slot > 3 || !tables.dc[slot].defined) return false;
+        decoded[k] = true;
         scan.place[i] = k;
-        scan.table[i] = &tables[slot];
+        scan.table[i] = &tables.dc[slot];
     }
-    const std::uint8_t* tail = segment + 1 + 2 * scan.count;
-    scan.predictor = tail[0];
-    scan.point_transform = tail[2] & 15;
+    scan.predictor = header.start;
+    scan.point_transform = header.low;
     return scan.predictor >= 1 && scan.predictor <= 7 && scan.point_transform < frame.precision;
-}
-
-// Segments that carry nothing for decoding: application data, comments,
-// quantisation tables.
-bool IsPassedOver(std::uint8_t marker)
-{
-    return vesk::jpeg::IsApplication(marker) || marker == vesk::jpeg::kCom || marker == vesk::jpeg::kDqt;
 }
 
 }  // namespace
@@ -420,41 +198,34 @@ bool IsPassedOver(std::uint8_t marker)
 CResult vesk::CJpegLosslessDecoder::Decode(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout,
                                            std::uint8_t* samples) const
 {
+    using namespace vesk::jpeg;
     if ((layout.bits_allocated != 8 && layout.bits_allocated != 16) ||
         (layout.samples_per_pixel != 1 && layout.samples_per_pixel != 3) || layout.columns < 1 || layout.rows < 1 ||
-        size < 2 || data[0] != 0xFF || data[1] != vesk::jpeg::kSoi)
+        !StartsImage(data, size))
         return vesk::UndecodableFrame();
-    Frame frame;
-    std::array<HuffmanTable, 4> tables;
-    std::size_t restart_interval = 0;
+    FrameHeader frame;
+    std::array<bool, 3> decoded{};
+    CodingTables tables;
     std::size_t pos = 2;
     // Segment after segment, until the last component is decoded: what
     // follows then, the end-of-image marker or not, does not matter.
     for (;;) {
-        if (pos >= size || data[pos] != 0xFF) return vesk::UndecodableFrame();
-        while (pos < size && data[pos] == 0xFF) ++pos;  // fill bytes
-        if (size - pos < 3) return vesk::UndecodableFrame();
-        const std::uint8_t marker = data[pos];
-        const std::size_t length = ReadU16(data + pos + 1);
-        if (length < 2 || length > size - pos - 1) return vesk::UndecodableFrame();
-        const std::uint8_t* segment = data + pos + 3;
-        const std::size_t bytes = length - 2;
-        pos += 1 + length;
-        if (marker == vesk::jpeg::kSof3) {
-            if (frame.components > 0 || !ReadFrame(segment, bytes, layout, frame)) return vesk::UndecodableFrame();
-        } else if (marker == vesk::jpeg::kDht) {
-            if (!ReadTables(segment, bytes, tables)) return vesk::UndecodableFrame();
-        } else if (marker == vesk::jpeg::kDri) {
-            if (bytes != 2) return vesk::UndecodableFrame();
-            restart_interval = ReadU16(segment);
-        } else if (marker == vesk::jpeg::kSos) {
+        Segment segment;
+        if (!NextSegment(data, size, pos, segment)) return vesk::UndecodableFrame();
+        if (segment.marker == kSof3) {
+            if (frame.count > 0 || !ReadFrame(segment, layout, frame)) return vesk::UndecodableFrame();
+        } else if (CodingTables::Reads(segment.marker)) {
+            if (!tables.Read(segment)) return vesk::UndecodableFrame();
+        } else if (segment.marker == kSos) {
             Scan scan;
-            if (!ReadScan(segment, bytes, tables, frame, scan) ||
-                !DecodeScan(data, size, pos, scan, frame.precision, restart_interval, layout, samples))
+            if (!ReadScan(segment, frame, tables, decoded, scan) ||
+                !DecodeScan(data, size, pos, scan, frame.precision, tables.restart_interval, layout, samples))
                 return vesk::UndecodableFrame();
-            if (frame.Complete()) return CResult();
+            if (std::all_of(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(frame.count),
+                            [](bool d) { return d; }))
+                return CResult();
             pos = FindMarker(data, size, pos);
-        } else if (!IsPassedOver(marker)) {
+        } else if (!IsPassedOver(segment.marker) && segment.marker != kDqt) {
             // Other frame kinds, markers out of place, and the end of the
             // image before all components.
             return vesk::UndecodableFrame();

@@ -1,12 +1,14 @@
 // The marker codes (the byte after 0xFF) of the JPEG frames that are read
-// here rather than by a codec library: JPEG lossless, and JPEG-LS before it
-// goes to CharLS.
+// here rather than by a codec library: JPEG lossless and 12-bit DCT, and
+// JPEG-LS before it goes to CharLS.
 #pragma once
 
 #include <cstdint>
 
 namespace vesk::jpeg {
 
+inline constexpr std::uint8_t kSof0 = 0xC0;  // baseline DCT
+inline constexpr std::uint8_t kSof1 = 0xC1;  // extended DCT, Huffman-coded
 inline constexpr std::uint8_t kSof3 = 0xC3;  // lossless, Huffman-coded
 inline constexpr std::uint8_t kDht = 0xC4;
 inline constexpr std::uint8_t kSoi = 0xD8;

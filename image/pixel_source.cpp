@@ -70,13 +70,11 @@ CResult CPixelSource::Open(const CElement* root)
     d.window_width = Decimal(root, kWindowWidth);
 
     // Undefined length: encapsulated (compressed) fragments, not pixels.
-    // The compressions vesk::FrameDecoderFor knows are decoded; others are refused,
-    // 12-bit JPEG with its own text.
+    // The compressions vesk::FrameDecoderFor knows are decoded; others are refused.
     const bool encapsulated = pixel_data->GetLength() == -1;
     if (encapsulated) {
-        decoder_ = vesk::FrameDecoderFor(d.syntax, StartsWith(d.photometric, "RGB"));
+        decoder_ = vesk::FrameDecoderFor(d.syntax, StartsWith(d.photometric, "RGB"), d.bits_allocated);
         if (!decoder_) return Fail(text::kCompressedPixels);
-        if (vesk::IsLossyJpegSyntax(d.syntax) && d.bits_allocated != 8) return Fail(text::kTwelveBitJpeg);
     }
 
     const bool colour8 = d.samples_per_pixel == 3 && d.bits_allocated == 8;

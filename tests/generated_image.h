@@ -28,10 +28,11 @@ inline std::string Uid(std::string uid)
     return uid;
 }
 
-// A secondary capture file of the image; with a frame, that frame
-// encapsulated as JPEG lossless.
+// A secondary capture file of the image (of `frames` frames one after the
+// other); with a frame, that frame encapsulated, of transfer syntax `syntax`.
 inline void WriteImageFile(const std::string& path, const Image& image,
-                           const std::vector<std::uint8_t>* frame = nullptr)
+                           const std::vector<std::uint8_t>* frame = nullptr,
+                           const char* syntax = "1.2.840.10008.1.2.4.57", int frames = 1)
 {
     const vesk::CFrameLayout& l = image.layout;
     const std::string sop_class = Uid("1.2.840.10008.5.1.4.1.1.7");
@@ -39,12 +40,16 @@ inline void WriteImageFile(const std::string& path, const Image& image,
     w.Preamble()
         .Add(0x0002, 0x0002, "UI", sop_class)
         .Add(0x0002, 0x0003, "UI", Uid("1.2.3.4"))
-        .Add(0x0002, 0x0010, "UI", Uid(frame ? "1.2.840.10008.1.2.4.57" : "1.2.840.10008.1.2.1"))
+        .Add(0x0002, 0x0010, "UI", Uid(frame ? syntax : "1.2.840.10008.1.2.1"))
         .Add(0x0008, 0x0016, "UI", sop_class)
         .Add(0x0008, 0x0018, "UI", Uid("1.2.3.4"))
         .AddU16(0x0028, 0x0002, static_cast<std::uint16_t>(l.samples_per_pixel))
         .Add(0x0028, 0x0004, "CS", l.samples_per_pixel == 3 ? "RGB " : "MONOCHROME2 ");
     if (l.samples_per_pixel == 3) w.AddU16(0x0028, 0x0006, 0);
+    if (frames > 1) {
+        const std::string count = std::to_string(frames);
+        w.Add(0x0028, 0x0008, "IS", count.size() % 2 ? count + " " : count);
+    }
     w.AddU16(0x0028, 0x0010, static_cast<std::uint16_t>(l.rows))
         .AddU16(0x0028, 0x0011, static_cast<std::uint16_t>(l.columns))
         .AddU16(0x0028, 0x0100, static_cast<std::uint16_t>(l.bits_allocated))

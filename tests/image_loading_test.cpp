@@ -562,7 +562,8 @@ TEST_F(ImageLoadingTest, YbrFullFramesShowAsRgb)
 // 8-bit JPEG frames are decoded into the display image: a frame stored as
 // RGB shows exactly as gdcmconv --raw's decompression of it (both decode
 // with Debian's libjpeg-turbo), and YCbCr frames load (their colour is checked in
-// the decoder's tests); 12-bit JPEG is refused with its own message.
+// the decoder's tests); 12-bit JPEG loads too (its samples are checked
+// against dcmdjpeg in its decoder's tests).
 TEST_F(ImageLoadingTest, JpegFramesShow)
 {
     const std::string files = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
@@ -585,8 +586,10 @@ TEST_F(ImageLoadingTest, JpegFramesShow)
 
     shown.clear();
     LoadImageFile((files + "JPEG-lossy.dcm").c_str());
-    EXPECT_EQ(GetLoadedImage(), nullptr);
-    EXPECT_EQ(shown, Messages{vesk::text::kTwelveBitJpeg});
+    EXPECT_EQ(shown, Messages{});
+    ASSERT_NE(GetLoadedImage(), nullptr);
+    Bytes dib(static_cast<std::size_t>(GetLoadedImage()->GetDIBSize()));
+    EXPECT_TRUE(GetLoadedImage()->ConvertToDIB(dib.data()).IsSuccess());
 }
 
 TEST_F(ImageLoadingTest, PydicomTestData)

@@ -19,6 +19,7 @@
 #include "image/messages.h"
 #include "tests/frame_files.h"
 #include "tests/generated_image.h"
+#include "tests/jpeg_bit_writer.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
 
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 // look-up; after each `restart_interval` pixels (whole lines) a restart
 // marker and the prediction of a scan's start; the components interleaved
 // in one scan or in a scan each.
-class FrameWriter {
+class FrameWriter : vesk::test::JpegBitWriter {
 public:
     static constexpr std::array<std::uint8_t, 16> kCodeCounts{0, 0, 6, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0};
 
@@ -146,7 +147,7 @@ public:
     {
         const vesk::CFrameLayout& l = image.layout;
         const int n = l.samples_per_pixel;
-        out_ = {0xFF, 0xD8};
+        Start();
         Bytes frame{static_cast<std::uint8_t>(precision), High(l.rows), Low(l.rows), High(l.columns), Low(l.columns),
                     static_cast<std::uint8_t>(n)};
         for (int c = 0; c < n; ++c) frame.insert(frame.end(), {static_cast<std::uint8_t>(c + 1), 0x11, 0});
@@ -170,8 +171,7 @@ public:
             int start = 0, marker = 0;  // the first line of the interval
             for (int y = 0; y < l.rows; ++y) {
                 if (restart_interval > 0 && y > 0 && y * l.columns % restart_interval == 0) {
-                    Pad();
-                    out_.insert(out_.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + marker++ % 8)});
+                    Restart(marker++);
                     start = y;
                 }
                 for (int x = 0; x < l.columns; ++x) {
@@ -194,21 +194,10 @@ public:
             }
             Pad();
         }
-        out_.insert(out_.end(), {0xFF, 0xD9});
-        return out_;
+        return End();
     }
 
 private:
-    static std::uint8_t High(int v) { return static_cast<std::uint8_t>(v >> 8); }
-    static std::uint8_t Low(int v) { return static_cast<std::uint8_t>(v); }
-
-    void Segment(std::uint8_t marker, const Bytes& body)
-    {
-        const int length = static_cast<int>(body.size()) + 2;
-        out_.insert(out_.end(), {0xFF, marker, High(length), Low(length)});
-        out_.insert(out_.end(), body.begin(), body.end());
-    }
-
     // A difference modulo 2^16: its category's code, then its low bits, less
     // one when negative; 32768 has a category of its own and no bits.
     void PutDifference(int modular)
@@ -223,32 +212,8 @@ private:
                 if (symbol == category) Put(static_cast<unsigned>(code), length);
             }
         }
-        if (category > 0 && category < 16)
-            Put(static_cast<unsigned>(difference < 0 ? difference + (1 << category) - 1 : difference), category);
+        if (category < 16) PutExtra(difference, category);
     }
-
-    void Put(unsigned bits, int count)
-    {
-        for (int i = count - 1; i >= 0; --i) {
-            pending_ = pending_ << 1 | (bits >> i & 1);
-            if (++pending_count_ == 8) {
-                out_.push_back(static_cast<std::uint8_t>(pending_));
-                if (out_.back() == 0xFF) out_.push_back(0x00);
-                pending_ = 0;
-                pending_count_ = 0;
-            }
-        }
-    }
-
-    // The last byte of a scan or interval filled with one bits.
-    void Pad()
-    {
-        while (pending_count_ > 0) Put(1, 1);
-    }
-
-    Bytes out_;
-    unsigned pending_ = 0;
-    int pending_count_ = 0;
 };
 
 struct WrittenCase : vesk::test::NamedCase {

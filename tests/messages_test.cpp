@@ -85,7 +85,6 @@ const TextRow kTexts[] = {
     ROW(kCompressedPixels, "圧縮された画素データは表示できません"),
     ROW(kPixelsTooShort, "画素データが画像の大きさに足りません"),
     ROW(kImageTooLarge, "画像が大きすぎます"),
-    ROW(kTwelveBitJpeg, "12ビットのJPEG画像は表示できません"),
     ROW(kBadPalette, "カラーパレットを読めません"),
     ROW(kSegmentedPalette, "区分されたカラーパレットは表示できません"),
     ROW(kFrameIndicator, "ﾌﾚｰﾑ"),
