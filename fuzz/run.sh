@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang and runs them, all at once, for the
 # given number of seconds each (60 by default):
 #   bash fuzz/run.sh [SECONDS] [TARGET...]
-# Targets: load_dump load_syntax pixel_source load_image load_truncate buffer_reader rle_decode codec_decode jpeg_lossless_decode jpeg_extended_decode.
+# Targets: load_dump load_syntax pixel_source load_image load_truncate buffer_reader rle_decode codec_decode jpeg_lossless_decode
+# jpeg_extended_decode jpeg2000_header.
 # Seeds: the bundled sample and the DICOM files of Debian's python3-pydicom, and the
 # committed corpus fuzz/corpus/TARGET/ of the targets that have one. Findings go to
 # build-fuzz/findings/TARGET/; the run fails if there is any.
@@ -11,7 +12,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(load_dump load_syntax pixel_source load_image load_truncate buffer_reader rle_decode codec_decode jpeg_lossless_decode jpeg_extended_decode)
+((${#targets[@]})) || targets=(load_dump load_syntax pixel_source load_image load_truncate buffer_reader rle_decode codec_decode jpeg_lossless_decode
+                          jpeg_extended_decode jpeg2000_header)
 build=$root/build-fuzz
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVESK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
@@ -71,6 +73,33 @@ open(os.path.join(out, "deflated-stream"), "wb").write(b"\x02" + stream)
 PY
 fi
 
+# jpeg2000_header takes a codestream behind its layout: the first frames of
+# the JPEG 2000 files, each behind the layout its SIZ segment gives; those
+# of at most 64 x 64 pixels go to codec_decode's seeds too, behind its
+# layout bytes.
+j2k_seeds=$build/seeds-j2k
+rm -rf "$j2k_seeds" && mkdir -p "$j2k_seeds"
+if [ -d "$data" ]; then
+  python3 - "$data/test_files" "$j2k_seeds" "$seeds" <<'PY'
+import os, struct, sys
+source, out, codec_out = sys.argv[1:]
+for i, name in enumerate(["693_J2KI.dcm", "GDCMJ2K_TextGBR.dcm", "MR_small_jp2klossless.dcm", "SC_rgb_gdcm_KY.dcm"]):
+    with open(os.path.join(source, name), "rb") as f:
+        raw = f.read()
+    at = raw.find(b"\xff\x4f\xff\x51")
+    if at < 0:
+        continue
+    x1, y1, x0, y0 = struct.unpack(">IIII", raw[at + 8:at + 24])
+    count, precision = struct.unpack(">H", raw[at + 40:at + 42])[0], (raw[at + 42] & 0x7F) + 1
+    columns, rows, colour, wide = x1 - x0, y1 - y0, count == 3, precision > 8
+    layout = struct.pack("<HHB", columns - 1, rows - 1, colour | wide << 1)
+    open(os.path.join(out, "j2k-%d" % i), "wb").write(layout + raw[at:])
+    if columns <= 64 and rows <= 64:
+        layout = bytes([columns - 1, rows - 1, colour | 3 << 1 | wide << 3])
+        open(os.path.join(codec_out, "codec-j2k-%d" % i), "wb").write(layout + raw[at:])
+PY
+fi
+
 workers=$(( $(nproc) / ${#targets[@]} ))
 ((workers >= 1)) || workers=1
 pids=()
@@ -79,6 +108,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$dir/corpus"
   target_seeds=("$seeds")
   [ "$t" = load_syntax ] && target_seeds=("$syntax_seeds")
+  [ "$t" = jpeg2000_header ] && target_seeds=("$j2k_seeds")
   # The committed corpus of the target, in its own input format.
   [ -d "$root/fuzz/corpus/$t" ] && target_seeds+=("$root/fuzz/corpus/$t")
   (cd "$dir" && "$build/fuzz/fuzz_$t" -fork="$workers" -max_total_time="$seconds" -max_len=262144 \

@@ -4,7 +4,8 @@
 # fuzz/corpus/TARGET/: valgrind sees the writes of the codec libraries,
 # which the sanitizers' builds do not instrument. Each input must give no
 # memory error and no leak, end within the deadline, and stay within the
-# memory bound: the targets' frames are at most 64 x 64 pixels.
+# memory bound: the targets' frames are at most 64 x 64 pixels, so what a
+# frame costs beyond 64 MB is what the decoder let it claim.
 #   valgrind.sh BIN_DIR CORPUS_DIR
 set -euo pipefail
 bin=$1
@@ -12,15 +13,9 @@ corpus=$2
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "GNU time (Debian's time) is not installed" >&2; exit 2; }
 
-# Inputs that fail today for a fault being fixed, with the fault: each must
-# still fail, and its mark goes with the fix.
-declare -A known=(
-  [codec_decode/hostile-j2k-65535-tiles]=j2k-header-checks
-  [codec_decode/hostile-j2k-tiles-components]=j2k-header-checks
-)
 export bin
-export deadline=300              # seconds
-export bound_kb=$((512 * 1024))  # peak resident size, valgrind's own some 60 MB of it
+export deadline=60 # seconds: valgrind runs some 50 times slower, and no frame may cost a second
+export bound_kb=$((128 * 1024)) # peak resident size: valgrind's own some 60 MB, and the 64 MB a frame may cost beyond its layout
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -61,23 +56,12 @@ for result in "$scratch"/*/*; do
   input=$(basename "$(dirname "$result")")/$(basename "$result")
   count=$((count + 1))
   outcome=$(head -n 1 "$result")
-  reason=${known[$input]:-}
-  if [ -n "$reason" ]; then
-    if [ "$outcome" = ok ]; then
-      echo "FAIL $input passes now: remove its known mark ($reason)"
-      failed=1
-    else
-      echo "known fault $reason: $input: $outcome"
-    fi
-  elif [ "$outcome" != ok ]; then
+  if [ "$outcome" != ok ]; then
     echo "FAIL $input: $outcome"
     tail -n +2 "$result"
     failed=1
   fi
 done
-for input in "${!known[@]}"; do
-  [ -e "$scratch/$input" ] || { echo "FAIL known input $input is not in the corpus"; failed=1; }
-done
 ((count > 0)) || { echo "FAIL no input in $corpus"; exit 1; }
 ((failed == 0)) || exit 1
-echo "valgrind: $count inputs, no memory error, leak, overrun of time or memory beyond the known faults"
+echo "valgrind: $count inputs, no memory error, leak, overrun of time or memory"

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
+
+#include "image/jpeg2000_header.h"
 
 namespace {
 
@@ -61,23 +64,33 @@ struct ImageDeleter {
     void operator()(opj_image_t* image) const { opj_image_destroy(image); }
 };
 
-// A JP2 file starts with its signature box; a codestream with SOC, SIZ.
-bool IsJp2(const std::uint8_t* data, std::size_t size)
+// Where each pixel of a line finds its sample in a component of `step`
+// times fewer samples along it, `first` being the component's first on the
+// reference grid: the sample whose area holds the pixel, the nearest one for
+// a pixel before or after them all.
+std::vector<std::uint32_t> SampleIndex(std::uint32_t origin, std::uint32_t pixels, std::uint32_t step,
+                                       std::uint32_t first, std::uint32_t count)
 {
-    static const std::uint8_t kSignature[] = {0, 0, 0, 12, 'j', 'P', ' ', ' '};
-    return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
+    std::vector<std::uint32_t> index(pixels);
+    for (std::uint32_t i = 0; i < pixels; ++i) {
+        const std::uint64_t at = std::max<std::uint64_t>((std::uint64_t{origin} + i) / step, first) - first;
+        index[i] = static_cast<std::uint32_t>(std::min<std::uint64_t>(at, count - 1));
+    }
+    return index;
 }
 
 }  // namespace
 
 CResult vesk::CJpeg2000Decoder::Decode(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout,
-                                 std::uint8_t* samples) const
+                                       std::uint8_t* samples) const
 {
-    if (size < 2 || (layout.bits_allocated != 8 && layout.bits_allocated != 16) ||
+    if ((layout.bits_allocated != 8 && layout.bits_allocated != 16) ||
         (layout.samples_per_pixel != 1 && layout.samples_per_pixel != 3))
         return vesk::UndecodableFrame();
+    const vesk::CJpeg2000Frame frame = vesk::CheckJpeg2000Frame(data, size, layout);
+    if (frame.format == vesk::Jpeg2000Format::kRefused) return vesk::UndecodableFrame();
     const std::unique_ptr<opj_codec_t, CodecDeleter> codec(
-        opj_create_decompress(IsJp2(data, size) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+        opj_create_decompress(frame.format == vesk::Jpeg2000Format::kJp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     if (!codec) return vesk::UndecodableFrame();
     opj_set_info_handler(codec.get(), Quiet, nullptr);
     opj_set_warning_handler(codec.get(), Quiet, nullptr);
@@ -88,9 +101,10 @@ CResult vesk::CJpeg2000Decoder::Decode(const std::uint8_t* data, std::size_t siz
     // partly empty picture.
     if (!opj_setup_decoder(codec.get(), &parameters) || !opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE))
         return vesk::UndecodableFrame();
-    // Code blocks are decoded on every core, which pays for starting the
-    // threads from 256 x 256 pixels on.
-    if (static_cast<std::int64_t>(layout.columns) * layout.rows >= 256 * 256)
+    // A tile's code blocks are decoded on every core, which pays for waking
+    // the threads for each tile from 256 x 256 pixels on; for many small
+    // tiles it costs many times the decoding.
+    if (frame.tile_pixels >= 256 * 256)
         opj_codec_set_threads(codec.get(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 
     MemoryInput input{data, size};
@@ -108,38 +122,36 @@ CResult vesk::CJpeg2000Decoder::Decode(const std::uint8_t* data, std::size_t siz
         return vesk::UndecodableFrame();
     }
     const std::unique_ptr<opj_image_t, ImageDeleter> image(header);
-    // The header must describe this frame before anything is decoded, so a
-    // hostile header cannot make the decoder allocate more than the frame.
-    const std::uint32_t columns = static_cast<std::uint32_t>(layout.columns);
-    const std::uint32_t rows = static_cast<std::uint32_t>(layout.rows);
-    if (image->x1 <= image->x0 || image->y1 <= image->y0 || image->x1 - image->x0 != columns ||
-        image->y1 - image->y0 != rows || image->numcomps != static_cast<std::uint32_t>(layout.samples_per_pixel))
-        return vesk::UndecodableFrame();
-    for (std::uint32_t c = 0; c < image->numcomps; ++c) {
-        const opj_image_comp_t& comp = image->comps[c];
-        if (comp.dx != 1 || comp.dy != 1 || comp.prec < 1 ||
-            comp.prec > static_cast<std::uint32_t>(layout.bits_allocated))
-            return vesk::UndecodableFrame();
-    }
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return vesk::UndecodableFrame();
 
-    const std::size_t pixels = static_cast<std::size_t>(columns) * rows;
+    const std::uint32_t columns = static_cast<std::uint32_t>(layout.columns);
+    const std::uint32_t rows = static_cast<std::uint32_t>(layout.rows);
     const std::size_t count = static_cast<std::size_t>(layout.samples_per_pixel);
+    if (image->numcomps != count) return vesk::UndecodableFrame();
     const bool wide = layout.bits_allocated == 16;
     for (std::size_t c = 0; c < count; ++c) {
         const opj_image_comp_t& comp = image->comps[c];
-        if (!comp.data || comp.w != columns || comp.h != rows) return vesk::UndecodableFrame();
-        // Signed samples are written as two's complement at the stored width.
-        const OPJ_INT32* from = comp.data;
-        if (wide) {
-            for (std::size_t i = 0; i < pixels; ++i) {
-                const auto v = static_cast<std::uint16_t>(from[i]);
-                samples[(i * count + c) * 2] = static_cast<std::uint8_t>(v);
-                samples[(i * count + c) * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+        if (!comp.data || comp.w == 0 || comp.h == 0 || comp.dx == 0 || comp.dy == 0) return vesk::UndecodableFrame();
+        // A subsampled component's samples are repeated over the pixels
+        // they cover.
+        const std::vector<std::uint32_t> across = SampleIndex(image->x0, columns, comp.dx, comp.x0, comp.w);
+        const std::vector<std::uint32_t> down = SampleIndex(image->y0, rows, comp.dy, comp.y0, comp.h);
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            const OPJ_INT32* line = comp.data + static_cast<std::size_t>(down[y]) * comp.w;
+            std::uint8_t* out = samples + static_cast<std::size_t>(y) * columns * count * (wide ? 2 : 1);
+            // Signed samples are written as two's complement at the stored
+            // width.
+            if (wide) {
+                for (std::uint32_t x = 0; x < columns; ++x) {
+                    const auto v = static_cast<std::uint16_t>(line[across[x]]);
+                    out[(x * count + c) * 2] = static_cast<std::uint8_t>(v);
+                    out[(x * count + c) * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+                }
+            } else {
+                for (std::uint32_t x = 0; x < columns; ++x)
+                    out[x * count + c] = static_cast<std::uint8_t>(line[across[x]]);
             }
-        } else {
-            for (std::size_t i = 0; i < pixels; ++i) samples[i * count + c] = static_cast<std::uint8_t>(from[i]);
         }
     }
     return CResult();
