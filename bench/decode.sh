@@ -2,9 +2,10 @@
 # Builds the decoding benchmark in Release and runs it on 96 frames of
 # 512 x 512 compressed into each transfer syntax the viewer decodes (by
 # gdcmconv; JPEG baseline and 12-bit JPEG extended by dcmcjpeg), beside
-# gdcmconv --raw's and dcmdjpeg's time a frame for decompressing the same
-# file (the best of three runs, the whole program's time over the frames;
-# dcmdjpeg for the JPEG files only):
+# the time a frame of gdcmconv --raw and of dcmtk's decompressor for the
+# codec (dcmdrle, dcmdjpeg, dcmdjpls; dcmtk has none for JPEG 2000) for
+# decompressing the same file (the best of three runs, the whole program's
+# time over the frames):
 #   bash bench/decode.sh
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -41,5 +42,7 @@ peer() {
 }
 echo "gdcmconv --raw:"
 peer "gdcmconv --raw" "${files[@]}" 2>/dev/null  # its 12-bit JPEG warns of the precision
-echo "dcmdjpeg:"
+echo "dcmtk:"
+peer dcmdrle rle.dcm
 peer dcmdjpeg jpeg_lossless.dcm jpeg_baseline.dcm jpeg_extended.dcm
+peer dcmdjpls jpeg_ls.dcm
