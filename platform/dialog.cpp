@@ -252,6 +252,7 @@ INT_PTR CDialog::DoModal()
     OnInitDialog();
     const int result = dialog->ShowModal();
     DestroyWindow();
+    ReturnToMainWindow();
     modal_ = false;
     return result;
 }
@@ -266,7 +267,7 @@ bool CDialog::Create(UINT template_id, CWnd* parent)
     const bool visible = (FindDialog(template_id_)->style & WS_VISIBLE) != 0;
     // A modeless dialog stands at its template position in the owner's
     // client area.
-    wxWindow* dialog = m_hWnd;
+    auto* dialog = static_cast<wxDialog*>(m_hWnd);
     if (!owner) {
         if (visible) dialog->Show();
         return true;
@@ -279,9 +280,11 @@ bool CDialog::Create(UINT template_id, CWnd* parent)
         dialog->Move(owner->ClientToScreen(origin));
         *placed = dialog->GetPosition();
     };
+    // The owner stays the active window: its keys are not the panel's
+    // until the user clicks into it.
     auto appear = [dialog, follow, visible] {
         follow();
-        if (visible) dialog->Show();
+        if (visible) dialog->ShowWithoutActivating();
     };
     if (owner->IsShown()) {
         appear();

@@ -86,5 +86,7 @@ INT_PTR CFileDialog::DoModal()
     }
     dialog.SetEscapeId(wxID_CANCEL);
     CentreOnMainWindow(&dialog);
-    return dialog.ShowModal() == wxID_OK ? IDOK : IDCANCEL;
+    const int result = dialog.ShowModal();
+    ReturnToMainWindow();
+    return result == wxID_OK ? IDOK : IDCANCEL;
 }

@@ -52,4 +52,5 @@ void ShowMessageDialog(const char* text)
     CentreOnMainWindow(&dialog);
     ok->SetFocus();
     dialog.ShowModal();
+    ReturnToMainWindow();
 }

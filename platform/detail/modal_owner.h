@@ -10,6 +10,12 @@ class wxWindow;
 // (a window about to appear) are handled first.
 wxWindow* ModalOwner();
 
+// Makes the main window the active one again once a modal window has
+// closed: the window manager would activate the window the modal one was
+// transient for, which may be the panel, and the keys belong to the main
+// window's view.
+void ReturnToMainWindow();
+
 // Moves `window` so that it is centred on the program's main window (on the
 // screen when there is none).
 void CentreOnMainWindow(wxWindow* window);

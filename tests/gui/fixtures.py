@@ -93,15 +93,18 @@ def map_through_window(values, centre, width, nega):
 
 
 def _write(path, rows, columns, pixel_bytes, bits_allocated, bits_stored, samples_per_pixel, photometric,
-           pixel_representation=0, extra=(), drop=()):
+           pixel_representation=0, extra=(), drop=(), rle_frames=None):
+    """rle_frames: the frames of RLE Lossless pixel data, encapsulated
+    instead of pixel_bytes."""
     import pydicom
     from pydicom.dataset import Dataset, FileMetaDataset
-    from pydicom.uid import ExplicitVRLittleEndian
+    from pydicom.encaps import encapsulate
+    from pydicom.uid import ExplicitVRLittleEndian, RLELossless
 
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
     meta.MediaStorageSOPInstanceUID = "1.2.826.0.1.3680043.2.1143.9." + str(zlib.crc32(os.path.basename(path).encode()))
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    meta.TransferSyntaxUID = RLELossless if rle_frames else ExplicitVRLittleEndian
     ds = Dataset()
     ds.file_meta = meta
     ds.preamble = b"\0" * 128
@@ -123,8 +126,13 @@ def _write(path, rows, columns, pixel_bytes, bits_allocated, bits_stored, sample
     for keyword in drop:
         delattr(ds, keyword)
     # Values of odd length (1-bit frames) get their padding byte.
-    ds.PixelData = pixel_bytes + b"\0" * (len(pixel_bytes) % 2)
-    ds["PixelData"].VR = "OB" if bits_allocated == 8 else "OW"
+    if rle_frames:
+        ds.PixelData = encapsulate(rle_frames)
+        ds["PixelData"].VR = "OB"
+        ds["PixelData"].is_undefined_length = True
+    else:
+        ds.PixelData = pixel_bytes + b"\0" * (len(pixel_bytes) % 2)
+        ds["PixelData"].VR = "OB" if bits_allocated == 8 else "OW"
     ds.is_little_endian = True
     ds.is_implicit_VR = False
     try:
@@ -132,6 +140,19 @@ def _write(path, rows, columns, pixel_bytes, bits_allocated, bits_stored, sample
     except TypeError:  # pydicom before 3
         ds.save_as(path, write_like_original=False)
     del pydicom
+
+
+def rle_grey8(samples):
+    """An RLE Lossless frame of 8-bit grey samples: one segment, each row
+    as literal runs of at most 128 bytes."""
+    segment = bytearray()
+    for row in samples.astype(np.uint8):
+        data = row.tobytes()
+        for start in range(0, len(data), 128):
+            run = data[start:start + 128]
+            segment += bytes([len(run) - 1]) + run
+    segment += b"\0" * (len(segment) % 2)
+    return struct.pack("<16I", 1, 64, *([0] * 14)) + bytes(segment)
 
 
 def write_images(folder):
@@ -204,6 +225,16 @@ def write_images(folder):
     path = os.path.join(folder, "frames.dcm")
     _write(path, 30, 41, stack.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2", extra=(("NumberOfFrames", "3"),))
     images["frames"] = [Image(path, frame, 128, 256, False, 8, False) for frame in stack]
+
+    # Nine RLE frames, the even-numbered ones cut short: paging meets a
+    # frame that cannot be decoded between two that can.
+    stack = rng.integers(0, 256, size=(9, 30, 41), dtype=np.int64)
+    encoded = [rle_grey8(frame) for frame in stack]
+    encoded = [data[:80] if i % 2 else data for i, data in enumerate(encoded)]
+    path = os.path.join(folder, "broken_frames.dcm")
+    _write(path, 30, 41, None, 8, 8, 1, "MONOCHROME2", extra=(("NumberOfFrames", "9"),), rle_frames=encoded)
+    undecodable = "圧縮された画素データを展開できません"
+    images["broken_frames"] = [Image(path, frame, 128, 256, False, 8, False, message=undecodable) for frame in stack]
 
     # RLE Lossless from Debian's pydicom test files, its samples from the
     # uncompressed twin.

@@ -179,7 +179,8 @@ class Viewer:
         for w in self.session.toplevels(self.pid):
             if w.name == PANEL_TITLE:
                 panel = w
-            elif w.name == FRAME_TITLE and frame is None:
+            elif (w.name == FRAME_TITLE or w.name.startswith(FRAME_TITLE + " - ")) and frame is None:
+                # The title says which frame of a multi-frame file is shown.
                 frame = w
         if frame and panel:
             self.frame_id, self.panel_id = frame.id, panel.id

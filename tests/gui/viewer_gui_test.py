@@ -149,6 +149,9 @@ class ViewerTests(unittest.TestCase):
         slider without image, File > Exit."""
         v = self.start_viewer("startup")
         s = self.session
+        # The view has the keys from the start.
+        rect, _ = v.wait_panel_home()
+        self.keys_reach_view(rect, ["Next", "End"])
         v.arrange()
         rect = v.find_view()
         v.wait_view(rect, None, what="empty view")
@@ -352,6 +355,18 @@ class ViewerTests(unittest.TestCase):
         check_equal(v.others(), [], "windows left after the message box")
         check(np.array_equal(self.panel_picture(self.panel_active()), panel_before),
               "the panel changed after the failed open")
+
+    def keys_reach_view(self, rect, keys):
+        """The frame is the active window, and keys pressed then leave the
+        panel's sliders where they were: the view has them."""
+        v, s = self.viewer, self.session
+        active = wait_for(lambda: s.active_window() == v.frame_id, DEADLINE)
+        check(active, "the active window is %#x, not the frame %#x" % (s.active_window() or 0, v.frame_id))
+        s.park_pointer()
+        before = self.panel_picture(v.settle())
+        s.key(*keys)
+        v.wait_handled(rect)
+        check(np.array_equal(self.panel_picture(v.settle()), before), "the panel changed on %s" % " ".join(keys))
 
     def panel_active(self):
         """A settled screenshot with the panel as the active window (its
@@ -637,7 +652,7 @@ class ViewerTests(unittest.TestCase):
         _, text = v.message_box()
         check_equal(text, bad.message, "the message box's text")
         v.close_message_box(box)
-        v.wait_handled(v.find_view())
+        self.keys_reach_view(v.find_view(), ["Next", "End"])
         check_equal(v.others(), [], "windows left after the message box")
 
     def test_nothing_written(self):
@@ -768,14 +783,16 @@ class ViewerTests(unittest.TestCase):
             v.wait_view(rect, None, what="view after menu %d" % menu)
 
     def test_quiet_start(self):
-        """start and exit print nothing
+        """start, File Open and exit print nothing
 
-        A start with a file and File > Exit print nothing."""
+        A start with a file, a File Open through the chooser and File >
+        Exit print nothing (no toolkit warning either)."""
         sample = fixtures.bundled_sample(os.path.join(self.source_root, "samples", "phantom.dcm"))
         v = self.start_viewer("quiet-start", [sample.path])
         v.arrange()
         rect = v.find_view()
         v.wait_view(rect, sample.picture(*sample.settled_window(), sample.nega), what="bundled sample")
+        self.opened(self.images["grey8"], rect)
         v.choose(0, 2, rect)
         ended = wait_for(lambda: v.process.poll() is not None, DEADLINE, 0.1)
         check(ended, "File > Exit did not end the program within %d s" % DEADLINE)
@@ -874,37 +891,66 @@ class ViewerTests(unittest.TestCase):
         """Page Down, Page Up, Home and End page through a multi-frame file
 
         Plain and RLE frames, each shown exactly, the window kept; the
-        frame on screen in the title for multi-frame files only."""
-        v = self.start_viewer("frames")
+        frame on screen in the title for multi-frame files only. The view
+        has the keys at start, after File Open and after the message box
+        of a frame that cannot be decoded, however that box is closed."""
         s = self.session
-        v.arrange()
-        rect = v.find_view()
         frames = self.images["frames"]
-        self.opened(frames[0], rect, what="frame 1 of 3")
+        v = self.start_viewer("frames", [frames[0].path])
 
         def title_is(text):
             wait_for(lambda: v.frame().name == text, DEADLINE, 0.05)
             check_equal(v.frame().name, text, "the frame's title")
 
+        # Page Down as soon as the file is open, before anything else is
+        # done with the windows: the view has the keys, and the panel's
+        # sliders stay where the file put them (the exact picture).
+        v.wait_panel_home()
         title_is(FRAME_TITLE + " - ﾌﾚｰﾑ 1/3")
-        # A click on the view gives it the keys.
+        s.key("Next")
+        title_is(FRAME_TITLE + " - ﾌﾚｰﾑ 2/3")
+        v.arrange()
+        rect = v.find_view()
+        v.wait_view(rect, frames[1].picture(*frames[1].settled_window(), False), what="frame 2 of 3 after start")
+
+        def pages(images, steps):
+            for key, index in steps:
+                s.key(key)
+                picture = images[index].picture(*images[index].settled_window(), False)
+                v.wait_view(rect, picture, what="frame %d after %s" % (index + 1, key))
+                title_is(FRAME_TITLE + " - ﾌﾚｰﾑ %d/%d" % (index + 1, len(images)))
+
+        pages(frames, (("Prior", 0), ("Next", 1), ("End", 2), ("Next", 2), ("Home", 0), ("Prior", 0), ("Next", 1),
+                       ("Prior", 0)))
+        # A click on the view gives it the keys back from the panel.
+        s.activate(v.panel_id)
         s.click(rect.right - 20, rect.bottom - 20)
         s.park_pointer()
-        for key, index in (("Next", 1), ("End", 2), ("Next", 2), ("Home", 0), ("Prior", 0), ("Next", 1),
-                           ("Prior", 0)):
-            s.key(key)
-            picture = frames[index].picture(*frames[index].settled_window(), False)
-            v.wait_view(rect, picture, what="frame %d after %s" % (index + 1, key))
-            title_is(FRAME_TITLE + " - ﾌﾚｰﾑ %d/3" % (index + 1))
+        pages(frames, (("End", 2),))
 
         if "rle_frames" in self.images:
             rle = self.images["rle_frames"]
             self.opened(rle[0], rect, what="RLE frame 1 of 2")
-            s.click(rect.right - 20, rect.bottom - 20)
-            s.park_pointer()
+            pages(rle, (("Next", 1),))
+
+        # Every other frame is cut short: each says so in a box, closed here
+        # each way a person closes it, and the next key pages on at once.
+        broken = self.images["broken_frames"]
+        self.opened(broken[0], rect, what="frame 1 of the broken frames")
+        for failed, close in ((1, "Return"), (3, "Escape"), (5, "space"), (7, "click")):
             s.key("Next")
-            v.wait_view(rect, rle[1].picture(*rle[1].settled_window(), False), what="RLE frame 2")
-            title_is(FRAME_TITLE + " - ﾌﾚｰﾑ 2/2")
+            box, text = v.message_box()
+            check_equal(text, broken[failed].message, "the box of frame %d" % (failed + 1))
+            s.activate(box.id)
+            if close == "click":
+                s.click(*v.close_box_point(s.window(box.id)))
+            else:
+                s.key(close)
+            v.wait_gone(box)
+            v.wait_view(rect, None, what="empty view for frame %d" % (failed + 1))
+            pages(broken, (("Next", failed + 1),))
+        pages(broken, (("Home", 0), ("End", 8)))
+
         # A single frame: the title is the program's alone.
         self.opened(self.images["grey8"], rect, what="grey8 after the frames")
         title_is(FRAME_TITLE)

@@ -201,6 +201,11 @@ class XSession:
     def resize(self, wid, width, height):
         self._run(["xdotool", "windowsize", str(wid), str(width), str(height)])
 
+    def active_window(self):
+        """The id of the window the window manager has made active, or None."""
+        out = self._run(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out.isdigit() else None
+
     def activate(self, wid):
         self._run(["xdotool", "windowactivate", "--sync", str(wid)], check=False)
 
