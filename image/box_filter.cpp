@@ -47,6 +47,13 @@ void AddRow(const std::uint8_t* row, const std::vector<int>& xs, int width, int 
 void BoxScale(const std::uint8_t* first_row, std::ptrdiff_t row_step, int width, int height, int channels,
               std::uint8_t* out, int out_width, int out_height)
 {
+    BoxScale(first_row, row_step, width, height, channels, out, static_cast<std::ptrdiff_t>(out_width) * channels,
+             out_width, out_height);
+}
+
+void BoxScale(const std::uint8_t* first_row, std::ptrdiff_t row_step, int width, int height, int channels,
+              std::uint8_t* out, std::ptrdiff_t out_row_step, int out_width, int out_height)
+{
     const std::vector<int> xs = CellBounds(width, out_width), ys = CellBounds(height, out_height);
     const auto c = static_cast<std::size_t>(channels);
     std::vector<std::uint64_t> sums(static_cast<std::size_t>(out_width) * c);
@@ -60,12 +67,13 @@ void BoxScale(const std::uint8_t* first_row, std::ptrdiff_t row_step, int width,
             else
                 AddRow<3>(row, xs, width, out_width, sums.data());
         }
+        std::uint8_t* o = out + oy * out_row_step;
         for (int ox = 0; ox < out_width; ++ox) {
             const std::uint64_t n =
                 static_cast<std::uint64_t>(y1 - y0) *
                 (std::min(xs[static_cast<std::size_t>(ox) + 1], width) - xs[static_cast<std::size_t>(ox)]);
             for (std::size_t s = 0; s < c; ++s)
-                *out++ = static_cast<std::uint8_t>((sums[static_cast<std::size_t>(ox) * c + s] + n / 2) / n);
+                *o++ = static_cast<std::uint8_t>((sums[static_cast<std::size_t>(ox) * c + s] + n / 2) / n);
         }
     }
 }

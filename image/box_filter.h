@@ -15,6 +15,10 @@ namespace vesk {
 // bitmap).
 void BoxScale(const std::uint8_t* first_row, std::ptrdiff_t row_step, int width, int height, int channels,
               std::uint8_t* out, int out_width, int out_height);
+// The same into rows `out_row_step` bytes apart from `out` on (a bitmap's
+// padded or bottom-up rows).
+void BoxScale(const std::uint8_t* first_row, std::ptrdiff_t row_step, int width, int height, int channels,
+              std::uint8_t* out, std::ptrdiff_t out_row_step, int out_width, int out_height);
 
 // The size that fits `width` x `height` into `limit` x `limit` keeping the
 // aspect, never larger than the source and at least one pixel a side.

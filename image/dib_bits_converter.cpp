@@ -16,6 +16,16 @@ std::int64_t CDIBitsConverter::DIBSize(int columns, int rows)
     return stride * rows;
 }
 
+namespace {
+
+std::int64_t NextRevision()
+{
+    static std::int64_t last = 0;
+    return ++last;
+}
+
+}  // namespace
+
 void CDIBitsConverter::SetImage(const void* source, int columns, int rows, int allocate_bits, int bits_stored,
                                 int samples_per_pixel, bool is_signed)
 {
@@ -37,6 +47,7 @@ CResult CDIBitsConverter::SetImage(const PixelFill& fill, int columns, int rows,
     CResult result = fill(filled.data(), size);
     if (result.IsError()) return result;
     pixels = std::move(filled);
+    revision = NextRevision();
     this->columns = columns;
     this->rows = rows;
     this->allocate_bits = allocate_bits;
@@ -48,9 +59,24 @@ CResult CDIBitsConverter::SetImage(const PixelFill& fill, int columns, int rows,
 
 void CDIBitsConverter::SetWindow(int window_center, int window_width, bool nega)
 {
+    revision = NextRevision();
     this->window_center = window_center;
     this->window_width = window_width;
     this->nega = nega;
+}
+
+std::int32_t CDIBitsConverter::GetSample(int column, int row, int sample) const
+{
+    const std::size_t index =
+        (static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column)) *
+            static_cast<std::size_t>(samples_per_pixel) +
+        static_cast<std::size_t>(sample);
+    const std::uint8_t* p = pixels.data();
+    if (allocate_bits == 16) {
+        const auto word = static_cast<std::uint16_t>(p[2 * index] | p[2 * index + 1] << 8);
+        return is_signed ? static_cast<std::int16_t>(word) : word;
+    }
+    return is_signed ? static_cast<std::int8_t>(p[index]) : p[index];
 }
 
 std::uint8_t CDIBitsConverter::WindowValue(std::int64_t value) const

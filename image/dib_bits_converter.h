@@ -47,6 +47,13 @@ public:
     int GetWindowWidth() const { return window_width; }
     bool IsNega() const { return nega; }
     bool IsSigned() const { return is_signed; }
+    int GetSamplesPerPixel() const { return samples_per_pixel; }
+    // Sample `sample` of the pixel at (column, row), as stored; within the
+    // image only.
+    std::int32_t GetSample(int column, int row, int sample) const;
+    // Changes with every SetImage and SetWindow of any display image, so
+    // that a converted bitmap is known to be current.
+    std::int64_t GetRevision() const { return revision; }
 
     // Sizes in 64 bits, so that callers can refuse what an int cannot hold.
     static std::int64_t PixelBytes(int columns, int rows, int allocate_bits, int samples_per_pixel);
@@ -81,6 +88,7 @@ private:
     int samples_per_pixel = 0;
     bool nega = false;
     bool is_signed = false;
+    std::int64_t revision = 0;
 
     // The window's result for every sample value, indexed by value minus
     // kLowestSample. Holding the range test in the table leaves one lookup

@@ -28,6 +28,10 @@ int ToolkitKey(WORD key)
     case VK_BACK: return WXK_BACK;
     case VK_INSERT: return WXK_INSERT;
     case VK_DELETE: return WXK_DELETE;
+    case VK_ADD: return WXK_NUMPAD_ADD;
+    case VK_SUBTRACT: return WXK_NUMPAD_SUBTRACT;
+    case VK_OEM_PLUS: return '+';
+    case VK_OEM_MINUS: return '-';
     default:
         if (key >= VK_F1 && key <= VK_F24) return WXK_F1 + (key - VK_F1);
         return key;  // letters and digits are their own codes
@@ -210,6 +214,9 @@ bool CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd*, void*)
         if (const UINT command = CommandFromToolkit(event.GetId())) OnCmdMsg(command, nullptr);
     });
     frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        // Only menu items stand for commands; a window whose id is a
+        // command's number (the view is the first pane) stays enabled.
+        if (dynamic_cast<wxWindow*>(event.GetEventObject())) return;
         const UINT command = CommandFromToolkit(event.GetId());
         if (!command) return;
         CCmdUI ui(command);

@@ -69,6 +69,14 @@ bool CStatusBar::SetIndicators(const UINT* ids, int count)
     return true;
 }
 
+bool CStatusBar::SetPaneText(int index, const char* text)
+{
+    if (!m_hWnd || index < 0 || index >= static_cast<int>(indicators_.size())) return false;
+    const wxString shown = FromCp932(text);
+    if (Bar(m_hWnd)->GetStatusText(index) != shown) Bar(m_hWnd)->SetStatusText(shown, index);
+    return true;
+}
+
 void CStatusBar::UpdateIndicators()
 {
     if (!m_hWnd) return;

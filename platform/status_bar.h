@@ -16,6 +16,8 @@ public:
     // One pane per id: ID_SEPARATOR for the message pane, indicator ids for
     // panes whose text (from the string table) shows while their key is on.
     bool SetIndicators(const UINT* ids, int count);
+    // Shift-JIS text into pane `index`.
+    bool SetPaneText(int index, const char* text);
     // Refreshes the key-state panes.
     void UpdateIndicators();
 

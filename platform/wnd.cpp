@@ -4,8 +4,12 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include <gtk/gtk.h>
+
+#include <algorithm>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "platform/command_ids.h"
 #include "platform/detail/client_edge.h"
@@ -99,6 +103,8 @@ bool CWnd::Create(const char* class_name, const char* window_name, DWORD style, 
     const WindowClass* window_class = FindWindowClass(cs.lpszClass);
     long flags = ToolkitBorder(cs.style, cs.dwExStyle);
     if (window_class && (window_class->style & (CS_HREDRAW | CS_VREDRAW))) flags |= wxFULL_REPAINT_ON_RESIZE;
+    if (cs.style & WS_HSCROLL) flags |= wxHSCROLL;
+    if (cs.style & WS_VSCROLL) flags |= wxVSCROLL;
     wxWindow* host = parent->m_hWnd;
     wxRect place(cs.x, cs.y, cs.cx, cs.cy);
     if (cs.dwExStyle & WS_EX_CLIENTEDGE) {
@@ -122,8 +128,77 @@ bool CWnd::Create(const char* class_name, const char* window_name, DWORD style, 
         OnPaint();
         if (paint_observer) paint_observer(this);
     });
+    window->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        CRect inside;
+        GetClientRect(&inside);
+        OnSize(0, inside.Width(), inside.Height());
+        event.Skip();
+    });
+    BindScrolling(window);
+    BindMouse(window);
     (edge_ ? edge_ : window)->Show((cs.style & WS_VISIBLE) != 0);
     return true;
+}
+
+void CWnd::BindScrolling(wxWindow* window)
+{
+    const std::pair<wxEventTypeTag<wxScrollWinEvent>, UINT> requests[] = {
+        {wxEVT_SCROLLWIN_TOP, SB_TOP},
+        {wxEVT_SCROLLWIN_BOTTOM, SB_BOTTOM},
+        {wxEVT_SCROLLWIN_LINEUP, SB_LINEUP},
+        {wxEVT_SCROLLWIN_LINEDOWN, SB_LINEDOWN},
+        {wxEVT_SCROLLWIN_PAGEUP, SB_PAGEUP},
+        {wxEVT_SCROLLWIN_PAGEDOWN, SB_PAGEDOWN},
+        {wxEVT_SCROLLWIN_THUMBTRACK, SB_THUMBTRACK},
+        {wxEVT_SCROLLWIN_THUMBRELEASE, SB_THUMBPOSITION},
+    };
+    for (const auto& [type, code] : requests) {
+        window->Bind(type, [this, code = code](wxScrollWinEvent& event) {
+            const auto pos =
+                static_cast<UINT>(event.GetPosition() + scroll_[event.GetOrientation() == wxVERTICAL].nMin);
+            if (event.GetOrientation() == wxVERTICAL) {
+                OnVScroll(code, pos, nullptr);
+            } else {
+                OnHScroll(code, pos, nullptr);
+            }
+        });
+    }
+}
+
+void CWnd::BindMouse(wxWindow* window)
+{
+    const auto flags = [](const wxMouseState& m) {
+        return (m.LeftIsDown() ? MK_LBUTTON : 0u) | (m.RightIsDown() ? MK_RBUTTON : 0u) |
+               (m.ShiftDown() ? MK_SHIFT : 0u) | (m.ControlDown() ? MK_CONTROL : 0u);
+    };
+    using Handler = void (CWnd::*)(UINT, CPoint);
+    const std::pair<wxEventTypeTag<wxMouseEvent>, Handler> buttons[] = {
+        {wxEVT_LEFT_DOWN, &CWnd::OnLButtonDown},  {wxEVT_LEFT_UP, &CWnd::OnLButtonUp},
+        {wxEVT_RIGHT_DOWN, &CWnd::OnRButtonDown}, {wxEVT_RIGHT_UP, &CWnd::OnRButtonUp},
+        {wxEVT_MOTION, &CWnd::OnMouseMove},
+    };
+    for (const auto& [type, handler] : buttons) {
+        window->Bind(type, [this, flags, handler = handler](wxMouseEvent& event) {
+            (this->*handler)(flags(event), CPoint(event.GetX(), event.GetY()));
+            event.Skip();
+        });
+    }
+    window->Bind(wxEVT_MOUSEWHEEL, [this, flags, window](wxMouseEvent& event) {
+        const wxPoint screen = window->ClientToScreen(event.GetPosition());
+        // One notch of the wheel is WHEEL_DELTA, whatever the toolkit counts.
+        const int notches = event.GetWheelDelta() ? event.GetWheelRotation() / event.GetWheelDelta() : 0;
+        const auto delta = static_cast<short>(notches * WHEEL_DELTA);
+        if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL) {
+            OnMouseHWheel(flags(event), delta, CPoint(screen.x, screen.y));
+        } else if (!OnMouseWheel(flags(event), delta, CPoint(screen.x, screen.y))) {
+            event.Skip();
+        }
+    });
+    window->Bind(wxEVT_LEAVE_WINDOW, [this, window](wxMouseEvent& event) {
+        if (!window->HasCapture()) OnMouseLeave();
+        event.Skip();
+    });
+    window->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { OnCaptureChanged(nullptr); });
 }
 
 CWnd* CWnd::FromHandle(wxWindow* window)
@@ -212,6 +287,76 @@ void CWnd::GetWindowRect(CRect* rect) const
 {
     const wxRect r = m_hWnd ? m_hWnd->GetScreenRect() : wxRect();
     *rect = CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}
+
+// Whether the window's scroll bars are drawn over its inside, as the
+// desktop's thin bars that show only while the pointer moves: the inside is
+// then the whole window.
+bool OverlaidScrollBars(wxWindow* window)
+{
+    GtkWidget* widget = window->GetHandle();
+    if (!widget || !GTK_IS_SCROLLED_WINDOW(widget) ||
+        !gtk_scrolled_window_get_overlay_scrolling(GTK_SCROLLED_WINDOW(widget)))
+        return false;
+    gboolean setting = TRUE;
+    g_object_get(gtk_widget_get_settings(widget), "gtk-overlay-scrolling", &setting, nullptr);
+    return setting;
+}
+
+void CWnd::GetClientRect(CRect* rect) const
+{
+    const wxSize size = !m_hWnd ? wxSize() : OverlaidScrollBars(m_hWnd) ? m_hWnd->GetSize() : m_hWnd->GetClientSize();
+    *rect = CRect(0, 0, size.x, size.y);
+}
+
+void CWnd::ScreenToClient(CPoint* point) const
+{
+    if (!m_hWnd) return;
+    const wxPoint p = m_hWnd->ScreenToClient(wxPoint(point->x, point->y));
+    *point = CPoint(p.x, p.y);
+}
+
+void CWnd::SetScrollInfo(int bar, const SCROLLINFO* info, bool redraw)
+{
+    if (!m_hWnd || (bar != SB_HORZ && bar != SB_VERT) || !m_hWnd->HasFlag(bar == SB_VERT ? wxVSCROLL : wxHSCROLL))
+        return;
+    SCROLLINFO& held = scroll_[bar];
+    if (info->fMask & SIF_RANGE) {
+        held.nMin = info->nMin;
+        held.nMax = info->nMax;
+    }
+    if (info->fMask & SIF_PAGE) held.nPage = info->nPage;
+    if (info->fMask & SIF_POS) held.nPos = info->nPos;
+    const int range = held.nMax - held.nMin + 1;
+    const int page = static_cast<int>(held.nPage);
+    held.nPos = std::max(held.nMin, std::min(held.nPos, held.nMax - std::max(page - 1, 0)));
+    // A bar with nothing to scroll goes: the toolkit hides it for an empty range.
+    const bool needed = range > page;
+    m_hWnd->SetScrollbar(bar == SB_VERT ? wxVERTICAL : wxHORIZONTAL, needed ? held.nPos - held.nMin : 0,
+                         needed ? page : 0, needed ? range : 0, redraw);
+}
+
+int CWnd::GetScrollPos(int bar) const
+{
+    return bar == SB_HORZ || bar == SB_VERT ? scroll_[bar].nPos : 0;
+}
+
+void CWnd::SetCapture()
+{
+    if (m_hWnd && !m_hWnd->HasCapture()) m_hWnd->CaptureMouse();
+}
+
+bool CWnd::HasCapture() const
+{
+    return m_hWnd && m_hWnd->HasCapture();
+}
+
+void ReleaseCapture()
+{
+    if (wxWindow* window = wxWindow::GetCapture()) {
+        window->ReleaseMouse();
+        if (CWnd* wnd = CWnd::FromHandle(window)) wnd->CaptureReleased();
+    }
 }
 
 CWnd* CWnd::GetParent() const

@@ -28,11 +28,15 @@ inline constexpr int IDC_ARROW = 32512;
 
 class CWnd;
 class CFrameWnd;
+class CScrollBar;
 
 // Called after every paint of a window; for tests and benchmarks that wait
 // for a picture to be complete.
 using PaintObserver = void (*)(CWnd* window);
 void SetPaintObserver(PaintObserver observer);
+
+// Ends the capture of the mouse by whichever window holds it.
+void ReleaseCapture();
 
 class CWnd : public CCmdTarget {
 public:
@@ -55,6 +59,18 @@ public:
     // The caption of a top-level window, as Shift-JIS text.
     void SetWindowText(const char* text);
     void GetWindowRect(CRect* rect) const;
+    // The inside of the window, without its scroll bars, from (0, 0).
+    void GetClientRect(CRect* rect) const;
+    void ScreenToClient(CPoint* point) const;
+    // A window created with WS_HSCROLL or WS_VSCROLL: the bar's range, page
+    // and position as `info->fMask` says; a bar whose page covers its range
+    // is hidden.
+    void SetScrollInfo(int bar, const SCROLLINFO* info, bool redraw = true);
+    int GetScrollPos(int bar) const;
+    // The mouse goes to this window alone, wherever the pointer is, until
+    // ReleaseCapture.
+    void SetCapture();
+    bool HasCapture() const;
     // The window this one was created in (of a top-level window, its
     // owner), or none.
     CWnd* GetParent() const;
@@ -74,6 +90,8 @@ public:
     // Delivers a key to OnKeyDown, for the layer.
     void KeyDown(UINT key) { OnKeyDown(key, 1, 0); }
     bool HasWindow() const { return m_hWnd != nullptr; }
+    // ReleaseCapture tells the window that held the mouse.
+    void CaptureReleased() { OnCaptureChanged(nullptr); }
 
 protected:
     virtual void OnPaint() {}
@@ -84,6 +102,25 @@ protected:
     virtual void OnKeyDown(UINT, UINT, UINT) {}
     virtual void OnSetFocus(CWnd*) {}
     virtual void OnDestroy() {}
+    virtual void OnSize(UINT, int, int) {}
+    // A scroll bar's request (SB_LINEUP ... SB_THUMBTRACK) and, for the
+    // thumb, its position; of a window's own bars `bar` is none.
+    virtual void OnHScroll(UINT, UINT, CScrollBar*) {}
+    virtual void OnVScroll(UINT, UINT, CScrollBar*) {}
+    // The wheel, in steps of WHEEL_DELTA, positive away from the user (or to
+    // the right); the point is on the screen. MK_* flags say the keys held.
+    virtual bool OnMouseWheel(UINT, short, CPoint) { return false; }
+    virtual void OnMouseHWheel(UINT, short, CPoint) {}
+    // Buttons and moves, at points of the client area.
+    virtual void OnLButtonDown(UINT, CPoint) {}
+    virtual void OnLButtonUp(UINT, CPoint) {}
+    virtual void OnRButtonDown(UINT, CPoint) {}
+    virtual void OnRButtonUp(UINT, CPoint) {}
+    virtual void OnMouseMove(UINT, CPoint) {}
+    // The pointer left the window (without capture).
+    virtual void OnMouseLeave() {}
+    // Another window took the mouse, or it was released.
+    virtual void OnCaptureChanged(CWnd*) {}
     // What the platform does with a message nobody handles: nothing here.
     void Default() {}
 
@@ -94,9 +131,14 @@ protected:
     wxWindow* m_hWnd = nullptr;
 
 private:
+    void BindScrolling(wxWindow* window);
+    void BindMouse(wxWindow* window);
+
     // The sunken edge around a window with WS_EX_CLIENTEDGE, or none.
     wxWindow* edge_ = nullptr;
     std::map<UINT_PTR, std::unique_ptr<wxTimer>> timers_;
+    // What SetScrollInfo last set, per bar: the toolkit takes all at once.
+    SCROLLINFO scroll_[2] = {};
     // What the toolkit window's handlers reach this object through; emptied
     // when the object lets its window go, since the toolkit may delete a
     // top-level window later, when this object no longer exists.

@@ -6,17 +6,181 @@
 #include "platform/dc.h"
 #include "viewer/image_loading.h"
 #include "viewer/main_frame.h"
+#include "viewer/picture_part.h"
 
 std::unique_ptr<std::uint8_t[]> CImageView::dib_buffer;
 std::int32_t CImageView::dib_buffer_size = 0;
+std::int64_t CImageView::dib_revision = -1;
+
+namespace {
+
+// Screen pixels a scroll bar's arrow moves the picture by.
+constexpr int kLineStep = 16;
+
+BITMAPINFO BitmapHeader(int width, int height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// Where a scroll bar's request puts its position.
+int ScrollTarget(UINT code, UINT pos, int now, int page, int end)
+{
+    switch (code) {
+    case SB_LINEUP: return now - kLineStep;
+    case SB_LINEDOWN: return now + kLineStep;
+    case SB_PAGEUP: return now - page;
+    case SB_PAGEDOWN: return now + page;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return static_cast<int>(pos);
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return end;
+    default: return now;
+    }
+}
+
+}  // namespace
 
 bool CImageView::PreCreateWindow(CREATESTRUCT& cs)
 {
     if (!CWnd::PreCreateWindow(cs)) return false;
     cs.dwExStyle |= WS_EX_CLIENTEDGE;
     cs.style &= ~WS_BORDER;
+    cs.style |= WS_HSCROLL | WS_VSCROLL;
     cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW, COLOR_WINDOW + 1, 0);
     return true;
+}
+
+void CImageView::ShowNewImage()
+{
+    const CDIBitsConverter* image = GetLoadedImage();
+    viewport.SetImage(image ? image->GetColumns() : 0, image ? image->GetRows() : 0);
+    UpdateScrollBars();
+}
+
+void CImageView::FollowImage()
+{
+    const CDIBitsConverter* image = GetLoadedImage();
+    if (image && (image->GetColumns() != viewport.GetColumns() || image->GetRows() != viewport.GetRows()))
+        ShowNewImage();
+}
+
+void CImageView::UpdateScrollBars()
+{
+    const bool shown = GetLoadedImage() != nullptr;
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    info.nMax = shown ? viewport.GetPictureWidth() - 1 : 0;
+    info.nPage = static_cast<UINT>(viewport.GetViewWidth());
+    info.nPos = viewport.GetScrollX();
+    SetScrollInfo(SB_HORZ, &info);
+    info.nMax = shown ? viewport.GetPictureHeight() - 1 : 0;
+    info.nPage = static_cast<UINT>(viewport.GetViewHeight());
+    info.nPos = viewport.GetScrollY();
+    SetScrollInfo(SB_VERT, &info);
+}
+
+void CImageView::Moved(bool)
+{
+    UpdateScrollBars();
+    Invalidate(false);
+}
+
+void CImageView::ScrollBy(int dx, int dy)
+{
+    const int x = viewport.GetScrollX(), y = viewport.GetScrollY();
+    viewport.ScrollTo(x + dx, y + dy);
+    if (viewport.GetScrollX() != x || viewport.GetScrollY() != y) Moved(false);
+}
+
+void CImageView::OnSize(UINT, int cx, int cy)
+{
+    if (cx == viewport.GetViewWidth() && cy == viewport.GetViewHeight()) return;
+    viewport.SetView(cx, cy);
+    UpdateScrollBars();
+}
+
+void CImageView::OnHScroll(UINT code, UINT pos, CScrollBar*)
+{
+    const int now = viewport.GetScrollX();
+    ScrollBy(ScrollTarget(code, pos, now, viewport.GetViewWidth(), viewport.GetPictureWidth()) - now, 0);
+}
+
+void CImageView::OnVScroll(UINT code, UINT pos, CScrollBar*)
+{
+    const int now = viewport.GetScrollY();
+    ScrollBy(0, ScrollTarget(code, pos, now, viewport.GetViewHeight(), viewport.GetPictureHeight()) - now);
+}
+
+bool CImageView::OnMouseWheel(UINT flags, short delta, CPoint)
+{
+    const int step = -delta * kWheelStep / WHEEL_DELTA;
+    if (flags & MK_SHIFT) {
+        ScrollBy(step, 0);
+    } else {
+        ScrollBy(0, step);
+    }
+    return true;
+}
+
+void CImageView::OnMouseHWheel(UINT, short delta, CPoint)
+{
+    ScrollBy(delta * kWheelStep / WHEEL_DELTA, 0);
+}
+
+void CImageView::OnLButtonDown(UINT, CPoint point)
+{
+    drag = Drag::Picture;
+    drag_from = point;
+    drag_x = viewport.GetScrollX();
+    drag_y = viewport.GetScrollY();
+    SetCapture();
+}
+
+void CImageView::OnLButtonUp(UINT, CPoint)
+{
+    if (drag == Drag::Picture) ReleaseCapture();
+}
+
+void CImageView::OnRButtonDown(UINT, CPoint)
+{
+}
+
+void CImageView::OnRButtonUp(UINT, CPoint)
+{
+}
+
+void CImageView::OnMouseMove(UINT, CPoint point)
+{
+    if (drag == Drag::Picture) {
+        // The image point under the pointer stays under it.
+        const int x = drag_x - (point.x - drag_from.x), y = drag_y - (point.y - drag_from.y);
+        ScrollBy(x - viewport.GetScrollX(), y - viewport.GetScrollY());
+    }
+}
+
+void CImageView::OnMouseLeave()
+{
+}
+
+void CImageView::OnCaptureChanged(CWnd*)
+{
+    drag = Drag::None;
+}
+
+bool CImageView::OnCommand(UINT, CCmdUI*)
+{
+    return false;
+}
+
+int CImageView::GetZoomPercent() const
+{
+    return GetLoadedImage() ? viewport.GetPercent() : 100;
 }
 
 void CImageView::OnKeyDown(UINT key, UINT, UINT)
@@ -33,6 +197,7 @@ void CImageView::OnKeyDown(UINT key, UINT, UINT)
     }
     if (count < 2 || next == shown) return;
     ShowFrame(next);
+    FollowImage();
     Invalidate(false);
     // The view is the main frame's own.
     if (auto* frame = static_cast<CMainFrame*>(GetParentFrame())) frame->ShowFrameInTitle();
@@ -50,34 +215,43 @@ void CImageView::OnPaint()
     if (dib_buffer_size < n) {
         dib_buffer.reset();
         dib_buffer_size = 0;
+        dib_revision = -1;
         dib_buffer.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(n)]);
         if (!dib_buffer) return;
         dib_buffer_size = n;
     }
+    // The window is applied to the whole image, then the visible part is
+    // scaled; scrolling alone converts nothing.
+    if (dib_revision != image->GetRevision()) {
+        image->ConvertToDIB(dib_buffer.get());
+        dib_revision = image->GetRevision();
+    }
 
-    CRect rect;
-    GetWindowRect(&rect);
+    const int left = viewport.GetScrollX(), top = viewport.GetScrollY();
+    const int width = std::min(viewport.GetViewWidth(), viewport.GetPictureWidth() - left);
+    const int height = std::min(viewport.GetViewHeight(), viewport.GetPictureHeight() - top);
+    if (width <= 0 || height <= 0) return;
+
     CDC memory;
     memory.CreateCompatibleDC(&dc);
     CBitmap bitmap;
     CBitmap* before = nullptr;
-    const bool have_bitmap = bitmap.CreateCompatibleBitmap(&dc, rect.Width(), rect.Height());
+    const bool have_bitmap = bitmap.CreateCompatibleBitmap(&dc, width, height);
     if (have_bitmap) before = memory.SelectObject(&bitmap);
 
-    const int columns = image->GetColumns();
-    const int rows = image->GetRows();
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = columns;
-    info.bmiHeader.biHeight = rows;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-
-    image->ConvertToDIB(dib_buffer.get());
     memory.SetStretchBltMode(HALFTONE);
-    memory.StretchDIBits(0, 0, columns, rows, 0, 0, columns, rows, dib_buffer.get(), &info, DIB_RGB_COLORS, SRCCOPY);
-    dc.BitBlt(0, 0, columns, rows, &memory, 0, 0, SRCCOPY);
+    if (viewport.IsOneToOne()) {
+        const BITMAPINFO info = BitmapHeader(image->GetColumns(), image->GetRows());
+        memory.StretchDIBits(0, 0, width, height, left, top, width, height, dib_buffer.get(), &info, DIB_RGB_COLORS,
+                             SRCCOPY);
+    } else {
+        part.resize(vesk::BitmapStride(width) * static_cast<std::size_t>(height));
+        vesk::DrawPicturePart(dib_buffer.get(), image->GetColumns(), image->GetRows(), viewport, left, top, width,
+                              height, part.data());
+        const BITMAPINFO info = BitmapHeader(width, height);
+        memory.StretchDIBits(0, 0, width, height, 0, 0, width, height, part.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    }
+    dc.BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY);
 
     if (have_bitmap) memory.SelectObject(before);
     bitmap.DeleteObject();

@@ -1,23 +1,76 @@
-// The view: paints the loaded image unscaled at its top-left corner.
+// The view: paints the loaded image, 1:1 from its top-left corner at first;
+// scrolls, zooms, and changes the window by the mouse.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/wnd.h"
+#include "viewer/viewport.h"
 
 class CImageView : public CWnd {
 public:
     bool PreCreateWindow(CREATESTRUCT& cs) override;
+    // A newly opened image starts 1:1 at its top-left corner.
+    void ShowNewImage();
+    // The zoom in percent, for the title; 100 with no image.
+    int GetZoomPercent() const;
+
+    // Screen pixels the picture moves by for one notch of the wheel.
+    static constexpr int kWheelStep = 64;
 
 protected:
     void OnPaint() override;
     // Page Down and Page Up show the next and the previous frame of a
     // multi-frame file, Home and End the first and the last.
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    bool OnCommand(UINT id, CCmdUI* ui) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
+    void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
+    // The wheel scrolls down and up, with Shift left and right; with Ctrl it
+    // zooms about the pointer.
+    bool OnMouseWheel(UINT flags, short delta, CPoint point) override;
+    void OnMouseHWheel(UINT flags, short delta, CPoint point) override;
+    // The left button drags the picture; the right one the window: up and
+    // down its centre, left and right its width.
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnRButtonDown(UINT flags, CPoint point) override;
+    void OnRButtonUp(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnMouseLeave() override;
+    void OnCaptureChanged(CWnd* window) override;
 
 private:
-    // One bitmap buffer for every paint; it only grows.
+    enum class Drag { None, Picture, Window };
+
+    void OnZoomFit();
+    void OnZoomActual();
+    void OnZoomIn();
+    void OnZoomOut();
+    // After a change of scale or place: scroll bars, picture and title.
+    void Moved(bool zoomed);
+    void UpdateScrollBars();
+    void ScrollBy(int dx, int dy);
+    // Where the picture is new or the image of another size: 1:1 again.
+    void FollowImage();
+    // The status bar's first pane: the pixel under `point`, or the idle
+    // text.
+    void ShowPixel(CPoint point, bool over);
+
+    vesk::Viewport viewport;
+    std::int64_t image_revision = -1;
+    Drag drag = Drag::None;
+    CPoint drag_from;
+    int drag_x = 0, drag_y = 0;  // scroll, or centre and width, at the start
+    // The visible part of a scaled picture, reused by every paint.
+    std::vector<std::uint8_t> part;
+
+    // One bitmap of the whole image for every paint; it only grows, and is
+    // converted again only when the image or its window changed.
     static std::unique_ptr<std::uint8_t[]> dib_buffer;
     static std::int32_t dib_buffer_size;
+    static std::int64_t dib_revision;
 };

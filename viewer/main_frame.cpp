@@ -96,6 +96,7 @@ void CMainFrame::ShowFrameInTitle()
 void CMainFrame::OpenFile(const char* path)
 {
     LoadImageFile(path);
+    view.ShowNewImage();
     ShowFrameInTitle();
     if (CDIBitsConverter* image = GetLoadedImage()) {
         const vesk::SliderRange range = vesk::ComputeSliderRange(image->GetBitsStored(), image->IsSigned());

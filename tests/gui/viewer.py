@@ -552,3 +552,27 @@ class Viewer:
         decoration."""
         left, right, top, _ = self.session.frame_extents(window.id)
         return window.x + window.width + right - 12, window.y - top // 2
+
+    # The mouse over the view.
+
+    def wheel(self, x, y, button, modifier=None, notches=1):
+        """Turns the wheel over a point: button 4 away from the user, 5
+        towards; modifier: a key held meanwhile (shift, ctrl)."""
+        command = ["xdotool", "mousemove", str(int(x)), str(int(y)), "sleep", "0.05"]
+        if modifier:
+            command += ["keydown", modifier]
+        command += ["click", "--repeat", str(notches), "--delay", "30", str(button)]
+        if modifier:
+            command += ["keyup", modifier]
+        self.session._run(command)
+
+    def drag(self, start, end, button=1, steps=8):
+        """Presses a button at start, moves in steps to end, releases it."""
+        command = ["xdotool", "mousemove", str(int(start[0])), str(int(start[1])), "sleep", "0.05", "mousedown",
+                   str(button)]
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i / steps
+            y = start[1] + (end[1] - start[1]) * i / steps
+            command += ["mousemove", str(int(round(x))), str(int(round(y))), "sleep", "0.02"]
+        command += ["mouseup", str(button)]
+        self.session._run(command)

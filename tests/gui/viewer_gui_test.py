@@ -52,6 +52,8 @@ from xsession import XSession  # noqa: E402
 # follows, not how fast, so the time leaves room for a loaded machine and a
 # sanitizer build.
 FOLLOW = DEADLINE
+# Screen pixels the picture moves by for one notch of the wheel.
+WHEEL_STEP = 64
 # The title of the file chooser, as the desktop's open dialog has it.
 OPEN_TITLE = "開く"
 
@@ -1002,6 +1004,50 @@ class ViewerTests(unittest.TestCase):
             after = (f.read(), os.stat(scan).st_mtime_ns, sorted(os.listdir(folder)))
         check(after[0] == before[0], "the file's bytes changed")
         check_equal(after[1:], before[1:], "the file's time stamp and the names in its folder")
+
+    # Seeing all of an image: scrolling, zoom, the window by the mouse and
+    # the pixel under the pointer.
+
+    def open_large(self, name, size=(420, 330)):
+        """A viewer showing the large image 1:1 in a view smaller than it;
+        returns the view and the 1:1 picture."""
+        v = self.start_viewer(name)
+        v.arrange(*size)
+        rect = v.find_view()
+        image = self.images["large"]
+        check(rect.width < image.columns and rect.height < image.rows, "the view is not smaller than the image")
+        picture = image.picture(*image.settled_window(), False)
+        self.opened(image, rect, what=name + " at 1:1")
+        return v, rect, picture
+
+    def test_scrolling(self):
+        """the wheel, Shift+wheel and dragging scroll a larger image
+
+        Each notch of the wheel moves the picture by WHEEL_STEP pixels, down
+        and up, with Shift right and left; dragging with the left button
+        moves it with the pointer, also outside the view; neither goes
+        beyond the picture's ends."""
+        v, rect, picture = self.open_large("scrolling")
+        s = self.session
+        middle = ((rect.left + rect.right) // 2, (rect.top + rect.bottom) // 2)
+        end_x, end_y = picture.shape[1] - rect.width, picture.shape[0] - rect.height
+        steps = [
+            ("wheel down", lambda: v.wheel(*middle, 5), 0, WHEEL_STEP),
+            ("Shift+wheel down", lambda: v.wheel(*middle, 5, "shift"), WHEEL_STEP, WHEEL_STEP),
+            ("wheel up twice", lambda: v.wheel(*middle, 4, notches=2), WHEEL_STEP, 0),
+            ("Shift+wheel up", lambda: v.wheel(*middle, 4, "shift"), 0, 0),
+            ("left drag up and left", lambda: v.drag(middle, (middle[0] - 100, middle[1] - 50)), 100, 50),
+            ("left drag down and right", lambda: v.drag(middle, (middle[0] + 30, middle[1] + 20)), 70, 30),
+            # Out of the view and beyond: the view keeps the mouse while the
+            # button is held.
+            ("left drag past the start", lambda: v.drag(middle, (middle[0] + 500, middle[1] + 400)), 0, 0),
+            ("ten notches down", lambda: v.wheel(*middle, 5, notches=10), 0, end_y),
+            ("ten notches Shift+down", lambda: v.wheel(*middle, 5, "shift", notches=10), end_x, end_y),
+        ]
+        for what, act, x, y in steps:
+            act()
+            s.park_pointer()
+            v.wait_view(rect, picture[y:, x:], what="picture from (%d,%d) after %s" % (x, y, what))
 
 
 class Result(unittest.TextTestResult):
