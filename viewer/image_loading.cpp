@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dicom/dicom_file.h"
-#include "image/messages.h"
 #include "image/display_window.h"
+#include "image/messages.h"
 #include "image/pixel_source.h"
 #include "platform/message_box.h"
 #include "viewer/messages.h"
