@@ -71,6 +71,11 @@ CDIBitsConverter* GetLoadedImage()
     return image_loaded ? &display_image : nullptr;
 }
 
+const vesk::ImageDescription* GetImageDescription()
+{
+    return image_loaded ? &frames.source.GetDescription() : nullptr;
+}
+
 int GetFrameCount()
 {
     return frames.count;

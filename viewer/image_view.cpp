@@ -5,9 +5,12 @@
 #include <new>
 
 #include "platform/dc.h"
+#include "platform/resources.h"
+#include "platform/status_bar.h"
 #include "viewer/image_loading.h"
 #include "viewer/main_frame.h"
 #include "viewer/picture_part.h"
+#include "viewer/pixel_readout.h"
 #include "viewer/resource_ids.h"
 
 std::unique_ptr<std::uint8_t[]> CImageView::dib_buffer;
@@ -190,6 +193,7 @@ void CImageView::OnRButtonUp(UINT, CPoint)
 
 void CImageView::OnMouseMove(UINT, CPoint point)
 {
+    ShowPixel(point, true);
     if (drag == Drag::Picture) {
         // The image point under the pointer stays under it.
         const int x = drag_x - (point.x - drag_from.x), y = drag_y - (point.y - drag_from.y);
@@ -204,6 +208,26 @@ void CImageView::OnMouseMove(UINT, CPoint point)
 
 void CImageView::OnMouseLeave()
 {
+    ShowPixel(CPoint(), false);
+}
+
+void CImageView::ShowPixel(CPoint point, bool over)
+{
+    auto* frame = static_cast<CMainFrame*>(GetParentFrame());
+    CStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
+    if (!bar) return;
+    const CDIBitsConverter* image = GetLoadedImage();
+    const vesk::ImageDescription* description = GetImageDescription();
+    int column = 0, row = 0;
+    if (!over || !image || !description || !viewport.ImagePoint(point.x, point.y, column, row)) {
+        bar->SetPaneText(0, FindString(AFX_IDS_IDLEMESSAGE));
+        return;
+    }
+    // The samples the display takes, as the loaded image holds them.
+    std::int32_t samples[3] = {};
+    const int count = std::min(image->GetSamplesPerPixel(), 3);
+    for (int i = 0; i < count; ++i) samples[i] = image->GetSample(column, row, i);
+    bar->SetPaneText(0, vesk::PixelReadout(column, row, samples, count, *description).c_str());
 }
 
 void CImageView::OnCaptureChanged(CWnd*)

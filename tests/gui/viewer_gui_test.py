@@ -1126,6 +1126,73 @@ class ViewerTests(unittest.TestCase):
             seen[(centre, width)] = now
         check_equal((centre, width), (high, high - low), "the window after the last drag, at the ranges' ends")
 
+    def test_pixel_readout(self):
+        """the status bar shows the pixel under the pointer
+
+        Over the picture the first pane shows the pixel's place and value:
+        the same text for the same pixel, also zoomed, another for another;
+        off the picture the idle text. A file with a rescale adds its
+        modality value, with the unit for CT."""
+        v = self.start_viewer("pixel-readout")
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        self.opened(self.images["large"], rect)
+        f = v.frame()
+        pane = (slice(rect.bottom + 2, f.y + f.height - 2), slice(f.x, f.x + f.width // 2))
+
+        def pane_at(point):
+            """The pane once it has settled with the pointer at view point
+            point (None: off the view)."""
+            s.activate(v.frame_id)
+            if point is None:
+                s.park_pointer()
+            else:
+                s._run(["xdotool", "mousemove", str(rect.left + point[0]), str(rect.top + point[1])])
+            last = [None]
+
+            def same():
+                now = s.screenshot()[pane].copy()
+                equal = last[0] is not None and np.array_equal(now, last[0])
+                last[0] = now
+                return equal
+
+            check(wait_for(same, DEADLINE, 0.1), "the status bar did not settle")
+            return last[0]
+
+        idle = pane_at(None)
+        first = pane_at((20, 20))
+        check(not np.array_equal(first, idle), "the status bar shows its idle text over the picture")
+        check(not np.array_equal(pane_at((21, 20)), first), "the same text for the next pixel to the right")
+        check(not np.array_equal(pane_at((20, 21)), first), "the same text for the next pixel down")
+        check(np.array_equal(pane_at((20, 20)), first), "another text for the same pixel")
+        check(np.array_equal(pane_at((rect.width - 30, rect.height - 30)), idle),
+              "no idle text over the view beside the picture")
+        check(np.array_equal(pane_at(None), idle), "no idle text once the pointer left the view")
+        # At 2x about view point (20, 20): view points 20 and 21 show image
+        # pixel 20, 22 the next one.
+        v.wheel(rect.left + 20, rect.top + 20, 4, "ctrl")
+        wait_for(lambda: v.frame().name == FRAME_TITLE + " - 200%", DEADLINE, 0.05)
+        check(np.array_equal(pane_at((20, 20)), first), "another text for the same pixel at 2x")
+        check(np.array_equal(pane_at((21, 21)), first), "another text for the same pixel at 2x, one screen pixel on")
+        check(not np.array_equal(pane_at((22, 22)), first), "the same text for the next pixel at 2x")
+
+        # The same samples without a rescale, with one (Modality OT), and
+        # with one for CT: each text goes further right.
+        ct = self.images["ct16"]
+        hu = os.path.join(self.work_dir, "ct_hu.dcm")
+        fixtures._write(hu, ct.rows, ct.columns, ct.samples.astype("<i2").tobytes(), 16, 16, 1, "MONOCHROME2", 1,
+                        extra=(("Modality", "CT"), ("WindowCenter", "40"), ("WindowWidth", "400"),
+                               ("RescaleIntercept", "0"), ("RescaleSlope", "1")))
+        ends = []
+        for image in (self.images["extremes"], ct, fixtures.Image(hu, ct.samples, 40, 400, False, 16, True)):
+            s.park_pointer()
+            self.opened(image, rect)
+            ink = np.nonzero((pane_at((10, 5)) < 200).all(axis=2).any(axis=0))[0]
+            check(len(ink), "no text in the status bar over %s" % os.path.basename(image.path))
+            ends.append(int(ink.max()))
+        check(ends[0] < ends[1] < ends[2], "the text's right ends without a rescale, with one and for CT: %r" % ends)
+
 class Result(unittest.TextTestResult):
     def getDescription(self, test):
         # One line a scenario: the name that -k selects by, then its title.
