@@ -1,6 +1,10 @@
 // The time from a window change to the end of the repaint it causes, for a
 // 4096 x 4096 16-bit image in a 1024 x 768 view: SetWindow, then the frame's
-// InvalidateView, until the view's paint has finished. Needs a display.
+// InvalidateView, until the view's paint has finished. Then, fitted, at 1:1
+// and at 4x, the time from a wheel notch, a zoom command and a step of the
+// right button's drag to the end of the repaint, as the toolkit delivers
+// them to the view; and the resident memory at start-up and at its peak.
+// Needs a display.
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/window.h>
@@ -8,7 +12,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/resources.h"
@@ -16,6 +24,7 @@
 #include "tools/dicom_writer.h"
 #include "viewer/image_loading.h"
 #include "viewer/main_frame.h"
+#include "viewer/resource_ids.h"
 #include "viewer/resources.h"
 
 namespace {
@@ -23,6 +32,50 @@ namespace {
 constexpr int kSize = 4096;
 constexpr int kRuns = 20;
 bool painted = false;
+
+double StatusMegabytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024.0;
+    }
+    return 0;
+}
+
+// Runs `act` until it has caused a paint, kRuns times after two to warm up;
+// `prepare` (untimed, waited for) before each. The median in ms.
+double Median(const std::function<void(int)>& prepare, const std::function<void(int)>& act)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < kRuns + 2; ++i) {
+        if (prepare) {
+            painted = false;
+            prepare(i);
+            while (!painted) wxTheApp->Yield(true);
+        }
+        painted = false;
+        const auto start = std::chrono::steady_clock::now();
+        act(i);
+        while (!painted) wxTheApp->Yield(true);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (i >= 2) ms.push_back(took.count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void Send(wxWindow* view, wxEventType type, int x, int y, bool right, int rotation = 0)
+{
+    wxMouseEvent event(type);
+    event.SetEventObject(view);
+    event.m_x = x;
+    event.m_y = y;
+    event.m_rightDown = right;
+    event.m_wheelRotation = rotation;
+    event.m_wheelDelta = 120;
+    event.m_linesPerAction = 3;
+    view->GetEventHandler()->ProcessEvent(event);
+}
 
 std::string WriteImage()
 {
@@ -58,6 +111,8 @@ public:
         wxWindow* window = frame->GetHandle();
         frame->ShowWindow(SW_SHOW);
         path_ = WriteImage();
+        // The writer's buffers are gone by now.
+        start_rss_ = StatusMegabytes("VmRSS:");
         frame->OpenFile(path_.c_str());
         std::filesystem::remove(path_);
         // Size the frame so that its view is 1024 x 768.
@@ -70,6 +125,7 @@ public:
         if (view->GetChildren().size() == 1) view = view->GetChildren().front();
         const wxSize extra = window->GetClientSize() - view->GetClientSize();
         window->SetClientSize(wxSize(1024, 768) + extra);
+        view_ = view;
         SetPaintObserver([](CWnd*) { painted = true; });
         AfxCallAfter([this, frame] { Measure(frame); });
         return true;
@@ -92,10 +148,61 @@ private:
         std::sort(ms.begin(), ms.end());
         std::printf("window change to end of repaint, 4096x4096 16-bit in a 1024x768 view, %d runs:\n", kRuns);
         std::printf("  median %.1f ms, min %.1f ms, max %.1f ms\n", ms[ms.size() / 2], ms.front(), ms.back());
+        MeasureViewSteps(frame);
         frame->GetHandle()->Close();
     }
 
+    // Each state, reached by `enter` from the 1:1 start, and `zoom` the
+    // command that leads to it from `from`.
+    void MeasureViewSteps(CMainFrame* frame)
+    {
+        struct State {
+            const char* name;
+            std::vector<UINT> enter;
+            UINT from;
+            UINT zoom;
+        };
+        const State states[] = {
+            {"fit", {ID_VIEW_ZOOM_FIT}, ID_VIEW_ZOOM_ACTUAL, ID_VIEW_ZOOM_FIT},
+            {"1:1", {ID_VIEW_ZOOM_ACTUAL}, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_ACTUAL},
+            {"4x", {ID_VIEW_ZOOM_ACTUAL, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_IN}, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_IN},
+        };
+        const auto command = [frame](UINT id) { frame->OnCmdMsg(id, nullptr); };
+        std::printf("view steps to end of repaint, median of %d runs (fitted, nothing scrolls):\n", kRuns);
+        std::printf("  %-5s %10s %10s %12s\n", "zoom", "scroll", "zoom", "right drag");
+        for (const State& state : states) {
+            const auto enter = [&] {
+                for (UINT id : state.enter) command(id);
+            };
+            const auto settle = [&] {
+                painted = false;
+                enter();
+                while (!painted) wxTheApp->Yield(true);
+            };
+            settle();
+            char scroll[16] = "-";
+            if (state.zoom != ID_VIEW_ZOOM_FIT) {
+                // Down and up in turn, so that the picture never reaches its end.
+                std::snprintf(scroll, sizeof scroll, "%.1f", Median(nullptr, [this](int i) {
+                                  Send(view_, wxEVT_MOUSEWHEEL, 500, 400, false, i % 2 ? 120 : -120);
+                              }));
+            }
+            const double zoom = Median([&](int) { command(state.from); }, [&](int) { command(state.zoom); });
+            settle();
+            Send(view_, wxEVT_RIGHT_DOWN, 500, 400, true);
+            const double drag = Median(nullptr, [this](int i) { Send(view_, wxEVT_MOTION, 500 + (i % 2), 400, true); });
+            Send(view_, wxEVT_RIGHT_UP, 501, 400, false);
+            std::printf("  %-5s %10s %10.1f %12.1f\n", state.name, scroll, zoom, drag);
+        }
+        const double frame_mb = 4096.0 * 4096 * 2 / 1048576, bitmap_mb = 4096.0 * 4096 * 3 / 1048576;
+        std::printf(
+            "resident: start-up %.1f MB, peak %.1f MB; bound start-up + frame %.0f + bitmap %.0f + 16 = %.1f MB\n",
+            start_rss_, StatusMegabytes("VmHWM:"), frame_mb, bitmap_mb, start_rss_ + frame_mb + bitmap_mb + 16);
+    }
+
     std::string path_;
+    wxWindow* view_ = nullptr;
+    double start_rss_ = 0;
 };
 
 CRepaintBenchApp the_app;

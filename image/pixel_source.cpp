@@ -68,6 +68,9 @@ CResult CPixelSource::Open(const CElement* root)
     d.syntax = TransferSyntaxOf(root);
     d.window_center = Decimal(root, kWindowCenter);
     d.window_width = Decimal(root, kWindowWidth);
+    d.rescale_slope = Decimal(root, kRescaleSlope);
+    d.rescale_intercept = Decimal(root, kRescaleIntercept);
+    if (const CElement* modality = root->SearchElement(kModality)) d.modality = modality->GetText();
 
     // Undefined length: encapsulated (compressed) fragments, not pixels.
     // The compressions vesk::FrameDecoderFor knows are decoded; others are refused.

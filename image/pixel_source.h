@@ -38,6 +38,11 @@ struct ImageDescription {
     const TransferSyntax* syntax = nullptr;
     std::optional<double> window_center;
     std::optional<double> window_width;
+    // Stored values to modality values: slope x value + intercept, where
+    // the file has either.
+    std::optional<double> rescale_slope;
+    std::optional<double> rescale_intercept;
+    std::string modality;  // without its padding
 };
 
 // The samples of a frame as ReadFrame gives them.

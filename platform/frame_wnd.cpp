@@ -30,7 +30,7 @@ int ToolkitKey(WORD key)
     case VK_DELETE: return WXK_DELETE;
     case VK_ADD: return WXK_NUMPAD_ADD;
     case VK_SUBTRACT: return WXK_NUMPAD_SUBTRACT;
-    case VK_OEM_PLUS: return '+';
+    case VK_OEM_PLUS: return '=';  // the key of "=" and "+"
     case VK_OEM_MINUS: return '-';
     default:
         if (key >= VK_F1 && key <= VK_F24) return WXK_F1 + (key - VK_F1);

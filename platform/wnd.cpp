@@ -185,9 +185,10 @@ void CWnd::BindMouse(wxWindow* window)
     }
     window->Bind(wxEVT_MOUSEWHEEL, [this, flags, window](wxMouseEvent& event) {
         const wxPoint screen = window->ClientToScreen(event.GetPosition());
-        // One notch of the wheel is WHEEL_DELTA, whatever the toolkit counts.
-        const int notches = event.GetWheelDelta() ? event.GetWheelRotation() / event.GetWheelDelta() : 0;
-        const auto delta = static_cast<short>(notches * WHEEL_DELTA);
+        // One notch of the wheel is WHEEL_DELTA, whatever the toolkit counts;
+        // a smooth wheel's part of a notch is a part of it.
+        const int per_notch = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : WHEEL_DELTA;
+        const auto delta = static_cast<short>(event.GetWheelRotation() * WHEEL_DELTA / per_notch);
         if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL) {
             OnMouseHWheel(flags(event), delta, CPoint(screen.x, screen.y));
         } else if (!OnMouseWheel(flags(event), delta, CPoint(screen.x, screen.y))) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dicom/dicom_file.h"
-#include "image/messages.h"
 #include "image/display_window.h"
+#include "image/messages.h"
 #include "image/pixel_source.h"
 #include "platform/message_box.h"
 #include "viewer/messages.h"
@@ -69,6 +69,11 @@ CResult FillDisplay(int index)
 CDIBitsConverter* GetLoadedImage()
 {
     return image_loaded ? &display_image : nullptr;
+}
+
+const vesk::ImageDescription* GetImageDescription()
+{
+    return image_loaded ? &frames.source.GetDescription() : nullptr;
 }
 
 int GetFrameCount()

@@ -14,6 +14,12 @@ void LoadImageFromTree(const CElement* root);
 // The display image when the last load succeeded, otherwise none.
 CDIBitsConverter* GetLoadedImage();
 
+// What the loaded file says of its image, or none.
+namespace vesk {
+struct ImageDescription;
+}
+const vesk::ImageDescription* GetImageDescription();
+
 // The frames of the loaded file (0 when none is loaded), and which of them
 // the display image holds, from 0.
 int GetFrameCount();

@@ -1,12 +1,17 @@
 #include "viewer/image_view.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "platform/dc.h"
+#include "platform/resources.h"
+#include "platform/status_bar.h"
 #include "viewer/image_loading.h"
 #include "viewer/main_frame.h"
 #include "viewer/picture_part.h"
+#include "viewer/pixel_readout.h"
+#include "viewer/resource_ids.h"
 
 std::unique_ptr<std::uint8_t[]> CImageView::dib_buffer;
 std::int32_t CImageView::dib_buffer_size = 0;
@@ -85,10 +90,12 @@ void CImageView::UpdateScrollBars()
     SetScrollInfo(SB_VERT, &info);
 }
 
-void CImageView::Moved(bool)
+void CImageView::Moved(bool zoomed)
 {
     UpdateScrollBars();
     Invalidate(false);
+    // The view is the main frame's own.
+    if (auto* frame = static_cast<CMainFrame*>(GetParentFrame()); frame && zoomed) frame->ShowFrameInTitle();
 }
 
 void CImageView::ScrollBy(int dx, int dy)
@@ -102,7 +109,8 @@ void CImageView::OnSize(UINT, int cx, int cy)
 {
     if (cx == viewport.GetViewWidth() && cy == viewport.GetViewHeight()) return;
     viewport.SetView(cx, cy);
-    UpdateScrollBars();
+    // A fitted picture is fitted again, at another scale.
+    Moved(viewport.IsFit());
 }
 
 void CImageView::OnHScroll(UINT code, UINT pos, CScrollBar*)
@@ -117,20 +125,39 @@ void CImageView::OnVScroll(UINT code, UINT pos, CScrollBar*)
     ScrollBy(0, ScrollTarget(code, pos, now, viewport.GetViewHeight(), viewport.GetPictureHeight()) - now);
 }
 
-bool CImageView::OnMouseWheel(UINT flags, short delta, CPoint)
+bool CImageView::OnMouseWheel(UINT flags, short delta, CPoint point)
 {
-    const int step = -delta * kWheelStep / WHEEL_DELTA;
-    if (flags & MK_SHIFT) {
-        ScrollBy(step, 0);
+    if (flags & MK_CONTROL) {
+        // A step of zoom a whole notch, however the wheel reports its parts.
+        wheel_zoom += delta;
+        const int steps = wheel_zoom / WHEEL_DELTA;
+        wheel_zoom -= steps * WHEEL_DELTA;
+        ScreenToClient(&point);
+        for (int i = 0; i < std::abs(steps); ++i) viewport.Step(steps, point.x, point.y);
+        if (steps) Moved(true);
     } else {
-        ScrollBy(0, step);
+        WheelScroll(delta, (flags & MK_SHIFT) != 0);
     }
     return true;
 }
 
 void CImageView::OnMouseHWheel(UINT, short delta, CPoint)
 {
-    ScrollBy(delta * kWheelStep / WHEEL_DELTA, 0);
+    // Away from the user is to the right here.
+    WheelScroll(static_cast<short>(-delta), true);
+}
+
+void CImageView::WheelScroll(short delta, bool across)
+{
+    int& rest = wheel_rest[across ? 0 : 1];
+    rest -= delta * kWheelStep;
+    const int pixels = rest / WHEEL_DELTA;
+    rest -= pixels * WHEEL_DELTA;
+    if (across) {
+        ScrollBy(pixels, 0);
+    } else {
+        ScrollBy(0, pixels);
+    }
 }
 
 void CImageView::OnLButtonDown(UINT, CPoint point)
@@ -147,25 +174,60 @@ void CImageView::OnLButtonUp(UINT, CPoint)
     if (drag == Drag::Picture) ReleaseCapture();
 }
 
-void CImageView::OnRButtonDown(UINT, CPoint)
+void CImageView::OnRButtonDown(UINT, CPoint point)
 {
+    auto* frame = static_cast<CMainFrame*>(GetParentFrame());
+    if (!frame || !GetLoadedImage()) return;
+    CWindowLevelDlg& panel = frame->GetWindowLevelPanel();
+    drag = Drag::Window;
+    drag_from = point;
+    drag_x = panel.center_slider.GetPos();
+    drag_y = panel.width_slider.GetPos();
+    SetCapture();
 }
 
 void CImageView::OnRButtonUp(UINT, CPoint)
 {
+    if (drag == Drag::Window) ReleaseCapture();
 }
 
 void CImageView::OnMouseMove(UINT, CPoint point)
 {
+    ShowPixel(point, true);
     if (drag == Drag::Picture) {
         // The image point under the pointer stays under it.
         const int x = drag_x - (point.x - drag_from.x), y = drag_y - (point.y - drag_from.y);
         ScrollBy(x - viewport.GetScrollX(), y - viewport.GetScrollY());
+    } else if (drag == Drag::Window) {
+        // One slider step a pixel: down raises the centre, right widens.
+        if (auto* frame = static_cast<CMainFrame*>(GetParentFrame()))
+            frame->GetWindowLevelPanel().MoveWindowLevel(drag_x + (point.y - drag_from.y),
+                                                         drag_y + (point.x - drag_from.x));
     }
 }
 
 void CImageView::OnMouseLeave()
 {
+    ShowPixel(CPoint(), false);
+}
+
+void CImageView::ShowPixel(CPoint point, bool over)
+{
+    auto* frame = static_cast<CMainFrame*>(GetParentFrame());
+    CStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
+    if (!bar) return;
+    const CDIBitsConverter* image = GetLoadedImage();
+    const vesk::ImageDescription* description = GetImageDescription();
+    int column = 0, row = 0;
+    if (!over || !image || !description || !viewport.ImagePoint(point.x, point.y, column, row)) {
+        bar->SetPaneText(0, FindString(AFX_IDS_IDLEMESSAGE));
+        return;
+    }
+    // The samples the display takes, as the loaded image holds them.
+    std::int32_t samples[3] = {};
+    const int count = std::min(image->GetSamplesPerPixel(), 3);
+    for (int i = 0; i < count; ++i) samples[i] = image->GetSample(column, row, i);
+    bar->SetPaneText(0, vesk::PixelReadout(column, row, samples, count, *description).c_str());
 }
 
 void CImageView::OnCaptureChanged(CWnd*)
@@ -173,14 +235,49 @@ void CImageView::OnCaptureChanged(CWnd*)
     drag = Drag::None;
 }
 
-bool CImageView::OnCommand(UINT, CCmdUI*)
+bool CImageView::OnCommand(UINT id, CCmdUI* ui)
 {
-    return false;
+    static const CommandEntry<CImageView> commands[] = {{ID_VIEW_ZOOM_FIT, &CImageView::OnZoomFit},
+                                                        {ID_VIEW_ZOOM_ACTUAL, &CImageView::OnZoomActual},
+                                                        {ID_VIEW_ZOOM_IN, &CImageView::OnZoomIn},
+                                                        {ID_VIEW_ZOOM_OUT, &CImageView::OnZoomOut}};
+    return DispatchCommand(this, commands, id, ui);
+}
+
+// The keys zoom about the view's middle, or the picture's where it is
+// smaller than the view.
+void CImageView::OnZoomFit()
+{
+    viewport.Fit();
+    Moved(true);
+}
+
+void CImageView::OnZoomActual()
+{
+    viewport.SetLevel(0, viewport.GetViewWidth() / 2, viewport.GetViewHeight() / 2);
+    Moved(true);
+}
+
+void CImageView::OnZoomIn()
+{
+    viewport.Step(1, viewport.GetViewWidth() / 2, viewport.GetViewHeight() / 2);
+    Moved(true);
+}
+
+void CImageView::OnZoomOut()
+{
+    viewport.Step(-1, viewport.GetViewWidth() / 2, viewport.GetViewHeight() / 2);
+    Moved(true);
 }
 
 int CImageView::GetZoomPercent() const
 {
-    return GetLoadedImage() ? viewport.GetPercent() : 100;
+    return viewport.GetPercent();
+}
+
+bool CImageView::IsOneToOne() const
+{
+    return !GetLoadedImage() || viewport.IsOneToOne();
 }
 
 void CImageView::OnKeyDown(UINT key, UINT, UINT)
@@ -198,9 +295,7 @@ void CImageView::OnKeyDown(UINT key, UINT, UINT)
     if (count < 2 || next == shown) return;
     ShowFrame(next);
     FollowImage();
-    Invalidate(false);
-    // The view is the main frame's own.
-    if (auto* frame = static_cast<CMainFrame*>(GetParentFrame())) frame->ShowFrameInTitle();
+    Moved(true);
 }
 
 void CImageView::OnPaint()

@@ -14,8 +14,10 @@ public:
     bool PreCreateWindow(CREATESTRUCT& cs) override;
     // A newly opened image starts 1:1 at its top-left corner.
     void ShowNewImage();
-    // The zoom in percent, for the title; 100 with no image.
+    // The zoom in percent, for the title, and whether it is 1:1 (also with
+    // no image).
     int GetZoomPercent() const;
+    bool IsOneToOne() const;
 
     // Screen pixels the picture moves by for one notch of the wheel.
     static constexpr int kWheelStep = 64;
@@ -54,6 +56,8 @@ private:
     void Moved(bool zoomed);
     void UpdateScrollBars();
     void ScrollBy(int dx, int dy);
+    // A turn of the wheel, `across` the picture or down it.
+    void WheelScroll(short delta, bool across);
     // Where the picture is new or the image of another size: 1:1 again.
     void FollowImage();
     // The status bar's first pane: the pixel under `point`, or the idle
@@ -62,6 +66,10 @@ private:
 
     vesk::Viewport viewport;
     std::int64_t image_revision = -1;
+    // What the wheel has turned that has not moved or zoomed yet: parts of
+    // a pixel across and down, and of a notch with Ctrl.
+    int wheel_rest[2] = {0, 0};
+    int wheel_zoom = 0;
     Drag drag = Drag::None;
     CPoint drag_from;
     int drag_x = 0, drag_y = 0;  // scroll, or centre and width, at the start

@@ -85,11 +85,14 @@ void CMainFrame::OnFileOpen()
 
 void CMainFrame::ShowFrameInTitle()
 {
-    std::string title = FindString(IDR_MAINFRAME);
+    std::string shown;
     if (GetFrameCount() > 1) {
-        title += std::string(" - ") + vesk::text::kFrameIndicator + " " + std::to_string(GetShownFrame() + 1) + "/" +
-                 std::to_string(GetFrameCount());
+        shown = std::string(vesk::text::kFrameIndicator) + " " + std::to_string(GetShownFrame() + 1) + "/" +
+                std::to_string(GetFrameCount());
     }
+    if (!view.IsOneToOne()) shown += (shown.empty() ? "" : " ") + std::to_string(view.GetZoomPercent()) + "%";
+    std::string title = FindString(IDR_MAINFRAME);
+    if (!shown.empty()) title += " - " + shown;
     SetWindowText(title.c_str());
 }
 

@@ -15,8 +15,11 @@ public:
     // What File Open does once a path is chosen; also the command line's file.
     void OpenFile(const char* path);
     // The title: the program's name, and of a multi-frame file the frame
-    // on screen, as "ﾌﾚｰﾑ 2/96".
+    // on screen, as "ﾌﾚｰﾑ 2/96", then the zoom other than 1:1, as "50%".
     void ShowFrameInTitle();
+
+    // The window/level panel, for the view's right drag.
+    CWindowLevelDlg& GetWindowLevelPanel() { return window_level_dlg; }
 
     bool OnCmdMsg(UINT id, CCmdUI* ui) override;
     bool PreCreateWindow(CREATESTRUCT& cs) override;

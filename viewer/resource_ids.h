@@ -8,6 +8,10 @@ inline constexpr UINT IDD_ABOUTBOX = 100;
 inline constexpr UINT IDD_WINDOW_LEVEL = 130;
 
 inline constexpr UINT ID_FILE_OPEN = 32771;
+inline constexpr UINT ID_VIEW_ZOOM_FIT = 32772;
+inline constexpr UINT ID_VIEW_ZOOM_ACTUAL = 32773;
+inline constexpr UINT ID_VIEW_ZOOM_IN = 32774;
+inline constexpr UINT ID_VIEW_ZOOM_OUT = 32775;
 
 inline constexpr int IDC_CENTER_SLIDER = 1000;
 inline constexpr int IDC_WIDTH_SLIDER = 1001;

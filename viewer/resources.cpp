@@ -33,15 +33,27 @@ const ResourceSet kResources{
           {"\x95\x5c\x8e\xa6(&V)",  // 表示(&V)
            {
                {"\xbd\xc3\xb0\xc0\xbd \xca\xde\xb0(&S)", 59393},  // ｽﾃｰﾀｽ ﾊﾞｰ(&S)
+               {nullptr, 0},
+               {"\x91S\x91\xcc\x82\xf0\x95\x5c\x8e\xa6(&F)\tCtrl+0", ID_VIEW_ZOOM_FIT},  // 全体を表示(&F)\tCtrl+0
+               {"\x93\x99\x94{(&A)\t1", ID_VIEW_ZOOM_ACTUAL},  // 等倍(&A)\t1
+               {"\x8ag\x91\xe5(&I)\tCtrl++", ID_VIEW_ZOOM_IN},  // 拡大(&I)\tCtrl++
+               {"\x8fk\x8f\xac(&O)\tCtrl+-", ID_VIEW_ZOOM_OUT},  // 縮小(&O)\tCtrl+-
            }},
           {"\xcd\xd9\xcc\xdf(&H)",  // ﾍﾙﾌﾟ(&H)
            {
                {"vesk_viewer \x82\xcc\xca\xde\xb0\xbc\xde\xae\xdd\x8f\xee\x95\xf1(&A)...", 57664},  // vesk_viewer のﾊﾞｰｼﾞｮﾝ情報(&A)...
            }},
       }}},
-    // Accelerators: none of these commands has a handler.
+    // Accelerators: the zoom's, then the edit commands', which have no
+    // handler.
     {{IDR_MAINFRAME,
       {
+          {FVIRTKEY | FCONTROL, '0', ID_VIEW_ZOOM_FIT},
+          {FVIRTKEY, '1', ID_VIEW_ZOOM_ACTUAL},
+          {FVIRTKEY | FCONTROL, VK_OEM_PLUS, ID_VIEW_ZOOM_IN},
+          {FVIRTKEY | FCONTROL, VK_ADD, ID_VIEW_ZOOM_IN},
+          {FVIRTKEY | FCONTROL, VK_OEM_MINUS, ID_VIEW_ZOOM_OUT},
+          {FVIRTKEY | FCONTROL, VK_SUBTRACT, ID_VIEW_ZOOM_OUT},
           {FVIRTKEY | FCONTROL, 'C', 57634},
           {FVIRTKEY | FCONTROL, VK_INSERT, 57634},
           {FVIRTKEY | FCONTROL, 'V', 57637},
@@ -58,6 +70,10 @@ const ResourceSet kResources{
         {128, "vesk_viewer"},
         {57344, "vesk_viewer"},
         {57345, "\xda\xc3\xde\xa8"},  // ﾚﾃﾞｨ
+        {ID_VIEW_ZOOM_FIT, "\x89\xe6\x91\x9c\x91S\x91\xcc\x82\xf0\x83r\x83\x85\x81[\x82\xc9\x8d\x87\x82\xed\x82\xb9\x82\xc4\x95\x5c\x8e\xa6\n\x91S\x91\xcc\x82\xf0\x95\x5c\x8e\xa6"},  // 画像全体をビューに合わせて表示\n全体を表示
+        {ID_VIEW_ZOOM_ACTUAL, "\x89\xe6\x91\x9c\x82\xf0 1 \x89\xe6\x91" "f\x82\xf0 1 \x89\xe6\x91" "f\x82\xc6\x82\xb5\x82\xc4\x95\x5c\x8e\xa6\n\x93\x99\x94{"},  // 画像を 1 画素を 1 画素として表示\n等倍
+        {ID_VIEW_ZOOM_IN, "\x89\xe6\x91\x9c\x82\xf0 2 \x94{\x82\xc9\x8ag\x91\xe5\n\x8ag\x91\xe5"},  // 画像を 2 倍に拡大\n拡大
+        {ID_VIEW_ZOOM_OUT, "\x89\xe6\x91\x9c\x82\xf0\x94\xbc\x95\xaa\x82\xc9\x8fk\x8f\xac\n\x8fk\x8f\xac"},  // 画像を半分に縮小\n縮小
         {57632, "\x91I\x91\xf0\x94\xcd\x88\xcd\x82\xf0\x8f\xc1\x8b\x8e\n\x8f\xc1\x8b\x8e"},  // 選択範囲を消去\n消去
         {57633, "\x82\xb7\x82\xd7\x82\xc4\x8f\xc1\x8b\x8e\n\x82\xb7\x82\xd7\x82\xc4\x8f\xc1\x8b\x8e"},  // すべて消去\nすべて消去
         {57634, "\x91I\x91\xf0\x94\xcd\x88\xcd\x82\xf0\xba\xcb\xdf\xb0\x82\xb5\x82\xc4\xb8\xd8\xaf\xcc\xdf\xce\xde\xb0\xc4\xde\x82\xc9\x95\xdb\x91\xb6\n\xba\xcb\xdf\xb0"},  // 選択範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに保存\nｺﾋﾟｰ

@@ -30,8 +30,15 @@ void Viewport::Fit()
     ScrollTo(0, 0);
 }
 
+double Viewport::Scale() const
+{
+    return fit_ ? static_cast<double>(width_) / columns_ : std::ldexp(1.0, level_);
+}
+
 void Viewport::SetLevel(int level, int x, int y)
 {
+    if (x >= width_ - scroll_x_) x = std::min(view_width_, width_) / 2;
+    if (y >= height_ - scroll_y_) y = std::min(view_height_, height_) / 2;
     const double before = Scale();
     const double u = (scroll_x_ + x) / before, v = (scroll_y_ + y) / before;
     fit_ = false;
@@ -55,7 +62,9 @@ void Viewport::Step(int direction, int x, int y)
 
 int Viewport::GetPercent() const
 {
-    return static_cast<int>(std::lround(100.0 * width_ / columns_));
+    // Rounded down, so that no fitted scale below 1 reads 100%.
+    if (fit_) return static_cast<int>(std::int64_t{width_} * 100 / columns_);
+    return level_ >= 0 ? 100 << level_ : 100 >> -level_;
 }
 
 void Viewport::ScrollTo(int x, int y)

@@ -20,7 +20,9 @@ public:
     // The whole image in the view: the largest scale up to 1 at which it
     // fits, from its top-left corner.
     void Fit();
-    // Scale 2^level; the image point under view point (x, y) stays there.
+    // Scale 2^level; the image point under view point (x, y) stays there
+    // (or, where the picture does not reach that point, the one under the
+    // middle of the part of the view it covers).
     void SetLevel(int level, int x, int y);
     // The next power of two above (direction > 0) or below the scale.
     void Step(int direction, int x, int y);
@@ -29,7 +31,7 @@ public:
     int GetRows() const { return rows_; }
     bool IsFit() const { return fit_; }
     bool IsOneToOne() const { return width_ == columns_ && height_ == rows_; }
-    // The scale in percent, rounded.
+    // The scale in percent, rounded down.
     int GetPercent() const;
     // The scaled picture.
     int GetPictureWidth() const { return width_; }
@@ -56,7 +58,7 @@ public:
 private:
     int Source(int p, int image, int picture) const;
     void Resize();
-    double Scale() const { return columns_ ? static_cast<double>(width_) / columns_ : 1.0; }
+    double Scale() const;
 
     int columns_ = 0, rows_ = 0;
     int view_width_ = 0, view_height_ = 0;

@@ -1,5 +1,6 @@
 #include "viewer/window_level_dlg.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "viewer/image_loading.h"
@@ -98,10 +99,7 @@ void CWindowLevelDlg::OnTimer(UINT_PTR id)
     }
     last_width = width_slider.GetPos();
     last_center = center_slider.GetPos();
-    if (CDIBitsConverter* image = GetLoadedImage(); image && main_frame) {
-        image->SetWindow(last_center, last_width, nega);
-        main_frame->InvalidateView();
-    }
+    ApplyWindow(last_center, last_width);
     Default();
 }
 
@@ -109,9 +107,22 @@ void CWindowLevelDlg::OnNega()
 {
     UpdateData(true);
     nega = nega_check != 0;
+    const int width = width_slider.GetPos();
+    const int center = center_slider.GetPos();
+    ApplyWindow(center, width);
+}
+
+void CWindowLevelDlg::MoveWindowLevel(int center, int width)
+{
+    center = std::clamp(center, std::min(range_min, range_max), std::max(range_min, range_max));
+    width = std::clamp(width, 0, std::abs(range_max - range_min));
+    SetSliderPositions(center, width);
+    ApplyWindow(center, width);
+}
+
+void CWindowLevelDlg::ApplyWindow(int center, int width)
+{
     if (CDIBitsConverter* image = GetLoadedImage(); image && main_frame) {
-        const int width = width_slider.GetPos();
-        const int center = center_slider.GetPos();
         image->SetWindow(center, width, nega);
         main_frame->InvalidateView();
     }

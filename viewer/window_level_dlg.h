@@ -16,6 +16,10 @@ public:
     // The range of sample values, maximum first.
     void SetSliderRange(int max, int min);
     void SetSliderPositions(int center, int width);
+    // The window from elsewhere (the view's right drag): the sliders and
+    // labels move to it, kept within the sliders' ranges, and the picture
+    // follows at once.
+    void MoveWindowLevel(int center, int width);
 
     CSliderCtrl width_slider;
     CSliderCtrl center_slider;
@@ -45,4 +49,6 @@ protected:
 
 private:
     void OnNega();
+    // Hands the window to the loaded image and repaints it.
+    void ApplyWindow(int center, int width);
 };

@@ -354,3 +354,30 @@ def bundled_sample(path):
     photometric = e.get((0x0028, 0x0004), b"").decode("ascii", errors="replace")
     return Image(path, samples.reshape(rows, columns).astype(np.int64), decimal((0x0028, 0x1050)),
                  decimal((0x0028, 0x1051)), "MONOCHROME1" in photometric, word((0x0028, 0x0101)), signed)
+
+
+def box_filter(picture, width, height):
+    """rows x columns x RGB scaled down to height x width x RGB: each pixel
+    the mean, rounded, of the pixels of its cell, cell i of a side covering
+    [i * n // out, (i + 1) * n // out)."""
+    rows, columns = picture.shape[:2]
+    ys = [i * rows // height for i in range(height + 1)]
+    xs = [i * columns // width for i in range(width + 1)]
+    sums = np.add.reduceat(np.add.reduceat(picture.astype(np.int64), ys[:-1], axis=0), xs[:-1], axis=1)
+    counts = np.diff(ys)[:, None] * np.diff(xs)[None, :]
+    return ((sums + counts[:, :, None] // 2) // counts[:, :, None]).astype(np.uint8)
+
+
+def enlarge(picture, factor):
+    """Each pixel a factor x factor square."""
+    return np.repeat(np.repeat(picture, factor, axis=0), factor, axis=1)
+
+
+def fitted_size(columns, rows, width, height):
+    """The largest size up to columns x rows of the same aspect, rounded
+    down, that fits width x height."""
+    if columns <= width and rows <= height:
+        return columns, rows
+    if columns * height >= rows * width:
+        return width, max(1, rows * width // columns)
+    return max(1, columns * height // rows), height

@@ -1050,6 +1050,195 @@ class ViewerTests(unittest.TestCase):
             v.wait_view(rect, picture[y:, x:], what="picture from (%d,%d) after %s" % (x, y, what))
 
 
+    def test_zoom(self):
+        """Ctrl+0 fits, 1 is 1:1, Ctrl+plus, Ctrl+minus and Ctrl+wheel zoom
+
+        Fitted, the picture is the 1:1 picture box-filtered to the largest
+        size that fits; above 1:1 each pixel is a square; the keys zoom
+        about the middle of the view (of the picture, where it is smaller),
+        the wheel about the pointer; the steps are powers of two from 1/16
+        to 16; the title shows the zoom, and 1:1 the program's name alone."""
+        v, rect, picture = self.open_large("zoom")
+        s = self.session
+        rows, columns = picture.shape[:2]
+        middle = (rect.width // 2, rect.height // 2)
+
+        def title_is(text):
+            wait_for(lambda: v.frame().name == text, DEADLINE, 0.05)
+            check_equal(v.frame().name, text, "the frame's title")
+
+        def halved(times):
+            f = 1 << times
+            return fixtures.box_filter(picture[:rows // f * f, :columns // f * f], columns // f, rows // f)
+
+        def enlarged(factor, x, y):
+            """The picture at factor x from picture point (x, y) on, as much
+            as fills the view."""
+            part = picture[y // factor:(y + rect.height) // factor + 1, x // factor:(x + rect.width) // factor + 1]
+            return fixtures.enlarge(part, factor)[y % factor:, x % factor:]
+
+        width, height = fixtures.fitted_size(columns, rows, rect.width, rect.height)
+        fitted = fixtures.box_filter(picture, width, height)
+        fit_title = "%d%%" % (width * 100 // columns)
+        # From the fitted picture to 1:1 about the view's middle, or the
+        # picture's where it does not reach the view's.
+        ax = middle[0] if middle[0] < width else width // 2
+        ay = middle[1] if middle[1] < height else height // 2
+        x = min(max(int(ax * columns / width - ax + 0.5), 0), columns - rect.width)
+        y = min(max(int(ay * rows / height - ay + 0.5), 0), rows - rect.height)
+        home = lambda: v.wheel(rect.left + middle[0], rect.top + middle[1], 4, notches=10) or v.wheel(  # noqa: E731
+            rect.left + middle[0], rect.top + middle[1], 4, "shift", notches=10)
+        steps = [
+            ("ctrl+0", fitted, fit_title),
+            ("1", picture[y:, x:], None),
+            ("ctrl+0", fitted, fit_title),
+            ("ctrl+plus", picture[y:, x:], None),
+            # Smaller than the view: all of it at any place.
+            ("ctrl+minus", halved(1), "50%"),
+            ("ctrl+minus", halved(2), "25%"),
+            ("ctrl+minus", halved(3), "12%"),
+            ("ctrl+minus", halved(4), "6%"),
+            ("ctrl+minus", halved(4), "6%"),  # the smallest
+            ("ctrl+plus", halved(3), "12%"),
+            ("1", None, None),
+            (home, picture, None),
+            # About the middle, at each scale the same image point.
+            ("ctrl+plus", enlarged(2, middle[0], middle[1]), "200%"),
+            ("ctrl+plus", enlarged(4, 3 * middle[0], 3 * middle[1]), "400%"),
+            ("ctrl+plus", None, "800%"),
+            ("ctrl+plus", enlarged(16, 15 * middle[0], 15 * middle[1]), "1600%"),
+            ("ctrl+plus", enlarged(16, 15 * middle[0], 15 * middle[1]), "1600%"),  # the largest
+            ("1", picture, None),
+        ]
+        for act, want, zoom in steps:
+            if callable(act):
+                act()
+                s.park_pointer()
+            else:
+                s.activate(v.frame_id)
+                s.key(act)
+            title_is(FRAME_TITLE + (" - " + zoom if zoom else ""))
+            if want is not None:
+                v.wait_view(rect, want, what="picture %s after %s" % (zoom or "1:1", "home" if callable(act) else act))
+
+        # Ctrl+wheel: the image point under the pointer stays under it.
+        at = (100, 80)
+        v.wheel(rect.left + at[0], rect.top + at[1], 4, "ctrl")
+        s.park_pointer()
+        title_is(FRAME_TITLE + " - 200%")
+        v.wait_view(rect, enlarged(2, *at), what="picture after Ctrl+wheel up")
+        v.wheel(rect.left + at[0], rect.top + at[1], 5, "ctrl")
+        s.park_pointer()
+        title_is(FRAME_TITLE)
+        v.wait_view(rect, picture, what="picture after Ctrl+wheel down")
+
+    def test_right_drag(self):
+        """dragging with the right button changes the window
+
+        Up and down the centre, left and right the width, one slider step a
+        pixel from where the sliders stand, within their ranges; the
+        sliders and the value labels follow."""
+        image = self.images["large"]
+        v = self.start_viewer("right-drag")
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        self.opened(image, rect)
+        low, high = image.slider_range()
+        centre, width = image.settled_window()
+        start = (rect.left + 300, rect.top + 250)
+
+        def labels():
+            shot = self.panel_active()
+            return [v.panel_crop(shot, CENTRE_LABEL), v.panel_crop(shot, WIDTH_LABEL)]
+
+        before = labels()
+        seen = {}
+        # (right, down) in pixels.
+        for dx, dy in ((30, 20), (-50, 10), (50, -10), (-250, -250), (400, 300)):
+            v.drag(start, (start[0] + dx, start[1] + dy), button=3)
+            s.park_pointer()
+            centre = min(max(centre + dy, low), high)
+            width = min(max(width + dx, 0), high - low)
+            v.wait_view(rect, image.picture(centre, width, False), what="window %d %d after a right drag by %d,%d"
+                        % (centre, width, dx, dy))
+            now = labels()
+            check(not np.array_equal(now[0], before[0]) and not np.array_equal(now[1], before[1]),
+                  "the value labels still show the file's window after a right drag to %d/%d" % (centre, width))
+            if (centre, width) in seen:
+                check(np.array_equal(now[0], seen[(centre, width)][0]) and np.array_equal(
+                    now[1], seen[(centre, width)][1]), "the value labels differ for the same window %d/%d"
+                      % (centre, width))
+            seen[(centre, width)] = now
+        check_equal((centre, width), (high, high - low), "the window after the last drag, at the ranges' ends")
+
+    def test_pixel_readout(self):
+        """the status bar shows the pixel under the pointer
+
+        Over the picture the first pane shows the pixel's place and value:
+        the same text for the same pixel, also zoomed, another for another;
+        off the picture the idle text. A file with a rescale adds its
+        modality value, with the unit for CT."""
+        v = self.start_viewer("pixel-readout")
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        self.opened(self.images["large"], rect)
+        f = v.frame()
+        pane = (slice(rect.bottom + 2, f.y + f.height - 2), slice(f.x, f.x + f.width // 2))
+
+        def pane_at(point):
+            """The pane once it has settled with the pointer at view point
+            point (None: off the view)."""
+            s.activate(v.frame_id)
+            if point is None:
+                s.park_pointer()
+            else:
+                s._run(["xdotool", "mousemove", str(rect.left + point[0]), str(rect.top + point[1])])
+            last = [None]
+
+            def same():
+                now = s.screenshot()[pane].copy()
+                equal = last[0] is not None and np.array_equal(now, last[0])
+                last[0] = now
+                return equal
+
+            check(wait_for(same, DEADLINE, 0.1), "the status bar did not settle")
+            return last[0]
+
+        idle = pane_at(None)
+        first = pane_at((20, 20))
+        check(not np.array_equal(first, idle), "the status bar shows its idle text over the picture")
+        check(not np.array_equal(pane_at((21, 20)), first), "the same text for the next pixel to the right")
+        check(not np.array_equal(pane_at((20, 21)), first), "the same text for the next pixel down")
+        check(np.array_equal(pane_at((20, 20)), first), "another text for the same pixel")
+        check(np.array_equal(pane_at((rect.width - 30, rect.height - 30)), idle),
+              "no idle text over the view beside the picture")
+        check(np.array_equal(pane_at(None), idle), "no idle text once the pointer left the view")
+        # At 2x about view point (20, 20): view points 20 and 21 show image
+        # pixel 20, 22 the next one.
+        v.wheel(rect.left + 20, rect.top + 20, 4, "ctrl")
+        wait_for(lambda: v.frame().name == FRAME_TITLE + " - 200%", DEADLINE, 0.05)
+        check(np.array_equal(pane_at((20, 20)), first), "another text for the same pixel at 2x")
+        check(np.array_equal(pane_at((21, 21)), first), "another text for the same pixel at 2x, one screen pixel on")
+        check(not np.array_equal(pane_at((22, 22)), first), "the same text for the next pixel at 2x")
+
+        # The same samples without a rescale, with one (Modality OT), and
+        # with one for CT: each text goes further right.
+        ct = self.images["ct16"]
+        hu = os.path.join(self.work_dir, "ct_hu.dcm")
+        fixtures._write(hu, ct.rows, ct.columns, ct.samples.astype("<i2").tobytes(), 16, 16, 1, "MONOCHROME2", 1,
+                        extra=(("Modality", "CT"), ("WindowCenter", "40"), ("WindowWidth", "400"),
+                               ("RescaleIntercept", "0"), ("RescaleSlope", "1")))
+        ends = []
+        for image in (self.images["extremes"], ct, fixtures.Image(hu, ct.samples, 40, 400, False, 16, True)):
+            s.park_pointer()
+            self.opened(image, rect)
+            ink = np.nonzero((pane_at((10, 5)) < 200).all(axis=2).any(axis=0))[0]
+            check(len(ink), "no text in the status bar over %s" % os.path.basename(image.path))
+            ends.append(int(ink.max()))
+        check(ends[0] < ends[1] < ends[2], "the text's right ends without a rescale, with one and for CT: %r" % ends)
+
 class Result(unittest.TextTestResult):
     def getDescription(self, test):
         # One line a scenario: the name that -k selects by, then its title.
