@@ -1,5 +1,6 @@
 #include "image/dib_bits_converter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "image/messages.h"
@@ -188,17 +189,28 @@ CResult CDIBitsConverter::CheckLayout() const
 
 CResult CDIBitsConverter::ConvertToDIB(void* destination)
 {
+    return ConvertRowsToDIB(destination, 0, rows);
+}
+
+CResult CDIBitsConverter::ConvertRowsToDIB(void* destination, int first_row, int row_count)
+{
     CResult result = CheckLayout();
-    if (result.IsError() || columns <= 0 || rows <= 0) return result;
+    first_row = std::clamp(first_row, 0, std::max(rows, 0));
+    row_count = std::clamp(row_count, 0, std::max(rows, 0) - first_row);
+    if (result.IsError() || columns <= 0 || row_count <= 0) return result;
 
     // Every sample value of these layouts lies inside the table, so this one
     // check serves every sample that MapSample would map.
     UpdateTable();
     const std::uint8_t* lut = table.data() - kLowestSample;
-    auto* dst = static_cast<std::uint8_t*>(destination);
     const std::int64_t stride = DIBSize(columns, 1);
-    const std::uint8_t* src = pixels.data();
     const auto width = static_cast<std::size_t>(columns);
+    // The band's rows, the bitmap's bottom row first: the band ends
+    // rows - first_row - row_count rows above the bitmap's start.
+    auto* dst = static_cast<std::uint8_t*>(destination) + (rows - first_row - row_count) * stride;
+    const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(first_row) * width * samples_per_pixel *
+                                                  static_cast<std::size_t>(allocate_bits / 8);
+    const int rows = row_count;  // the band's, from here on
 
     if (samples_per_pixel == 3) {
         for (int i = 0; i < rows; ++i) {

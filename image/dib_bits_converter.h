@@ -37,6 +37,9 @@ public:
     // rows, bottom row first; padding bytes are left as they are. Layouts
     // other than 8 or 16-bit grey and 8-bit colour by pixel are refused.
     CResult ConvertToDIB(void* destination);
+    // The same for image rows [first_row, first_row + row_count) alone,
+    // each where ConvertToDIB puts it.
+    CResult ConvertRowsToDIB(void* destination, int first_row, int row_count);
     // The refusal ConvertToDIB would give for the held layout, or success.
     CResult CheckLayout() const;
 

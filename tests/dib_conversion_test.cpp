@@ -608,3 +608,38 @@ TEST(ConvertToDIBTest, LayoutsByteOrderStridesAndRowOrder)
 }
 
 }  // namespace
+
+// A band of rows lands where the whole conversion puts it, and nothing
+// else is written; in every layout the conversion takes.
+TEST(DIBBandTest, BandsMatchTheWholeConversion)
+{
+    struct Layout {
+        int allocate_bits, samples;
+        bool is_signed;
+    };
+    const Layout layouts[] = {{8, 1, false}, {8, 1, true}, {16, 1, false}, {16, 1, true}, {8, 3, false}};
+    const int columns = 5, rows = 7;
+    for (const Layout& l : layouts) {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(columns * rows * l.samples * l.allocate_bits / 8));
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        CDIBitsConverter image;
+        image.SetImage(pixels.data(), columns, rows, l.allocate_bits, l.allocate_bits, l.samples, l.is_signed);
+        image.SetWindow(100, 180, false);
+        std::vector<std::uint8_t> whole(static_cast<std::size_t>(image.GetDIBSize()), 0xAB);
+        ASSERT_TRUE(image.ConvertToDIB(whole.data()).IsSuccess());
+        const std::size_t stride = whole.size() / rows;
+        for (const auto& [first, count] : {std::pair{0, 7}, std::pair{2, 3}, std::pair{6, 1}, std::pair{5, 9}}) {
+            std::vector<std::uint8_t> band(whole.size(), 0xAB);
+            ASSERT_TRUE(image.ConvertRowsToDIB(band.data(), first, count).IsSuccess());
+            for (int row = 0; row < rows; ++row) {
+                const std::size_t at = static_cast<std::size_t>(rows - 1 - row) * stride;
+                const bool inside = row >= first && row < first + count;
+                for (std::size_t b = 0; b < static_cast<std::size_t>(columns) * 3; ++b) {
+                    ASSERT_EQ(band[at + b], inside ? whole[at + b] : 0xAB)
+                        << l.allocate_bits << "-bit, " << l.samples << " samples, band " << first << "+" << count
+                        << ", row " << row;
+                }
+            }
+        }
+    }
+}

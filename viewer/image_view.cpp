@@ -15,7 +15,7 @@
 
 std::unique_ptr<std::uint8_t[]> CImageView::dib_buffer;
 std::int32_t CImageView::dib_buffer_size = 0;
-std::int64_t CImageView::dib_revision = -1;
+std::vector<std::int64_t> CImageView::row_revisions;
 
 namespace {
 
@@ -169,9 +169,12 @@ void CImageView::OnLButtonDown(UINT, CPoint point)
     SetCapture();
 }
 
-void CImageView::OnLButtonUp(UINT, CPoint)
+void CImageView::OnLButtonUp(UINT, CPoint point)
 {
-    if (drag == Drag::Picture) ReleaseCapture();
+    if (drag != Drag::Picture) return;
+    // The toolkit may leave the last moves out before the release.
+    DragTo(point);
+    ReleaseCapture();
 }
 
 void CImageView::OnRButtonDown(UINT, CPoint point)
@@ -186,14 +189,21 @@ void CImageView::OnRButtonDown(UINT, CPoint point)
     SetCapture();
 }
 
-void CImageView::OnRButtonUp(UINT, CPoint)
+void CImageView::OnRButtonUp(UINT, CPoint point)
 {
-    if (drag == Drag::Window) ReleaseCapture();
+    if (drag != Drag::Window) return;
+    DragTo(point);
+    ReleaseCapture();
 }
 
 void CImageView::OnMouseMove(UINT, CPoint point)
 {
     ShowPixel(point, true);
+    DragTo(point);
+}
+
+void CImageView::DragTo(CPoint point)
+{
     if (drag == Drag::Picture) {
         // The image point under the pointer stays under it.
         const int x = drag_x - (point.x - drag_from.x), y = drag_y - (point.y - drag_from.y);
@@ -298,6 +308,24 @@ void CImageView::OnKeyDown(UINT key, UINT, UINT)
     Moved(true);
 }
 
+void CImageView::ConvertRows(CDIBitsConverter& image, int first, int end)
+{
+    if (row_revisions.size() != static_cast<std::size_t>(image.GetRows()))
+        row_revisions.assign(static_cast<std::size_t>(image.GetRows()), -1);
+    const std::int64_t revision = image.GetRevision();
+    for (int row = first; row < end;) {
+        if (row_revisions[static_cast<std::size_t>(row)] == revision) {
+            ++row;
+            continue;
+        }
+        int run = row;
+        while (run < end && row_revisions[static_cast<std::size_t>(run)] != revision)
+            row_revisions[static_cast<std::size_t>(run++)] = revision;
+        image.ConvertRowsToDIB(dib_buffer.get(), row, run - row);
+        row = run;
+    }
+}
+
 void CImageView::OnPaint()
 {
     CPaintDC dc(this);
@@ -310,22 +338,20 @@ void CImageView::OnPaint()
     if (dib_buffer_size < n) {
         dib_buffer.reset();
         dib_buffer_size = 0;
-        dib_revision = -1;
+        row_revisions.clear();
         dib_buffer.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(n)]);
         if (!dib_buffer) return;
         dib_buffer_size = n;
     }
-    // The window is applied to the whole image, then the visible part is
-    // scaled; scrolling alone converts nothing.
-    if (dib_revision != image->GetRevision()) {
-        image->ConvertToDIB(dib_buffer.get());
-        dib_revision = image->GetRevision();
-    }
-
     const int left = viewport.GetScrollX(), top = viewport.GetScrollY();
     const int width = std::min(viewport.GetViewWidth(), viewport.GetPictureWidth() - left);
     const int height = std::min(viewport.GetViewHeight(), viewport.GetPictureHeight() - top);
     if (width <= 0 || height <= 0) return;
+    // The window is applied to the image rows in view, then the visible
+    // part is scaled; scrolling back converts nothing.
+    int first = 0, end = 0;
+    viewport.SourceRows(top, height, first, end);
+    ConvertRows(*image, first, end);
 
     CDC memory;
     memory.CreateCompatibleDC(&dc);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/dib_bits_converter.h"
 #include "platform/wnd.h"
 #include "viewer/viewport.h"
 
@@ -55,6 +56,8 @@ private:
     // After a change of scale or place: scroll bars, picture and title.
     void Moved(bool zoomed);
     void UpdateScrollBars();
+    // The drag under way follows the pointer to `point`.
+    void DragTo(CPoint point);
     void ScrollBy(int dx, int dy);
     // A turn of the wheel, `across` the picture or down it.
     void WheelScroll(short delta, bool across);
@@ -76,9 +79,14 @@ private:
     // The visible part of a scaled picture, reused by every paint.
     std::vector<std::uint8_t> part;
 
-    // One bitmap of the whole image for every paint; it only grows, and is
-    // converted again only when the image or its window changed.
+    // Converts the rows [first, end) of the image's bitmap that do not
+    // hold its current window yet.
+    static void ConvertRows(CDIBitsConverter& image, int first, int end);
+
+    // One bitmap of the whole image for every paint; it only grows. Its rows
+    // are converted as they come into view, again only when the image or its
+    // window changed: each row's image revision.
     static std::unique_ptr<std::uint8_t[]> dib_buffer;
     static std::int32_t dib_buffer_size;
-    static std::int64_t dib_revision;
+    static std::vector<std::int64_t> row_revisions;
 };
