@@ -94,6 +94,7 @@ void CImageView::Moved(bool zoomed)
 {
     UpdateScrollBars();
     Invalidate(false);
+    if (pointer_over) ShowPixel(pointer, true);
     // The view is the main frame's own.
     if (auto* frame = static_cast<CMainFrame*>(GetParentFrame()); frame && zoomed) frame->ShowFrameInTitle();
 }
@@ -198,6 +199,8 @@ void CImageView::OnRButtonUp(UINT, CPoint point)
 
 void CImageView::OnMouseMove(UINT, CPoint point)
 {
+    pointer = point;
+    pointer_over = true;
     ShowPixel(point, true);
     DragTo(point);
 }
@@ -218,6 +221,7 @@ void CImageView::DragTo(CPoint point)
 
 void CImageView::OnMouseLeave()
 {
+    pointer_over = false;
     ShowPixel(CPoint(), false);
 }
 

@@ -67,6 +67,11 @@ private:
     // text.
     void ShowPixel(CPoint point, bool over);
 
+    // Where the pointer was last seen over the view, for the readout to
+    // follow a picture that moves or changes under a pointer at rest.
+    CPoint pointer;
+    bool pointer_over = false;
+
     vesk::Viewport viewport;
     std::int64_t image_revision = -1;
     // What the wheel has turned that has not moved or zoomed yet: parts of

@@ -1195,6 +1195,10 @@ class ViewerTests(unittest.TestCase):
                 s.park_pointer()
             else:
                 s._run(["xdotool", "mousemove", str(rect.left + point[0]), str(rect.top + point[1])])
+            return settled()
+
+        def settled():
+            """The pane once it has settled, the pointer where it is."""
             last = [None]
 
             def same():
@@ -1221,7 +1225,12 @@ class ViewerTests(unittest.TestCase):
         wait_for(lambda: v.frame().name == FRAME_TITLE + " - 200%", DEADLINE, 0.05)
         check(np.array_equal(pane_at((20, 20)), first), "another text for the same pixel at 2x")
         check(np.array_equal(pane_at((21, 21)), first), "another text for the same pixel at 2x, one screen pixel on")
-        check(not np.array_equal(pane_at((22, 22)), first), "the same text for the next pixel at 2x")
+        next_pixel = pane_at((22, 22))
+        check(not np.array_equal(next_pixel, first), "the same text for the next pixel at 2x")
+        # The picture scrolls under the pointer, which stays: the pane shows
+        # the pixel now under it.
+        v.wheel(rect.left + 22, rect.top + 22, 5)
+        check(not np.array_equal(settled(), next_pixel), "the text of the pixel that scrolled away from the pointer")
 
         # The same samples without a rescale, with one (Modality OT), and
         # with one for CT: each text goes further right.
