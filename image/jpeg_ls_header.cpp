@@ -5,6 +5,7 @@
 
 #include "dicom/tag_reader.h"
 #include "image/jpeg_markers.h"
+#include "image/jpeg_segments.h"
 
 namespace {
 
@@ -93,36 +94,34 @@ private:
 
 bool vesk::ReadJpegLsHeader(const std::uint8_t* data, std::size_t size, vesk::CJpegLsHeader& header)
 {
+    using namespace vesk::jpeg;
     header = vesk::CJpegLsHeader();
-    if (size < 2 || data[0] != 0xFF || data[1] != vesk::jpeg::kSoi) return false;
+    if (!StartsImage(data, size)) return false;
     CWalk walk(header);
     std::size_t pos = 2;
     for (;;) {
-        // A marker: 0xFF, any fill bytes 0xFF, its code.
-        if (pos >= size || data[pos] != 0xFF) return false;
-        while (pos < size && data[pos] == 0xFF) ++pos;
-        if (pos >= size) return false;
-        const std::uint8_t marker = data[pos++];
-        if (marker == vesk::jpeg::kEoi) {
-            header.size = pos;
+        // The end-of-image marker has no length: looked for past the fill
+        // bytes before the next segment is read.
+        std::size_t at = pos;
+        while (at < size && data[at] == 0xFF) ++at;
+        if (at > pos && at < size && data[at] == kEoi) {
+            header.size = at + 1;
             return walk.Complete();
         }
-        if (size - pos < 2) return false;
-        const std::size_t length = vesk::ReadU16(data + pos, vesk::ByteOrder::Big);
-        if (length < 2 || length > size - pos) return false;
-        const std::uint8_t* body = data + pos + 2;
-        const std::size_t n = length - 2;
-        pos += length;
-        if (marker == vesk::jpeg::kSof55) {
+        Segment segment;
+        if (!NextSegment(data, size, pos, segment)) return false;
+        const std::uint8_t* body = segment.body;
+        const std::size_t n = segment.bytes;
+        if (segment.marker == kSof55) {
             if (!walk.Frame(body, n)) return false;
-        } else if (marker == vesk::jpeg::kSos) {
+        } else if (segment.marker == kSos) {
             if (!walk.Scan(body, n)) return false;
             pos = SkipScanData(data, size, pos);
-        } else if (marker == vesk::jpeg::kLse) {
+        } else if (segment.marker == kLse) {
             if (n != kPresetCodingBytes || body[0] != kPresetCodingParameters) return false;
-        } else if (marker == vesk::jpeg::kDri) {
+        } else if (segment.marker == kDri) {
             if (n < 2 || n > 4) return false;
-        } else if (marker != vesk::jpeg::kCom && !vesk::jpeg::IsApplication(marker)) {
+        } else if (segment.marker != kCom && !IsApplication(segment.marker)) {
             return false;
         }
     }
