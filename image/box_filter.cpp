@@ -6,10 +6,6 @@
 
 namespace vesk {
 
-namespace {
-
-// Where each of `out` cells begins in `in` source pixels: cell i covers
-// [bounds[i], bounds[i + 1]), never empty.
 std::vector<int> CellBounds(int in, int out)
 {
     std::vector<int> bounds(static_cast<std::size_t>(out) + 1);
@@ -21,19 +17,16 @@ std::vector<int> CellBounds(int in, int out)
     return bounds;
 }
 
-}  // namespace
-
 namespace {
 
-// One row of the source added to the sums of its cells: the loop over a
-// cell's samples unrolled for the channel counts the pictures have.
+// One row added to the sums of its cells: the loop over a cell's samples
+// unrolled for the channel counts the pictures have.
 template <int Channels>
-void AddRow(const std::uint8_t* row, const std::vector<int>& xs, int width, int out_width, std::uint64_t* sums)
+void AddRow(const std::uint8_t* row, const std::vector<int>& bounds, std::uint64_t* sums)
 {
-    for (int ox = 0; ox < out_width; ++ox, sums += Channels) {
-        const int x1 = std::min(xs[static_cast<std::size_t>(ox) + 1], width);
-        const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(xs[static_cast<std::size_t>(ox)]) * Channels;
-        const std::uint8_t* end = row + static_cast<std::ptrdiff_t>(x1) * Channels;
+    const std::uint8_t* p = row;
+    for (std::size_t i = 1; i < bounds.size(); ++i, sums += Channels) {
+        const std::uint8_t* end = row + static_cast<std::ptrdiff_t>(bounds[i] - bounds[0]) * Channels;
         std::uint64_t cell[Channels] = {};
         for (; p < end; p += Channels) {
             for (int s = 0; s < Channels; ++s) cell[s] += p[s];
@@ -43,6 +36,37 @@ void AddRow(const std::uint8_t* row, const std::vector<int>& xs, int width, int 
 }
 
 }  // namespace
+
+BoxRowSums::BoxRowSums(std::vector<int> bounds, int channels)
+    : bounds_(std::move(bounds)),
+      channels_(channels),
+      sums_((bounds_.size() - 1) * static_cast<std::size_t>(channels), 0)
+{
+}
+
+void BoxRowSums::Add(const std::uint8_t* row)
+{
+    if (channels_ == 1)
+        AddRow<1>(row, bounds_, sums_.data());
+    else
+        AddRow<3>(row, bounds_, sums_.data());
+    ++rows_;
+}
+
+void BoxRowSums::Take(std::uint8_t* out, int pixel_bytes)
+{
+    const auto c = static_cast<std::size_t>(channels_);
+    for (std::size_t i = 0; i + 1 < bounds_.size(); ++i) {
+        const std::uint64_t n =
+            static_cast<std::uint64_t>(rows_) * static_cast<std::uint64_t>(bounds_[i + 1] - bounds_[i]);
+        for (int s = 0; s < pixel_bytes; ++s) {
+            const std::uint64_t sum = sums_[i * c + (c == 1 ? 0 : static_cast<std::size_t>(s))];
+            *out++ = static_cast<std::uint8_t>((sum + n / 2) / n);
+        }
+    }
+    std::fill(sums_.begin(), sums_.end(), 0);
+    rows_ = 0;
+}
 
 void BoxScale(const std::uint8_t* first_row, std::ptrdiff_t row_step, int width, int height, int channels,
               std::uint8_t* out, int out_width, int out_height)
@@ -54,27 +78,15 @@ void BoxScale(const std::uint8_t* first_row, std::ptrdiff_t row_step, int width,
 void BoxScale(const std::uint8_t* first_row, std::ptrdiff_t row_step, int width, int height, int channels,
               std::uint8_t* out, std::ptrdiff_t out_row_step, int out_width, int out_height)
 {
-    const std::vector<int> xs = CellBounds(width, out_width), ys = CellBounds(height, out_height);
-    const auto c = static_cast<std::size_t>(channels);
-    std::vector<std::uint64_t> sums(static_cast<std::size_t>(out_width) * c);
+    const std::vector<int> ys = CellBounds(height, out_height);
+    std::vector<int> xs = CellBounds(width, out_width);
+    // A cell past the source's end covers only what the source has.
+    for (int& x : xs) x = std::min(x, width);
+    BoxRowSums sums(std::move(xs), channels);
     for (int oy = 0; oy < out_height; ++oy) {
-        std::fill(sums.begin(), sums.end(), 0);
         const int y0 = ys[static_cast<std::size_t>(oy)], y1 = std::min(ys[static_cast<std::size_t>(oy) + 1], height);
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* row = first_row + y * row_step;
-            if (channels == 1)
-                AddRow<1>(row, xs, width, out_width, sums.data());
-            else
-                AddRow<3>(row, xs, width, out_width, sums.data());
-        }
-        std::uint8_t* o = out + oy * out_row_step;
-        for (int ox = 0; ox < out_width; ++ox) {
-            const std::uint64_t n =
-                static_cast<std::uint64_t>(y1 - y0) *
-                (std::min(xs[static_cast<std::size_t>(ox) + 1], width) - xs[static_cast<std::size_t>(ox)]);
-            for (std::size_t s = 0; s < c; ++s)
-                *o++ = static_cast<std::uint8_t>((sums[static_cast<std::size_t>(ox) * c + s] + n / 2) / n);
-        }
+        for (int y = y0; y < y1; ++y) sums.Add(first_row + y * row_step);
+        sums.Take(out + oy * out_row_step, channels);
     }
 }
 

@@ -5,8 +5,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vesk {
+
+// Where each of `out` cells begins in `in` source pixels, the cells sharing
+// them out evenly: cell i covers [bounds[i], bounds[i + 1]), never empty.
+std::vector<int> CellBounds(int in, int out);
+
+// A box filter fed one source row at a time: the sums of a row of cells,
+// cell i covering pixels [bounds[i], bounds[i + 1]) of each row added, the
+// rows starting at pixel bounds[0].
+class BoxRowSums {
+public:
+    BoxRowSums(std::vector<int> bounds, int channels);
+    // A row of `channels` 8-bit samples a pixel.
+    void Add(const std::uint8_t* row);
+    // The means of the rows added since the last Take, rounded, into `out`,
+    // `pixel_bytes` a cell (a grey mean repeated to fill them); then starts
+    // again.
+    void Take(std::uint8_t* out, int pixel_bytes);
+
+private:
+    std::vector<int> bounds_;
+    int channels_;
+    int rows_ = 0;
+    std::vector<std::uint64_t> sums_;
+};
 
 // Scales `width` x `height` pixels of `channels` (1 or 3) 8-bit samples down to
 // `out_width` x `out_height` (no larger than the source), into `out` as

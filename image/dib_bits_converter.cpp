@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/messages.h"
+#include "image/parallel_bands.h"
 
 std::int64_t CDIBitsConverter::PixelBytes(int columns, int rows, int allocate_bits, int samples_per_pixel)
 {
@@ -140,41 +141,97 @@ inline std::uint16_t LoadWord(const std::uint8_t* p)
 #endif
 }
 
-// One loop per layout, so that no sample pays for a branch on the layout.
-// `lut` is indexed by sample value. Each grey pixel is stored as one 4-byte
-// word whose fourth byte the next pixel overwrites; the row's last pixel is
-// stored byte by byte so that the padding stays untouched.
+// The sample at index j of a row, one function per grey layout, so that no
+// sample pays for a branch on the layout.
+struct Fetch8 {
+    std::int32_t operator()(const std::uint8_t* s, int j) const { return s[j]; }
+};
+struct FetchSigned8 {
+    std::int32_t operator()(const std::uint8_t* s, int j) const { return static_cast<std::int8_t>(s[j]); }
+};
+struct Fetch16 {
+    std::int32_t operator()(const std::uint8_t* s, int j) const { return LoadWord(s + 2 * j); }
+};
+struct FetchSigned16 {
+    std::int32_t operator()(const std::uint8_t* s, int j) const
+    {
+        return static_cast<std::int16_t>(LoadWord(s + 2 * j));
+    }
+};
+
+// Each grey pixel of a bitmap row is stored as one 4-byte word whose fourth
+// byte the next pixel overwrites; the row's last pixel is stored byte by
+// byte so that the padding stays untouched.
 template <typename Fetch>
-void ConvertGrey(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::int64_t dst_stride,
-                 int columns, int rows, const std::uint8_t* lut, Fetch fetch)
+void GreyBitmapRow(const std::uint8_t* s, std::uint8_t* d, int columns, const std::uint8_t* lut, Fetch fetch)
 {
-    for (int i = 0; i < rows; ++i) {
-        const std::uint8_t* s = src + static_cast<std::size_t>(i) * src_stride;
-        std::uint8_t* d = dst + (rows - 1 - i) * dst_stride;
-        const int last = columns - 1;
-        int j = 0;
-        for (; j + 4 <= last; j += 4) {
-            const std::uint32_t w0 = lut[fetch(s, j)] * 0x01010101u;
-            const std::uint32_t w1 = lut[fetch(s, j + 1)] * 0x01010101u;
-            const std::uint32_t w2 = lut[fetch(s, j + 2)] * 0x01010101u;
-            const std::uint32_t w3 = lut[fetch(s, j + 3)] * 0x01010101u;
-            std::memcpy(d + 3 * j, &w0, 4);
-            std::memcpy(d + 3 * j + 3, &w1, 4);
-            std::memcpy(d + 3 * j + 6, &w2, 4);
-            std::memcpy(d + 3 * j + 9, &w3, 4);
-        }
-        for (; j < last; ++j) {
-            const std::uint32_t word = lut[fetch(s, j)] * 0x01010101u;
-            std::memcpy(d + 3 * j, &word, sizeof word);
-        }
-        const std::uint8_t m = lut[fetch(s, last)];
-        d[3 * last] = m;
-        d[3 * last + 1] = m;
-        d[3 * last + 2] = m;
+    const int last = columns - 1;
+    int j = 0;
+    for (; j + 4 <= last; j += 4) {
+        const std::uint32_t w0 = lut[fetch(s, j)] * 0x01010101u;
+        const std::uint32_t w1 = lut[fetch(s, j + 1)] * 0x01010101u;
+        const std::uint32_t w2 = lut[fetch(s, j + 2)] * 0x01010101u;
+        const std::uint32_t w3 = lut[fetch(s, j + 3)] * 0x01010101u;
+        std::memcpy(d + 3 * j, &w0, 4);
+        std::memcpy(d + 3 * j + 3, &w1, 4);
+        std::memcpy(d + 3 * j + 6, &w2, 4);
+        std::memcpy(d + 3 * j + 9, &w3, 4);
+    }
+    for (; j < last; ++j) {
+        const std::uint32_t word = lut[fetch(s, j)] * 0x01010101u;
+        std::memcpy(d + 3 * j, &word, sizeof word);
+    }
+    const std::uint8_t m = lut[fetch(s, last)];
+    d[3 * last] = m;
+    d[3 * last + 1] = m;
+    d[3 * last + 2] = m;
+}
+
+template <typename Fetch>
+void GreyRow(const std::uint8_t* s, std::uint8_t* d, int count, const std::uint8_t* lut, Fetch fetch)
+{
+    for (int j = 0; j < count; ++j) d[j] = lut[fetch(s, j)];
+}
+
+// Stored red-green-blue becomes blue-green-red.
+void ColourRow(const std::uint8_t* s, std::uint8_t* d, int count, const std::uint8_t* lut)
+{
+    for (int j = 0; j < count; ++j) {
+        d[3 * j] = lut[s[3 * j + 2]];
+        d[3 * j + 1] = lut[s[3 * j + 1]];
+        d[3 * j + 2] = lut[s[3 * j]];
     }
 }
 
 }  // namespace
+
+namespace vesk {
+
+void WindowedRows::Map(int row, int first, int count, std::uint8_t* out) const
+{
+    const std::uint8_t* s = pixels_ + static_cast<std::size_t>(row) * row_bytes_;
+    switch (kind_) {
+    case Kind::Colour: ColourRow(s + static_cast<std::size_t>(first) * 3, out, count, lut_); break;
+    case Kind::Grey8: GreyRow(s + first, out, count, lut_, Fetch8()); break;
+    case Kind::SignedGrey8: GreyRow(s + first, out, count, lut_, FetchSigned8()); break;
+    case Kind::Grey16: GreyRow(s + 2 * static_cast<std::size_t>(first), out, count, lut_, Fetch16()); break;
+    case Kind::SignedGrey16: GreyRow(s + 2 * static_cast<std::size_t>(first), out, count, lut_, FetchSigned16()); break;
+    }
+}
+
+void WindowedRows::MapBitmapRow(int row, std::uint8_t* out) const
+{
+    const std::uint8_t* s = pixels_ + static_cast<std::size_t>(row) * row_bytes_;
+    switch (kind_) {
+    case Kind::Colour: ColourRow(s, out, columns_, lut_); break;
+    case Kind::Grey8: GreyBitmapRow(s, out, columns_, lut_, Fetch8()); break;
+    case Kind::SignedGrey8: GreyBitmapRow(s, out, columns_, lut_, FetchSigned8()); break;
+    case Kind::Grey16: GreyBitmapRow(s, out, columns_, lut_, Fetch16()); break;
+    case Kind::SignedGrey16: GreyBitmapRow(s, out, columns_, lut_, FetchSigned16()); break;
+    }
+}
+
+}  // namespace vesk
 
 CResult CDIBitsConverter::CheckLayout() const
 {
@@ -192,47 +249,41 @@ CResult CDIBitsConverter::ConvertToDIB(void* destination)
     return ConvertRowsToDIB(destination, 0, rows);
 }
 
+CResult CDIBitsConverter::GetWindowedRows(vesk::WindowedRows& rows)
+{
+    CResult result = CheckLayout();
+    if (result.IsError()) return result;
+    // Every sample value of these layouts lies inside the table, so this one
+    // check serves every sample that MapSample would map.
+    UpdateTable();
+    using Kind = vesk::WindowedRows::Kind;
+    rows.pixels_ = pixels.data();
+    rows.row_bytes_ = static_cast<std::size_t>(columns) * static_cast<std::size_t>(samples_per_pixel) *
+                      static_cast<std::size_t>(allocate_bits / 8);
+    rows.columns_ = columns;
+    rows.lut_ = table.data() - kLowestSample;
+    if (samples_per_pixel == 3)
+        rows.kind_ = Kind::Colour;
+    else if (allocate_bits == 8)
+        rows.kind_ = is_signed ? Kind::SignedGrey8 : Kind::Grey8;
+    else
+        rows.kind_ = is_signed ? Kind::SignedGrey16 : Kind::Grey16;
+    return result;
+}
+
 CResult CDIBitsConverter::ConvertRowsToDIB(void* destination, int first_row, int row_count)
 {
     CResult result = CheckLayout();
     first_row = std::clamp(first_row, 0, std::max(rows, 0));
     row_count = std::clamp(row_count, 0, std::max(rows, 0) - first_row);
     if (result.IsError() || columns <= 0 || row_count <= 0) return result;
-
-    // Every sample value of these layouts lies inside the table, so this one
-    // check serves every sample that MapSample would map.
-    UpdateTable();
-    const std::uint8_t* lut = table.data() - kLowestSample;
+    vesk::WindowedRows windowed;
+    GetWindowedRows(windowed);
     const std::int64_t stride = DIBSize(columns, 1);
-    const auto width = static_cast<std::size_t>(columns);
-    // The band's rows, the bitmap's bottom row first: the band ends
-    // rows - first_row - row_count rows above the bitmap's start.
-    auto* dst = static_cast<std::uint8_t*>(destination) + (rows - first_row - row_count) * stride;
-    const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(first_row) * width * samples_per_pixel *
-                                                  static_cast<std::size_t>(allocate_bits / 8);
-    const int rows = row_count;  // the band's, from here on
-
-    if (samples_per_pixel == 3) {
-        for (int i = 0; i < rows; ++i) {
-            const std::uint8_t* s = src + static_cast<std::size_t>(i) * width * 3;
-            std::uint8_t* d = dst + (rows - 1 - i) * stride;
-            for (int j = 0; j < columns; ++j) {
-                d[3 * j] = lut[s[3 * j + 2]];
-                d[3 * j + 1] = lut[s[3 * j + 1]];
-                d[3 * j + 2] = lut[s[3 * j]];
-            }
-        }
-    } else if (allocate_bits == 8 && is_signed) {
-        ConvertGrey(src, width, dst, stride, columns, rows, lut,
-                    [](const std::uint8_t* s, int j) { return static_cast<std::int8_t>(s[j]); });
-    } else if (allocate_bits == 8) {
-        ConvertGrey(src, width, dst, stride, columns, rows, lut, [](const std::uint8_t* s, int j) { return s[j]; });
-    } else if (is_signed) {
-        ConvertGrey(src, width * 2, dst, stride, columns, rows, lut,
-                    [](const std::uint8_t* s, int j) { return static_cast<std::int16_t>(LoadWord(s + 2 * j)); });
-    } else {
-        ConvertGrey(src, width * 2, dst, stride, columns, rows, lut,
-                    [](const std::uint8_t* s, int j) { return LoadWord(s + 2 * j); });
-    }
-    return CResult();
+    // Image row r lies rows - 1 - r rows above the bitmap's start.
+    auto* bottom = static_cast<std::uint8_t*>(destination) + (rows - 1 - first_row) * stride;
+    vesk::ForEachBand(row_count, std::int64_t{columns} * samples_per_pixel, [&](int first, int end) {
+        for (int i = first; i < end; ++i) windowed.MapBitmapRow(first_row + i, bottom - i * stride);
+    });
+    return result;
 }

@@ -11,9 +11,39 @@
 #include "dicom/byte_buffer.h"
 #include "dicom/result.h"
 
+class CDIBitsConverter;
+
 namespace vesk::detail {
 struct ConverterProbe;
 }
+
+namespace vesk {
+
+// The rows of a display image under one window, to read from any number of
+// threads at once. It refers to the image's pixels and window table, so it
+// serves only until the image's next SetImage or SetWindow.
+class WindowedRows {
+public:
+    // Bytes a pixel of Map: 1 for grey; blue, green and red for colour.
+    int GetChannels() const { return kind_ == Kind::Colour ? 3 : 1; }
+    // Pixels [first, first + count) of image row `row`, within the image.
+    void Map(int row, int first, int count, std::uint8_t* out) const;
+    // Image row `row` as a row of a 24-bit bitmap: blue-green-red for every
+    // pixel, the padding left as it is.
+    void MapBitmapRow(int row, std::uint8_t* out) const;
+
+private:
+    friend class ::CDIBitsConverter;
+    enum class Kind { Colour, Grey8, SignedGrey8, Grey16, SignedGrey16 };
+
+    const std::uint8_t* pixels_ = nullptr;
+    std::size_t row_bytes_ = 0;
+    int columns_ = 0;
+    Kind kind_ = Kind::Grey8;
+    const std::uint8_t* lut_ = nullptr;  // indexed by sample value
+};
+
+}  // namespace vesk
 
 class CDIBitsConverter {
 public:
@@ -42,6 +72,10 @@ public:
     CResult ConvertRowsToDIB(void* destination, int first_row, int row_count);
     // The refusal ConvertToDIB would give for the held layout, or success.
     CResult CheckLayout() const;
+    // The image's rows under its current window, for callers that scale the
+    // picture before it becomes a bitmap; the layouts ConvertToDIB refuses
+    // are refused.
+    CResult GetWindowedRows(vesk::WindowedRows& rows);
 
     int GetColumns() const { return columns; }
     int GetRows() const { return rows; }

@@ -46,6 +46,9 @@ public:
 
     bool CreateCompatibleBitmap(class CDC* dc, int width, int height);
     void DeleteObject();
+    // The size it was created with; 0 when it holds none.
+    int GetWidth() const;
+    int GetHeight() const;
 
     struct Impl;
     Impl* GetImpl() const { return impl_.get(); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/dib_bits_converter.h"
 #include "image/pixel_source.h"
 #include "viewer/picture_part.h"
 #include "viewer/pixel_readout.h"
@@ -118,23 +119,33 @@ TEST(ViewportTest, ImagePointsBelowAndAboveOneToOne)
     EXPECT_EQ(row, 2);
 }
 
-// A bottom-up 24-bit bitmap of columns x rows whose pixel (x, y) is
-// (x, y, x + 10 * y) as blue, green, red.
-std::vector<std::uint8_t> Bitmap(int columns, int rows)
+// An 8-bit colour image of columns x rows whose pixel (x, y) is
+// (x + 10 * y, y, x) as red, green, blue, shown with a window that keeps
+// every value as it is.
+CDIBitsConverter ColourImage(int columns, int rows)
 {
-    std::vector<std::uint8_t> bits(vesk::BitmapStride(columns) * static_cast<std::size_t>(rows), 0xEE);
+    std::vector<std::uint8_t> rgb;
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < columns; ++x) {
-            std::uint8_t* p =
-                bits.data() + static_cast<std::size_t>(rows - 1 - y) * vesk::BitmapStride(columns) + 3 * x;
-            p[0] = static_cast<std::uint8_t>(x);
-            p[1] = static_cast<std::uint8_t>(y);
-            p[2] = static_cast<std::uint8_t>(x + 10 * y);
+            rgb.push_back(static_cast<std::uint8_t>(x + 10 * y));
+            rgb.push_back(static_cast<std::uint8_t>(y));
+            rgb.push_back(static_cast<std::uint8_t>(x));
         }
     }
-    return bits;
+    CDIBitsConverter image;
+    image.SetImage(rgb.data(), columns, rows, 8, 8, 3, false);
+    image.SetWindow(127, 255, false);
+    return image;
 }
 
+vesk::WindowedRows RowsOf(CDIBitsConverter& image)
+{
+    vesk::WindowedRows rows;
+    EXPECT_FALSE(image.GetWindowedRows(rows).IsError());
+    return rows;
+}
+
+// Blue, green and red of picture point (x, y) of a bottom-up bitmap.
 const std::uint8_t* Pixel(const std::vector<std::uint8_t>& bits, int width, int height, int x, int y)
 {
     return bits.data() + static_cast<std::size_t>(height - 1 - y) * vesk::BitmapStride(width) + 3 * x;
@@ -142,12 +153,12 @@ const std::uint8_t* Pixel(const std::vector<std::uint8_t>& bits, int width, int 
 
 TEST(PicturePartTest, EnlargedPixelsAreSquares)
 {
-    const std::vector<std::uint8_t> image = Bitmap(5, 3);
+    CDIBitsConverter image = ColourImage(5, 3);
     vesk::Viewport v = Shown(5, 3, 7, 5);
     v.SetLevel(1, 0, 0);
     v.ScrollTo(3, 1);
     std::vector<std::uint8_t> part(vesk::BitmapStride(7) * 5);
-    vesk::DrawPicturePart(image.data(), 5, 3, v, 3, 1, 7, 5, part.data());
+    vesk::DrawPicturePart(RowsOf(image), v, 3, 1, 7, 5, part.data());
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 7; ++x) {
             const std::uint8_t* p = Pixel(part, 7, 5, x, y);
@@ -159,14 +170,14 @@ TEST(PicturePartTest, EnlargedPixelsAreSquares)
 
 TEST(PicturePartTest, ReducedPixelsAreTheMeansOfTheirCells)
 {
-    const std::vector<std::uint8_t> image = Bitmap(9, 6);  // a last column that makes no whole cell
+    CDIBitsConverter image = ColourImage(9, 6);  // a last column that makes no whole cell
     vesk::Viewport v = Shown(9, 6, 100, 100);
     v.SetLevel(-1, 0, 0);
     ASSERT_EQ(v.GetPictureWidth(), 4);
     ASSERT_EQ(v.GetPictureHeight(), 3);
     // The part from picture point (1, 1) on: cells of 2 x 2 image pixels.
     std::vector<std::uint8_t> part(vesk::BitmapStride(3) * 2);
-    vesk::DrawPicturePart(image.data(), 9, 6, v, 1, 1, 3, 2, part.data());
+    vesk::DrawPicturePart(RowsOf(image), v, 1, 1, 3, 2, part.data());
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 3; ++x) {
             const int x0 = 2 * (x + 1), y0 = 2 * (y + 1);
@@ -175,6 +186,44 @@ TEST(PicturePartTest, ReducedPixelsAreTheMeansOfTheirCells)
             EXPECT_EQ(p[0], x0 + 1) << x << "," << y;
             EXPECT_EQ(p[1], y0 + 1) << x << "," << y;
             EXPECT_EQ(p[2], (4 * (x0 + 10 * y0) + 22 + 2) / 4) << x << "," << y;
+        }
+    }
+}
+
+// A fitted grey picture large enough to be drawn by several threads: every
+// pixel the mean of its cell under the window, whichever thread drew it,
+// in all three bytes.
+TEST(PicturePartTest, FittedGreyPictureIsTheWindowedMeanOfEachCell)
+{
+    constexpr int kColumns = 1200, kRows = 1000;
+    std::vector<std::uint8_t> words;
+    const auto sample = [](int x, int y) { return (x * 7 + y * 13) % 4096; };
+    for (int y = 0; y < kRows; ++y) {
+        for (int x = 0; x < kColumns; ++x) {
+            words.push_back(static_cast<std::uint8_t>(sample(x, y)));
+            words.push_back(static_cast<std::uint8_t>(sample(x, y) >> 8));
+        }
+    }
+    CDIBitsConverter image;
+    image.SetImage(words.data(), kColumns, kRows, 16, 12, 1, false);
+    image.SetWindow(2048, 1024, true);
+    vesk::Viewport v = Shown(kColumns, kRows, 333, 500);
+    v.Fit();
+    const int width = v.GetPictureWidth(), height = v.GetPictureHeight();
+    ASSERT_EQ(width, 333);
+    std::vector<std::uint8_t> part(vesk::BitmapStride(width) * static_cast<std::size_t>(height));
+    vesk::DrawPicturePart(RowsOf(image), v, 0, 0, width, height, part.data());
+    for (int y = 0; y < height; y += 7) {
+        for (int x = 0; x < width; ++x) {
+            int sum = 0, n = 0;
+            for (int r = y * kRows / height; r < (y + 1) * kRows / height; ++r) {
+                for (int c = x * kColumns / width; c < (x + 1) * kColumns / width; ++c, ++n)
+                    sum += image.MapSample(sample(c, r));
+            }
+            const std::uint8_t* p = Pixel(part, width, height, x, y);
+            ASSERT_EQ(p[0], (sum + n / 2) / n) << x << "," << y;
+            ASSERT_EQ(p[1], p[0]);
+            ASSERT_EQ(p[2], p[0]);
         }
     }
 }

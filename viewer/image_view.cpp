@@ -90,10 +90,13 @@ void CImageView::UpdateScrollBars()
     SetScrollInfo(SB_VERT, &info);
 }
 
-void CImageView::Moved(bool zoomed)
+void CImageView::Moved(bool zoomed, bool paint_now)
 {
     UpdateScrollBars();
     Invalidate(false);
+    // Painted before the toolkit's next frame, so that the picture keeps up
+    // with the hand.
+    if (paint_now) UpdateWindow();
     if (pointer_over) ShowPixel(pointer, true);
     // The view is the main frame's own.
     if (auto* frame = static_cast<CMainFrame*>(GetParentFrame()); frame && zoomed) frame->ShowFrameInTitle();
@@ -110,8 +113,9 @@ void CImageView::OnSize(UINT, int cx, int cy)
 {
     if (cx == viewport.GetViewWidth() && cy == viewport.GetViewHeight()) return;
     viewport.SetView(cx, cy);
-    // A fitted picture is fitted again, at another scale.
-    Moved(viewport.IsFit());
+    // A fitted picture is fitted again, at another scale; the toolkit paints
+    // after the new layout.
+    Moved(viewport.IsFit(), false);
 }
 
 void CImageView::OnHScroll(UINT code, UINT pos, CScrollBar*)
@@ -334,51 +338,53 @@ void CImageView::OnPaint()
 {
     CPaintDC dc(this);
     CDIBitsConverter* image = GetLoadedImage();
+    vesk::WindowedRows rows;
     // A layout the conversion refuses shows the background only; the File
     // Open that loaded it has said why.
-    if (!image || image->CheckLayout().IsError()) return;
+    if (!image || image->GetWindowedRows(rows).IsError()) return;
+    const int left = viewport.GetScrollX(), top = viewport.GetScrollY();
+    const int width = std::min(viewport.GetViewWidth(), viewport.GetPictureWidth() - left);
+    const int height = std::min(viewport.GetViewHeight(), viewport.GetPictureHeight() - top);
+    if (width <= 0 || height <= 0) return;
 
-    const int n = image->GetDIBSize();
+    // The bitmap the picture is composed in lasts from paint to paint.
+    if (canvas.GetWidth() != width || canvas.GetHeight() != height) {
+        canvas.DeleteObject();
+        if (!canvas.CreateCompatibleBitmap(&dc, width, height)) return;
+    }
+    CDC memory;
+    memory.CreateCompatibleDC(&dc);
+    CBitmap* before = memory.SelectObject(&canvas);
+    memory.SetStretchBltMode(HALFTONE);
+    if (viewport.IsOneToOne()) {
+        if (!PrepareBitmap(*image, top, height)) return;
+        const BITMAPINFO info = BitmapHeader(image->GetColumns(), image->GetRows());
+        memory.StretchDIBits(0, 0, width, height, left, top, width, height, dib_buffer.get(), &info, DIB_RGB_COLORS,
+                             SRCCOPY);
+    } else {
+        // Scaled, the visible part is drawn straight from the image's rows.
+        part.resize(vesk::BitmapStride(width) * static_cast<std::size_t>(height));
+        vesk::DrawPicturePart(rows, viewport, left, top, width, height, part.data());
+        const BITMAPINFO info = BitmapHeader(width, height);
+        memory.StretchDIBits(0, 0, width, height, 0, 0, width, height, part.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    }
+    dc.BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(before);
+    memory.DeleteDC();
+}
+
+bool CImageView::PrepareBitmap(CDIBitsConverter& image, int top, int height)
+{
+    const int n = image.GetDIBSize();
     if (dib_buffer_size < n) {
         dib_buffer.reset();
         dib_buffer_size = 0;
         row_revisions.clear();
         dib_buffer.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(n)]);
-        if (!dib_buffer) return;
+        if (!dib_buffer) return false;
         dib_buffer_size = n;
     }
-    const int left = viewport.GetScrollX(), top = viewport.GetScrollY();
-    const int width = std::min(viewport.GetViewWidth(), viewport.GetPictureWidth() - left);
-    const int height = std::min(viewport.GetViewHeight(), viewport.GetPictureHeight() - top);
-    if (width <= 0 || height <= 0) return;
-    // The window is applied to the image rows in view, then the visible
-    // part is scaled; scrolling back converts nothing.
-    int first = 0, end = 0;
-    viewport.SourceRows(top, height, first, end);
-    ConvertRows(*image, first, end);
-
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    CBitmap* before = nullptr;
-    const bool have_bitmap = bitmap.CreateCompatibleBitmap(&dc, width, height);
-    if (have_bitmap) before = memory.SelectObject(&bitmap);
-
-    memory.SetStretchBltMode(HALFTONE);
-    if (viewport.IsOneToOne()) {
-        const BITMAPINFO info = BitmapHeader(image->GetColumns(), image->GetRows());
-        memory.StretchDIBits(0, 0, width, height, left, top, width, height, dib_buffer.get(), &info, DIB_RGB_COLORS,
-                             SRCCOPY);
-    } else {
-        part.resize(vesk::BitmapStride(width) * static_cast<std::size_t>(height));
-        vesk::DrawPicturePart(dib_buffer.get(), image->GetColumns(), image->GetRows(), viewport, left, top, width,
-                              height, part.data());
-        const BITMAPINFO info = BitmapHeader(width, height);
-        memory.StretchDIBits(0, 0, width, height, 0, 0, width, height, part.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-    }
-    dc.BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY);
-
-    if (have_bitmap) memory.SelectObject(before);
-    bitmap.DeleteObject();
-    memory.DeleteDC();
+    // Scrolling back converts nothing.
+    ConvertRows(image, top, top + height);
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/dib_bits_converter.h"
+#include "platform/dc.h"
 #include "platform/wnd.h"
 #include "viewer/viewport.h"
 
@@ -53,8 +54,9 @@ private:
     void OnZoomActual();
     void OnZoomIn();
     void OnZoomOut();
-    // After a change of scale or place: scroll bars, picture and title.
-    void Moved(bool zoomed);
+    // After a change of scale or place: scroll bars, picture and title;
+    // the picture repainted at once unless the toolkit is to do it.
+    void Moved(bool zoomed, bool paint_now = true);
     void UpdateScrollBars();
     // The drag under way follows the pointer to `point`.
     void DragTo(CPoint point);
@@ -81,16 +83,21 @@ private:
     Drag drag = Drag::None;
     CPoint drag_from;
     int drag_x = 0, drag_y = 0;  // scroll, or centre and width, at the start
-    // The visible part of a scaled picture, reused by every paint.
+    // The visible part of a scaled picture, and the bitmap the visible part
+    // is composed in, reused by every paint.
     std::vector<std::uint8_t> part;
+    CBitmap canvas;
 
+    // At 1:1, the image's bitmap with the rows [top, top + height) in its
+    // current window; false where no bitmap could be had.
+    static bool PrepareBitmap(CDIBitsConverter& image, int top, int height);
     // Converts the rows [first, end) of the image's bitmap that do not
     // hold its current window yet.
     static void ConvertRows(CDIBitsConverter& image, int first, int end);
 
-    // One bitmap of the whole image for every paint; it only grows. Its rows
-    // are converted as they come into view, again only when the image or its
-    // window changed: each row's image revision.
+    // One bitmap of the whole image for every paint at 1:1; it only grows.
+    // Its rows are converted as they come into view, again only when the
+    // image or its window changed: each row's image revision.
     static std::unique_ptr<std::uint8_t[]> dib_buffer;
     static std::int32_t dib_buffer_size;
     static std::vector<std::int64_t> row_revisions;

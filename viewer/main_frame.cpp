@@ -70,7 +70,9 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
 
 void CMainFrame::InvalidateView()
 {
+    // At once, so that a dragged slider or window moves the picture with it.
     view.Invalidate(false);
+    view.UpdateWindow();
 }
 
 void CMainFrame::OnFileOpen()

@@ -84,18 +84,6 @@ bool Viewport::ImagePoint(int x, int y, int& column, int& row) const
     return true;
 }
 
-void Viewport::SourceRows(int top, int height, int& first, int& end) const
-{
-    if (width_ >= columns_) {
-        const int f = GetFactor();
-        first = top / f;
-        end = std::min(rows_, (top + height + f - 1) / f);
-    } else {
-        first = SourceRow(top);
-        end = SourceRow(top + height);
-    }
-}
-
 int Viewport::Source(int p, int image, int picture) const
 {
     // Fitted, the cells share the image out evenly; at a power of two each

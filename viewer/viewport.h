@@ -52,9 +52,6 @@ public:
     // SourceColumn(p + 1)).
     int SourceColumn(int p) const { return Source(p, columns_, width_); }
     int SourceRow(int p) const { return Source(p, rows_, height_); }
-    // The image rows [first, end) that picture rows [top, top + height)
-    // are drawn from.
-    void SourceRows(int top, int height, int& first, int& end) const;
     // Above 1:1, the side of the square each image pixel is.
     int GetFactor() const { return level_ > 0 ? 1 << level_ : 1; }
 
