@@ -3,7 +3,8 @@
 // InvalidateView, until the view's paint has finished. Then, fitted, at 1:1
 // and at 4x, the time from a wheel notch, a zoom command and a step of the
 // right button's drag to the end of the repaint, as the toolkit delivers
-// them to the view; and the resident memory at start-up and at its peak.
+// them to the view; and the resident memory at start-up and at its peak,
+// which comes once the whole image has been scrolled through at 1:1.
 // Needs a display.
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -23,6 +24,7 @@
 #include "platform/win_app.h"
 #include "tools/dicom_writer.h"
 #include "viewer/image_loading.h"
+#include "viewer/image_view.h"
 #include "viewer/main_frame.h"
 #include "viewer/resource_ids.h"
 #include "viewer/resources.h"
@@ -193,6 +195,14 @@ private:
             const double drag = Median(nullptr, [this](int i) { Send(view_, wxEVT_MOTION, 500 + (i % 2), 400, true); });
             Send(view_, wxEVT_RIGHT_UP, 501, 400, false);
             std::printf("  %-5s %10s %10.1f %12.1f\n", state.name, scroll, zoom, drag);
+        }
+        // The most the view holds: every row of the 1:1 bitmap converted, by
+        // scrolling the picture to its end a notch at a time.
+        command(ID_VIEW_ZOOM_ACTUAL);
+        for (int moved = 0; moved + 768 < kSize; moved += CImageView::kWheelStep) {
+            painted = false;
+            Send(view_, wxEVT_MOUSEWHEEL, 500, 400, false, -120);
+            while (!painted) wxTheApp->Yield(true);
         }
         const double frame_mb = 4096.0 * 4096 * 2 / 1048576, bitmap_mb = 4096.0 * 4096 * 3 / 1048576;
         std::printf(
