@@ -58,6 +58,10 @@ private:
     // the picture repainted at once unless the toolkit is to do it.
     void Moved(bool zoomed, bool paint_now = true);
     void UpdateScrollBars();
+    // A drag of `kind` from `point`, with the scroll, or the centre and
+    // width, at its start; and its end at the release.
+    void StartDrag(Drag kind, CPoint point, int x, int y);
+    void EndDrag(Drag kind, CPoint point);
     // The drag under way follows the pointer to `point`.
     void DragTo(CPoint point);
     void ScrollBy(int dx, int dy);
