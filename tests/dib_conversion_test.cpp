@@ -643,3 +643,37 @@ TEST(DIBBandTest, BandsMatchTheWholeConversion)
         }
     }
 }
+
+// A picture large enough to be split among threads: every pixel is the
+// window's value of its own sample wherever the bands part, and the row
+// padding stays untouched.
+TEST(DIBBandTest, LargeImagesOnThreadsMapEverySample)
+{
+    struct Layout {
+        int allocate_bits, samples;
+    };
+    const int columns = 701, rows = 800;  // 701 pixels leave a byte of padding
+    for (const Layout& l : {Layout{16, 1}, Layout{8, 3}}) {
+        const std::size_t bytes = static_cast<std::size_t>(l.allocate_bits / 8) * columns * rows * l.samples;
+        std::vector<std::uint8_t> pixels(bytes);
+        for (std::size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
+        CDIBitsConverter image;
+        image.SetImage(pixels.data(), columns, rows, l.allocate_bits, 12, l.samples, false);
+        image.SetWindow(l.allocate_bits == 16 ? 1800 : 120, l.allocate_bits == 16 ? 3000 : 200, true);
+        Bytes dib(static_cast<std::size_t>(image.GetDIBSize()), kMarker);
+        ASSERT_TRUE(image.ConvertToDIB(dib.data()).IsSuccess());
+        const std::size_t stride = dib.size() / rows;
+        for (int row = 0; row < rows; ++row) {
+            const std::uint8_t* out = dib.data() + static_cast<std::size_t>(rows - 1 - row) * stride;
+            for (int column = 0; column < columns; ++column) {
+                for (int s = 0; s < 3; ++s) {
+                    // Colour is stored red first and written blue first.
+                    const int sample = l.samples == 3 ? 2 - s : 0;
+                    ASSERT_EQ(out[3 * column + s], image.MapSample(image.GetSample(column, row, sample)))
+                        << l.samples << " samples, pixel " << column << "," << row;
+                }
+            }
+            ASSERT_EQ(out[stride - 1], kMarker) << "padding of row " << row;
+        }
+    }
+}
