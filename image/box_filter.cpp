@@ -6,6 +6,10 @@
 
 namespace vesk {
 
+namespace {
+
+// Where each of `out` cells begins in `in` source pixels, the cells sharing
+// them out evenly: cell i covers [bounds[i], bounds[i + 1]), never empty.
 std::vector<int> CellBounds(int in, int out)
 {
     std::vector<int> bounds(static_cast<std::size_t>(out) + 1);
@@ -16,8 +20,6 @@ std::vector<int> CellBounds(int in, int out)
             std::max(bounds[static_cast<std::size_t>(i)], bounds[static_cast<std::size_t>(i) - 1] + 1);
     return bounds;
 }
-
-namespace {
 
 // One row added to the sums of its cells: the loop over a cell's samples
 // unrolled for the channel counts the pictures have.

@@ -9,10 +9,6 @@
 
 namespace vesk {
 
-// Where each of `out` cells begins in `in` source pixels, the cells sharing
-// them out evenly: cell i covers [bounds[i], bounds[i + 1]), never empty.
-std::vector<int> CellBounds(int in, int out);
-
 // A box filter fed one source row at a time: the sums of a row of cells,
 // cell i covering pixels [bounds[i], bounds[i + 1]) of each row added, the
 // rows starting at pixel bounds[0].
