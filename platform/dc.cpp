@@ -125,6 +125,8 @@ bool CDC::BitBlt(int x, int y, int width, int height, CDC* src, int src_x, int s
     cairo_save(to);
     cairo_set_operator(to, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(to, from, x - src_x, y - src_y);
+    // Where the window's scale is not 1 each pixel stays a sharp square.
+    cairo_pattern_set_filter(cairo_get_source(to), CAIRO_FILTER_NEAREST);
     cairo_rectangle(to, x, y, width, height);
     cairo_fill(to);
     cairo_restore(to);
