@@ -12,6 +12,7 @@
 std::unique_ptr<std::uint8_t[]> CImageView::dib_buffer;
 std::int32_t CImageView::dib_buffer_size = 0;
 std::vector<std::int64_t> CImageView::row_revisions;
+
 namespace {
 
 BITMAPINFO BitmapHeader(int width, int height)
