@@ -67,20 +67,6 @@ void CDIBitsConverter::SetWindow(int window_center, int window_width, bool nega)
     this->nega = nega;
 }
 
-std::int32_t CDIBitsConverter::GetSample(int column, int row, int sample) const
-{
-    const std::size_t index =
-        (static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column)) *
-            static_cast<std::size_t>(samples_per_pixel) +
-        static_cast<std::size_t>(sample);
-    const std::uint8_t* p = pixels.data();
-    if (allocate_bits == 16) {
-        const auto word = static_cast<std::uint16_t>(p[2 * index] | p[2 * index + 1] << 8);
-        return is_signed ? static_cast<std::int16_t>(word) : word;
-    }
-    return is_signed ? static_cast<std::int8_t>(p[index]) : p[index];
-}
-
 std::uint8_t CDIBitsConverter::WindowValue(std::int64_t value) const
 {
     if (!nega) {
@@ -232,6 +218,20 @@ void WindowedRows::MapBitmapRow(int row, std::uint8_t* out) const
 }
 
 }  // namespace vesk
+
+std::int32_t CDIBitsConverter::GetSample(int column, int row, int sample) const
+{
+    const std::size_t index =
+        (static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column)) *
+            static_cast<std::size_t>(samples_per_pixel) +
+        static_cast<std::size_t>(sample);
+    const std::uint8_t* p = pixels.data();
+    if (allocate_bits == 16) {
+        const std::uint16_t word = LoadWord(p + 2 * index);
+        return is_signed ? static_cast<std::int16_t>(word) : word;
+    }
+    return is_signed ? static_cast<std::int8_t>(p[index]) : p[index];
+}
 
 CResult CDIBitsConverter::CheckLayout() const
 {

@@ -3,8 +3,6 @@
 #include <array>
 #include <cstring>
 
-#include "dicom/tag_reader.h"
-#include "image/jpeg_markers.h"
 #include "image/jpeg_segments.h"
 
 namespace {
@@ -39,8 +37,8 @@ public:
     {
         if (frame_ || n < 6) return false;
         header_.precision = body[0];
-        header_.rows = vesk::ReadU16(body + 1, vesk::ByteOrder::Big);
-        header_.columns = vesk::ReadU16(body + 3, vesk::ByteOrder::Big);
+        header_.rows = static_cast<int>(vesk::jpeg::ReadU16(body + 1));
+        header_.columns = static_cast<int>(vesk::jpeg::ReadU16(body + 3));
         header_.components = body[5];
         const std::size_t count = body[5];
         if (header_.precision < 2 || header_.precision > 16 || header_.rows == 0 || header_.columns == 0 ||
@@ -121,7 +119,7 @@ bool vesk::ReadJpegLsHeader(const std::uint8_t* data, std::size_t size, vesk::CJ
             if (n != kPresetCodingBytes || body[0] != kPresetCodingParameters) return false;
         } else if (segment.marker == kDri) {
             if (n < 2 || n > 4) return false;
-        } else if (segment.marker != kCom && !IsApplication(segment.marker)) {
+        } else if (!IsPassedOver(segment.marker)) {
             return false;
         }
     }

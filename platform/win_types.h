@@ -140,7 +140,6 @@ inline constexpr UINT SB_THUMBPOSITION = 4;
 inline constexpr UINT SB_THUMBTRACK = 5;
 inline constexpr UINT SB_TOP = 6;
 inline constexpr UINT SB_BOTTOM = 7;
-inline constexpr UINT SB_ENDSCROLL = 8;
 
 struct SCROLLINFO {
     UINT cbSize;

@@ -290,6 +290,8 @@ void CWnd::GetWindowRect(CRect* rect) const
     *rect = CRect(r.x, r.y, r.x + r.width, r.y + r.height);
 }
 
+namespace {
+
 // Whether the window's scroll bars are drawn over its inside, as the
 // desktop's thin bars that show only while the pointer moves: the inside is
 // then the whole window.
@@ -303,6 +305,8 @@ bool OverlaidScrollBars(wxWindow* window)
     g_object_get(gtk_widget_get_settings(widget), "gtk-overlay-scrolling", &setting, nullptr);
     return setting;
 }
+
+}  // namespace
 
 void CWnd::GetClientRect(CRect* rect) const
 {
@@ -337,19 +341,9 @@ void CWnd::SetScrollInfo(int bar, const SCROLLINFO* info, bool redraw)
                          needed ? page : 0, needed ? range : 0, redraw);
 }
 
-int CWnd::GetScrollPos(int bar) const
-{
-    return bar == SB_HORZ || bar == SB_VERT ? scroll_[bar].nPos : 0;
-}
-
 void CWnd::SetCapture()
 {
     if (m_hWnd && !m_hWnd->HasCapture()) m_hWnd->CaptureMouse();
-}
-
-bool CWnd::HasCapture() const
-{
-    return m_hWnd && m_hWnd->HasCapture();
 }
 
 void ReleaseCapture()

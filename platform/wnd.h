@@ -66,11 +66,9 @@ public:
     // and position as `info->fMask` says; a bar whose page covers its range
     // is hidden.
     void SetScrollInfo(int bar, const SCROLLINFO* info, bool redraw = true);
-    int GetScrollPos(int bar) const;
     // The mouse goes to this window alone, wherever the pointer is, until
     // ReleaseCapture.
     void SetCapture();
-    bool HasCapture() const;
     // The window this one was created in (of a top-level window, its
     // owner), or none.
     CWnd* GetParent() const;
