@@ -24,8 +24,8 @@ The reference of each syntax, and why:
   the same OpenJPEG as the pixel source, so lossy frames compare exactly.
 Every tolerance is therefore 0 but for 12-bit lossy JPEG, which the pixel
 source decodes itself, with a float inverse DCT, and dcmtk with libjpeg's
-12-bit integer one: their roundings differ, so a case there may put 0.1% of
-its samples more than one level off (the goal the decoder is built to).
+12-bit integer one: their roundings differ, so a sample there may be one
+level off, and none more.
 Of lossless cases the reference must also give back the plain file's
 samples, so that a reference fault is not taken for ours.
 
@@ -77,7 +77,7 @@ def source(rows, columns, samples=1, bits=8, stored=None, signed=False, frames=1
 
 # steps: the encoding, one command after another (each given IN OUT);
 # gdcm_reference: GDCM's decoder in place of dcmtk's; within: the levels
-# by which 99.9% of the samples may differ from the reference.
+# by which any sample may differ from the reference.
 Case = collections.namedtuple("Case", "name source steps syntax gdcm_reference within")
 
 
@@ -265,12 +265,12 @@ def within_stored(samples, src):
 
 
 def difference(actual, expected, within=0):
-    """None when equal (or, with `within`, when at most 0.1% of the samples
-    differ by more), else where and by how much they differ."""
+    """None when equal (or, with `within`, when no sample differs by more),
+    else where and by how much they differ."""
     if actual.shape != expected.shape:
         return "%d samples where %d are expected" % (actual.size, expected.size)
     wrong = np.argwhere(actual != expected)
-    if not len(wrong) or (within and np.count_nonzero(np.abs(actual - expected) > within) <= actual.size // 1000):
+    if not len(wrong) or np.abs(actual - expected).max() <= within:
         return None
     at = tuple(wrong[0])
     return "%d of %d samples differ, by up to %d; first at (frame, row, column, sample) %s: %d, not %d" % (

@@ -86,9 +86,9 @@ Agreement Compare(const Words& a, const Words& b)
     return agreement;
 }
 
-// Decodes `path` with the pixel source and with dcmdjpeg; every frame agrees
-// within one level on 99.9 % of the samples, and the frames of more than a
-// sample are not blank.
+// Decodes `path` with the pixel source and with dcmdjpeg; every sample of
+// every frame agrees within one level (the two inverse DCTs round apart),
+// and the frames of more than a sample are not blank.
 void ExpectAsDcmtk(const std::string& path, const vesk::test::TempDir& dir, std::size_t frames)
 {
     const std::string raw = (dir.path() / "raw.dcm").string();
@@ -100,8 +100,8 @@ void ExpectAsDcmtk(const std::string& path, const vesk::test::TempDir& dir, std:
         SCOPED_TRACE("frame " + std::to_string(f));
         ASSERT_EQ(ours[f].size(), reference[f].size());
         const Agreement agreement = Compare(ours[f], reference[f]);
-        EXPECT_GE(agreement.within_one, 0.999);
-        EXPECT_LE(agreement.max_difference, 16);
+        EXPECT_GE(agreement.within_one, 1.0);
+        EXPECT_LE(agreement.max_difference, 1);
         const std::string frame = std::filesystem::path(path).filename().string() + " frame " + std::to_string(f);
         testing::Test::RecordProperty(frame + " within one", std::to_string(agreement.within_one));
         testing::Test::RecordProperty(frame + " max difference", agreement.max_difference);
