@@ -31,6 +31,7 @@ inline constexpr Tag kBitsStored{0x0028, 0x0101};
 inline constexpr Tag kPixelRepresentation{0x0028, 0x0103};
 inline constexpr Tag kWindowCenter{0x0028, 0x1050};
 inline constexpr Tag kWindowWidth{0x0028, 0x1051};
+inline constexpr Tag kWindowExplanation{0x0028, 0x1055};
 inline constexpr Tag kModality{0x0008, 0x0060};
 inline constexpr Tag kRescaleIntercept{0x0028, 0x1052};
 inline constexpr Tag kRescaleSlope{0x0028, 0x1053};

@@ -221,16 +221,34 @@ void WindowedRows::MapBitmapRow(int row, std::uint8_t* out) const
 
 std::int32_t CDIBitsConverter::GetSample(int column, int row, int sample) const
 {
-    const std::size_t index =
-        (static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column)) *
-            static_cast<std::size_t>(samples_per_pixel) +
-        static_cast<std::size_t>(sample);
+    return SampleAt((static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column)) *
+                        static_cast<std::size_t>(samples_per_pixel) +
+                    static_cast<std::size_t>(sample));
+}
+
+std::int32_t CDIBitsConverter::SampleAt(std::size_t index) const
+{
     const std::uint8_t* p = pixels.data();
     if (allocate_bits == 16) {
         const std::uint16_t word = LoadWord(p + 2 * index);
         return is_signed ? static_cast<std::int16_t>(word) : word;
     }
     return is_signed ? static_cast<std::int8_t>(p[index]) : p[index];
+}
+
+bool CDIBitsConverter::GetSampleRange(std::int32_t& lowest, std::int32_t& highest) const
+{
+    if (samples_per_pixel != 1 || (allocate_bits != 8 && allocate_bits != 16) || columns <= 0 || rows <= 0) return false;
+    const std::size_t count = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    std::int32_t low = SampleAt(0), high = low;
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::int32_t value = SampleAt(i);
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    lowest = low;
+    highest = high;
+    return true;
 }
 
 CResult CDIBitsConverter::CheckLayout() const

@@ -88,6 +88,9 @@ public:
     // Sample `sample` of the pixel at (column, row), as stored; within the
     // image only.
     std::int32_t GetSample(int column, int row, int sample) const;
+    // The smallest and the largest sample of a grey image; false for colour
+    // or no pixels.
+    bool GetSampleRange(std::int32_t& lowest, std::int32_t& highest) const;
     // Changes with every SetImage and SetWindow of any display image, so
     // that a converted bitmap is known to be current.
     std::int64_t GetRevision() const { return revision; }
@@ -112,6 +115,8 @@ private:
     static constexpr std::int32_t kHighestSample = 65535;
 
     void UpdateTable();
+    // Sample `index` of the pixels, counted over every sample of the image.
+    std::int32_t SampleAt(std::size_t index) const;
     // The window's result for any value, in exact 64-bit arithmetic.
     std::uint8_t WindowValue(std::int64_t value) const;
 

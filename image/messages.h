@@ -19,6 +19,11 @@ inline constexpr const char kPixelsTooShort[] = "\x89\xe6\x91" "f\x83" "f\x81[\x
 inline constexpr const char kImageTooLarge[] = "\x89\xe6\x91\x9c\x82\xaa\x91\xe5\x82\xab\x82\xb7\x82\xac\x82\xdc\x82\xb7";  // 画像が大きすぎます
 inline constexpr const char kBadPalette[] = "\x83J\x83\x89\x81[\x83p\x83\x8c\x83" "b\x83g\x82\xf0\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1";  // カラーパレットを読めません
 inline constexpr const char kSegmentedPalette[] = "\x8b\xe6\x95\xaa\x82\xb3\x82\xea\x82\xbd\x83J\x83\x89\x81[\x83p\x83\x8c\x83" "b\x83g\x82\xcd\x95\x5c\x8e\xa6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";  // 区分されたカラーパレットは表示できません
+// The usual CT windows' names.
+inline constexpr const char kBrainWindow[] = "\x94]";  // 脳
+inline constexpr const char kSoftTissueWindow[] = "\x93\xee\x95\x94\x91g\x90" "D";  // 軟部組織
+inline constexpr const char kLungWindow[] = "\x94x";  // 肺
+inline constexpr const char kBoneWindow[] = "\x8d\x9c";  // 骨
 // clang-format on
 
 }  // namespace vesk::text

@@ -7,6 +7,7 @@
 
 #include "dicom/messages.h"
 #include "dicom/tags.h"
+#include "dicom/value_text.h"
 #include "image/dib_bits_converter.h"
 #include "image/display_samples.h"
 #include "image/frame_decoders.h"
@@ -37,6 +38,35 @@ std::optional<double> Decimal(const CElement* root, tags::Tag tag)
     return e ? std::optional<double>(e->GetDecimal()) : std::nullopt;
 }
 
+// Each value of a multi-valued text, split at its backslashes.
+std::vector<std::string> Texts(const CElement* root, tags::Tag tag)
+{
+    std::vector<std::string> values;
+    const CElement* e = root->SearchElement(tag);
+    if (!e) return values;
+    const std::string text = e->GetText();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\\', start);
+        std::string value = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // Padding either side of a value is not part of it.
+        const std::size_t first = value.find_first_not_of(' ');
+        value = first == std::string::npos ? std::string() : value.substr(first, value.find_last_not_of(' ') - first + 1);
+        values.push_back(std::move(value));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return values;
+}
+
+// The number at the start of each value, as the first one is read.
+std::vector<double> Decimals(const CElement* root, tags::Tag tag)
+{
+    std::vector<double> numbers;
+    for (const std::string& value : Texts(root, tag)) numbers.push_back(ParseLeadingDecimal(value.c_str()));
+    return numbers;
+}
+
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
@@ -61,13 +91,16 @@ CResult CPixelSource::Open(const CElement* root)
     d.bits_allocated = *bits_allocated;
     d.bits_stored = *bits_stored;
     d.samples_per_pixel = *samples;
-    d.is_signed = *representation == 1 || root->SearchElement(kRescaleIntercept) || root->SearchElement(kRescaleSlope);
+    d.is_signed = *representation == 1;
     if (const CElement* photometric = root->SearchElement(kPhotometricInterpretation))
         d.photometric = photometric->GetText();
     d.planar_configuration = Word(root, kPlanarConfiguration).value_or(0);
     d.syntax = TransferSyntaxOf(root);
     d.window_center = Decimal(root, kWindowCenter);
     d.window_width = Decimal(root, kWindowWidth);
+    d.window_centers = Decimals(root, kWindowCenter);
+    d.window_widths = Decimals(root, kWindowWidth);
+    d.window_explanations = Texts(root, kWindowExplanation);
     d.rescale_slope = Decimal(root, kRescaleSlope);
     d.rescale_intercept = Decimal(root, kRescaleIntercept);
     if (const CElement* modality = root->SearchElement(kModality)) d.modality = modality->GetText();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dicom/element.h"
 #include "dicom/encapsulated_frames.h"
@@ -30,14 +31,21 @@ struct ImageDescription {
     int samples_per_pixel = 0;
     int bits_allocated = 0;
     int bits_stored = 0;
-    // Pixel Representation 1, or a rescale slope or intercept in the file.
+    // Pixel Representation 1: two's-complement samples.
     bool is_signed = false;
     std::string photometric;  // without its padding
     int planar_configuration = 0;
     // None for a UID the library does not know, or no (0002,0010).
     const TransferSyntax* syntax = nullptr;
+    // The first values of Window Center and Width, where the file has them,
+    // in the file's units (modality units where it rescales).
     std::optional<double> window_center;
     std::optional<double> window_width;
+    // Every value of each, and of Window Center & Width Explanation, in
+    // order (without padding): the file's presets.
+    std::vector<double> window_centers;
+    std::vector<double> window_widths;
+    std::vector<std::string> window_explanations;
     // Stored values to modality values: slope x value + intercept, where
     // the file has either.
     std::optional<double> rescale_slope;

@@ -55,6 +55,8 @@ wxMenuBar* BuildMenu(const MenuResource& menu)
         for (const auto& item : popup.items) {
             if (item.command == 0) {
                 items->AppendSeparator();
+            } else if (item.submenu) {
+                items->Append(ToolkitCommandId(item.command), FromCp932(item.text), new wxMenu, Prompt(item.command));
             } else {
                 const wxItemKind kind = item.command == ID_VIEW_STATUS_BAR ? wxITEM_CHECK : wxITEM_NORMAL;
                 items->Append(ToolkitCommandId(item.command), FromCp932(item.text), Prompt(item.command), kind);
@@ -213,16 +215,18 @@ bool CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd*, void*)
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
         if (const UINT command = CommandFromToolkit(event.GetId())) OnCmdMsg(command, nullptr);
     });
-    frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    frame->Bind(wxEVT_UPDATE_UI, [this, frame](wxUpdateUIEvent& event) {
         // Only menu items stand for commands; a window whose id is a
         // command's number (the view is the first pane) stays enabled.
         if (dynamic_cast<wxWindow*>(event.GetEventObject())) return;
         const UINT command = CommandFromToolkit(event.GetId());
-        if (!command) return;
+        const wxMenuItem* item = frame->GetMenuBar() ? frame->GetMenuBar()->FindItem(event.GetId()) : nullptr;
+        // A submenu is there whatever its items can do.
+        if (!command || (item && item->IsSubMenu())) return;
         CCmdUI ui(command);
         const bool handled = OnCmdMsg(command, &ui);
         event.Enable(handled && ui.enabled);
-        if (command == ID_VIEW_STATUS_BAR) event.Check(ui.check != 0);
+        if (item && item->IsCheckable()) event.Check(ui.check != 0);
     });
     // A highlighted item's prompt (none for an item without one), and the
     // idle message when the highlight leaves the items or the menu closes.
@@ -305,6 +309,19 @@ void CFrameWnd::OnStatusBarToggle(CCmdUI* ui)
     }
     status_bar_->ShowWindow(visible ? SW_HIDE : SW_SHOW);
     RecalcLayout();
+}
+
+void CFrameWnd::SetSubmenuItems(UINT submenu, const std::vector<std::string>& texts, UINT first_command)
+{
+    auto* frame = dynamic_cast<wxFrame*>(m_hWnd);
+    wxMenuItem* item = frame && frame->GetMenuBar() ? frame->GetMenuBar()->FindItem(ToolkitCommandId(submenu)) : nullptr;
+    wxMenu* menu = item ? item->GetSubMenu() : nullptr;
+    if (!menu) return;
+    while (menu->GetMenuItemCount()) menu->Destroy(menu->FindItemByPosition(0));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const UINT command = first_command + static_cast<UINT>(i);
+        menu->Append(ToolkitCommandId(command), FromCp932(texts[i].c_str()), Prompt(command), wxITEM_CHECK);
+    }
 }
 
 void CFrameWnd::RecalcLayout()

@@ -26,6 +26,11 @@ public:
     // The status bar created on this frame, if any.
     CStatusBar* GetStatusBar() const { return status_bar_; }
     void SetStatusBar(CStatusBar* bar) { status_bar_ = bar; }
+    // The items of submenu `submenu` (a menu resource's item marked as one):
+    // Shift-JIS texts with "&" mnemonics and "\t" shortcut text, the i-th
+    // standing for command first_command + i. They show a check mark while
+    // their command's CCmdUI is checked.
+    void SetSubmenuItems(UINT submenu, const std::vector<std::string>& texts, UINT first_command);
     // Lays out the view and the status bar again.
     void RecalcLayout();
     // A frame lives as long as its window: it deletes itself once the window

@@ -11,6 +11,9 @@
 struct MenuItemResource {
     const char* text;  // with "&" mnemonics and "\t" shortcut text; none for a separator
     UINT command;      // 0 for a separator
+    // A submenu whose items the program sets (CFrameWnd::SetSubmenuItems);
+    // `command` names it.
+    bool submenu = false;
 };
 
 struct PopupResource {

@@ -16,6 +16,12 @@ wxStatusBar* Bar(wxWindow* w)
     return static_cast<wxStatusBar*>(w);
 }
 
+bool IsKeyIndicator(UINT indicator)
+{
+    return indicator == ID_INDICATOR_KANA || indicator == ID_INDICATOR_CAPS || indicator == ID_INDICATOR_NUM ||
+           indicator == ID_INDICATOR_SCRL;
+}
+
 bool KeyIsOn(UINT indicator)
 {
     switch (indicator) {
@@ -82,7 +88,7 @@ void CStatusBar::UpdateIndicators()
     if (!m_hWnd) return;
     for (std::size_t i = 0; i < indicators_.size(); ++i) {
         const UINT id = indicators_[i];
-        if (id == ID_SEPARATOR) continue;
+        if (!IsKeyIndicator(id)) continue;
         const wxString text = KeyIsOn(id) ? FromCp932(FindString(id)) : wxString();
         if (Bar(m_hWnd)->GetStatusText(static_cast<int>(i)) != text)
             Bar(m_hWnd)->SetStatusText(text, static_cast<int>(i));

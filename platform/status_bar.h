@@ -14,7 +14,9 @@ public:
     // Creates the bar at the bottom of `parent`, a frame.
     bool Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
     // One pane per id: ID_SEPARATOR for the message pane, indicator ids for
-    // panes whose text (from the string table) shows while their key is on.
+    // panes whose text (from the string table) shows while their key is on;
+    // any other id gives a pane as wide as its string, whose text the
+    // program sets.
     bool SetIndicators(const UINT* ids, int count);
     // Shift-JIS text into pane `index`.
     bool SetPaneText(int index, const char* text);

@@ -117,7 +117,14 @@ inline constexpr WORD VK_END = 0x23;
 inline constexpr WORD VK_HOME = 0x24;
 inline constexpr WORD VK_DELETE = 0x2E;
 inline constexpr WORD VK_F1 = 0x70;
+inline constexpr WORD VK_F2 = 0x71;
+inline constexpr WORD VK_F3 = 0x72;
+inline constexpr WORD VK_F4 = 0x73;
+inline constexpr WORD VK_F5 = 0x74;
 inline constexpr WORD VK_F6 = 0x75;
+inline constexpr WORD VK_F7 = 0x76;
+inline constexpr WORD VK_F8 = 0x77;
+inline constexpr WORD VK_F9 = 0x78;
 inline constexpr WORD VK_F24 = 0x87;
 
 inline constexpr WORD VK_ADD = 0x6B;

@@ -254,8 +254,9 @@ TEST_F(ImageLoadingTest, WindowInversionAndSign)
         {"pixel representation 1", {{kPixelRepresentation, Word(1)}}, 128, 256, false, true},
         {"pixel representation 2", {{kPixelRepresentation, Word(2)}}, 128, 256, false, false},
         {"pixel representation 257", {{kPixelRepresentation, Word(257)}}, 128, 256, false, false},
-        {"rescale slope", {{kRescaleSlope, Text("DS", "1 ")}}, 128, 256, false, true},
-        {"empty rescale intercept", {{kRescaleIntercept, Text("DS", "")}}, 128, 256, false, true},
+        // The sign is Pixel Representation's alone.
+        {"rescale slope", {{kRescaleSlope, Text("DS", "1 ")}}, 128, 256, false, false},
+        {"empty rescale intercept", {{kRescaleIntercept, Text("DS", "")}}, 128, 256, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -84,7 +84,7 @@ def expected_picture(path, frame):
     if frames > 1:
         pixels = pixels[frame]
     photometric = ds.PhotometricInterpretation
-    signed = ds.PixelRepresentation == 1 or "RescaleSlope" in ds or "RescaleIntercept" in ds
+    signed = ds.PixelRepresentation == 1
     bits_stored = ds.BitsStored
     if photometric == "PALETTE COLOR":
         rgb = pixel_util.apply_color_lut(pixels, ds)

@@ -76,6 +76,11 @@ const vesk::ImageDescription* GetImageDescription()
     return image_loaded ? &frames.source.GetDescription() : nullptr;
 }
 
+const vesk::CPixelSource* GetLoadedPixels()
+{
+    return image_loaded ? &frames.source : nullptr;
+}
+
 int GetFrameCount()
 {
     return frames.count;
@@ -126,8 +131,9 @@ void LoadImageFromTree(const CElement* root)
     }
     frames.count = frames.source.GetFrameCount();
     // The file opens on its first frame that can be shown; the others say
-    // why they cannot when they are shown. When none can, the first one's
-    // refusal is the load's.
+    // why they cannot when they are shown. A damaged first frame says so
+    // once here; when none can be shown, the first one's refusal is the
+    // load's.
     CResult first_failure;
     for (int i = 0; i < frames.count; ++i) {
         const CResult filled = FillDisplay(i);
@@ -138,10 +144,23 @@ void LoadImageFromTree(const CElement* root)
         }
         if (i == 0) first_failure = filled;
     }
+    // A layout the conversion refuses is refused here, with no frames left
+    // to page through.
+    if (image_loaded) {
+        const CResult layout = display_image.CheckLayout();
+        if (layout.IsError()) {
+            image_loaded = false;
+            first_failure = layout;
+        }
+    }
     if (!image_loaded) {
         frames = Frames();
         AfxMessageBox(first_failure.GetFirstMessage().c_str());
         return;
+    }
+    if (frames.shown > 0) {
+        frames.failed.insert(0);
+        AfxMessageBox(first_failure.GetFirstMessage().c_str());
     }
 
     const vesk::DisplayWindow window = vesk::FileWindow(frames.source);

@@ -17,8 +17,11 @@ CDIBitsConverter* GetLoadedImage();
 // What the loaded file says of its image, or none.
 namespace vesk {
 struct ImageDescription;
-}
+class CPixelSource;
+}  // namespace vesk
 const vesk::ImageDescription* GetImageDescription();
+// The loaded file's image and frames, or none.
+const vesk::CPixelSource* GetLoadedPixels();
 
 // The frames of the loaded file (0 when none is loaded), and which of them
 // the display image holds, from 0.

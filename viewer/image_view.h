@@ -21,6 +21,10 @@ public:
     int GetZoomPercent() const;
     bool IsOneToOne() const;
 
+    // Puts the picture as the view shows it (its window, zoom and inversion,
+    // the part in view) on the clipboard.
+    void CopyPicture();
+
     // Screen pixels the picture moves by for one notch of the wheel.
     static constexpr int kWheelStep = 64;
 

@@ -101,10 +101,13 @@ void CImageView::DragTo(CPoint point)
         const int x = drag_x - (point.x - drag_from.x), y = drag_y - (point.y - drag_from.y);
         ScrollBy(x - viewport.GetScrollX(), y - viewport.GetScrollY());
     } else if (drag == Drag::Window) {
-        // One slider step a pixel: down raises the centre, right widens.
-        if (auto* frame = static_cast<CMainFrame*>(GetParentFrame()))
-            frame->GetWindowLevelPanel().MoveWindowLevel(drag_x + (point.y - drag_from.y),
-                                                         drag_y + (point.x - drag_from.x));
+        // Down raises the centre, right widens, by a step a pixel that
+        // crosses the centre slider's range in about a thousand pixels.
+        if (auto* frame = static_cast<CMainFrame*>(GetParentFrame())) {
+            CWindowLevelDlg& panel = frame->GetWindowLevelPanel();
+            const int step = std::max(1, std::abs(panel.range_max - panel.range_min) / 1024);
+            panel.MoveWindowLevel(drag_x + (point.y - drag_from.y) * step, drag_y + (point.x - drag_from.x) * step);
+        }
     }
 }
 

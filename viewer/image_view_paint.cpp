@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/clipboard.h"
 #include "platform/dc.h"
 #include "viewer/image_loading.h"
 #include "viewer/picture_part.h"
@@ -100,4 +101,18 @@ bool CImageView::PrepareBitmap(CDIBitsConverter& image, int top, int height)
     // Scrolling back converts nothing.
     ConvertRows(image, top, top + height);
     return true;
+}
+
+void CImageView::CopyPicture()
+{
+    CDIBitsConverter* image = GetLoadedImage();
+    vesk::WindowedRows rows;
+    if (!image || image->GetWindowedRows(rows).IsError()) return;
+    const int left = viewport.GetScrollX(), top = viewport.GetScrollY();
+    const int width = std::min(viewport.GetViewWidth(), viewport.GetPictureWidth() - left);
+    const int height = std::min(viewport.GetViewHeight(), viewport.GetPictureHeight() - top);
+    if (width <= 0 || height <= 0) return;
+    std::vector<std::uint8_t> picture(vesk::BitmapStride(width) * static_cast<std::size_t>(height));
+    vesk::DrawPicturePart(rows, viewport, left, top, width, height, picture.data());
+    CopyDIBToClipboard(BitmapHeader(width, height), picture.data());
 }

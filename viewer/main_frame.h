@@ -1,9 +1,13 @@
 // The main window: menu, status bar, the view and the window/level panel.
 #pragma once
 
+#include <vector>
+
+#include "image/display_window.h"
 #include "platform/frame_wnd.h"
 #include "platform/status_bar.h"
 #include "viewer/image_view.h"
+#include "viewer/window_choices.h"
 #include "viewer/window_level_dlg.h"
 
 class CMainFrame : public CFrameWnd {
@@ -20,6 +24,9 @@ public:
 
     // The window/level panel, for the view's right drag.
     CWindowLevelDlg& GetWindowLevelPanel() { return window_level_dlg; }
+    // The status bar's window pane: the window the picture is shown with,
+    // in the file's units.
+    void ShowWindowLevel();
 
     bool OnCmdMsg(UINT id, CCmdUI* ui) override;
     bool PreCreateWindow(CREATESTRUCT& cs) override;
@@ -34,8 +41,23 @@ protected:
 
 private:
     void OnFileOpen();
+    // Edit > Copy: the picture as the view shows it, to the clipboard.
+    void OnEditCopy();
+    // The window submenu's items for the loaded image, and choosing one.
+    void SetWindowChoices();
+    void OnWindowChoice(int index);
+    // The item of the window the loaded file opens with is the chosen one.
+    void OpenedWithFileWindow();
+    // The window item `index` gives the loaded image.
+    vesk::DisplayWindow ChoiceWindow(int index) const;
+    // Whether item `index` is the one the picture is shown with.
+    bool IsChosenWindow(int index) const;
 
     CStatusBar status_bar;
     CImageView view;
     CWindowLevelDlg window_level_dlg;
+    std::vector<vesk::WindowChoice> window_choices;
+    // The item last chosen (-1: none) and the window it gave.
+    int chosen_window = -1;
+    vesk::DisplayWindow chosen;
 };

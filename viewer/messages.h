@@ -15,6 +15,9 @@ inline constexpr const char kViewerHelp[] = "\x8eg\x82\xa2\x95\xfb: vesk_viewer 
 inline constexpr const char kPixelValue[] = "\x92l";  // 値
 
 inline constexpr const char kFrameIndicator[] = "\xcc\xda\xb0\xd1";  // ﾌﾚｰﾑ
+inline constexpr const char kAutoWindow[] = "\x8e\xa9\x93\xae";  // 自動
+inline constexpr const char kFileWindowAgain[] = "\x83t\x83@\x83" "C\x83\x8b\x82\xcc\x92l\x82\xc9\x96\xdf\x82\xb7";  // ファイルの値に戻す
+inline constexpr const char kFileWindowName[] = "\x83t\x83@\x83" "C\x83\x8b";  // ファイル
 // clang-format on
 
 }  // namespace vesk::text

@@ -12,6 +12,12 @@ inline constexpr UINT ID_VIEW_ZOOM_FIT = 32772;
 inline constexpr UINT ID_VIEW_ZOOM_ACTUAL = 32773;
 inline constexpr UINT ID_VIEW_ZOOM_IN = 32774;
 inline constexpr UINT ID_VIEW_ZOOM_OUT = 32775;
+// The View menu's window submenu, and its items from the first on.
+inline constexpr UINT ID_VIEW_WINDOW_MENU = 32776;
+inline constexpr UINT ID_WINDOW_CHOICE_FIRST = 32800;
+inline constexpr UINT ID_EDIT_COPY = 57634;
+// The status bar's pane of the window the picture is shown with.
+inline constexpr UINT ID_INDICATOR_WINDOW = 32780;
 
 inline constexpr int IDC_CENTER_SLIDER = 1000;
 inline constexpr int IDC_WIDTH_SLIDER = 1001;

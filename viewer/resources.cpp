@@ -18,17 +18,13 @@ const ResourceSet kResources{
       {
           {"\xcc\xa7\xb2\xd9(&F)",  // ﾌｧｲﾙ(&F)
            {
-               {"\x8aJ\x82\xad(&O)", 32771},  // 開く(&O)
+               {"\x8aJ\x82\xad(&O)\tCtrl+O", 32771},  // 開く(&O)\tCtrl+O
                {nullptr, 0},
                {"\xb1\xcc\xdf\xd8\xb9\xb0\xbc\xae\xdd\x82\xcc\x8fI\x97\xb9(&X)", 57665},  // ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)
            }},
           {"\x95\xd2\x8fW(&E)",  // 編集(&E)
            {
-               {"\x8c\xb3\x82\xc9\x96\xdf\x82\xb7(&U)\tCtrl+Z", 57643},  // 元に戻す(&U)\tCtrl+Z
-               {nullptr, 0},
-               {"\x90\xd8\x82\xe8\x8e\xe6\x82\xe8(&T)\tCtrl+X", 57635},  // 切り取り(&T)\tCtrl+X
-               {"\xba\xcb\xdf\xb0(&C)\tCtrl+C", 57634},  // ｺﾋﾟｰ(&C)\tCtrl+C
-               {"\x93\x5c\x82\xe8\x95t\x82\xaf(&P)\tCtrl+V", 57637},  // 貼り付け(&P)\tCtrl+V
+               {"\xba\xcb\xdf\xb0(&C)\tCtrl+C", ID_EDIT_COPY},  // ｺﾋﾟｰ(&C)\tCtrl+C
            }},
           {"\x95\x5c\x8e\xa6(&V)",  // 表示(&V)
            {
@@ -38,14 +34,16 @@ const ResourceSet kResources{
                {"\x93\x99\x94{(&A)\t1", ID_VIEW_ZOOM_ACTUAL},  // 等倍(&A)\t1
                {"\x8ag\x91\xe5(&I)\tCtrl++", ID_VIEW_ZOOM_IN},  // 拡大(&I)\tCtrl++
                {"\x8fk\x8f\xac(&O)\tCtrl+-", ID_VIEW_ZOOM_OUT},  // 縮小(&O)\tCtrl+-
+               {nullptr, 0},
+               {"\x83" "E\x83" "B\x83\x93\x83h\x83" "E(&W)", ID_VIEW_WINDOW_MENU, true},  // ウィンドウ(&W)
            }},
           {"\xcd\xd9\xcc\xdf(&H)",  // ﾍﾙﾌﾟ(&H)
            {
                {"vesk_viewer \x82\xcc\xca\xde\xb0\xbc\xde\xae\xdd\x8f\xee\x95\xf1(&A)...", 57664},  // vesk_viewer のﾊﾞｰｼﾞｮﾝ情報(&A)...
            }},
       }}},
-    // Accelerators: the zoom's, then the edit commands', which have no
-    // handler.
+    // Accelerators: the zoom's, the window submenu's first eight items',
+    // the copy's, then the edit commands', which have no handler.
     {{IDR_MAINFRAME,
       {
           {FVIRTKEY | FCONTROL, '0', ID_VIEW_ZOOM_FIT},
@@ -54,6 +52,14 @@ const ResourceSet kResources{
           {FVIRTKEY | FCONTROL, VK_ADD, ID_VIEW_ZOOM_IN},
           {FVIRTKEY | FCONTROL, VK_OEM_MINUS, ID_VIEW_ZOOM_OUT},
           {FVIRTKEY | FCONTROL, VK_SUBTRACT, ID_VIEW_ZOOM_OUT},
+          {FVIRTKEY, VK_F2, ID_WINDOW_CHOICE_FIRST},
+          {FVIRTKEY, VK_F3, ID_WINDOW_CHOICE_FIRST + 1},
+          {FVIRTKEY, VK_F4, ID_WINDOW_CHOICE_FIRST + 2},
+          {FVIRTKEY, VK_F5, ID_WINDOW_CHOICE_FIRST + 3},
+          {FVIRTKEY, VK_F6, ID_WINDOW_CHOICE_FIRST + 4},
+          {FVIRTKEY, VK_F7, ID_WINDOW_CHOICE_FIRST + 5},
+          {FVIRTKEY, VK_F8, ID_WINDOW_CHOICE_FIRST + 6},
+          {FVIRTKEY, VK_F9, ID_WINDOW_CHOICE_FIRST + 7},
           {FVIRTKEY | FCONTROL, 'C', 57634},
           {FVIRTKEY | FCONTROL, VK_INSERT, 57634},
           {FVIRTKEY | FCONTROL, 'V', 57637},
@@ -62,7 +68,6 @@ const ResourceSet kResources{
           {FVIRTKEY | FSHIFT, VK_DELETE, 57635},
           {FVIRTKEY | FCONTROL, 'Z', 57643},
           {FVIRTKEY | FALT, VK_BACK, 57643},
-          {FVIRTKEY, VK_F6, 57680},
           {FVIRTKEY | FSHIFT, VK_F6, 57681},
       }}},
     // String table: "prompt\ntool tip" for commands.
@@ -73,6 +78,9 @@ const ResourceSet kResources{
         {ID_VIEW_ZOOM_FIT, "\x89\xe6\x91\x9c\x91S\x91\xcc\x82\xf0\x83r\x83\x85\x81[\x82\xc9\x8d\x87\x82\xed\x82\xb9\x82\xc4\x95\x5c\x8e\xa6\n\x91S\x91\xcc\x82\xf0\x95\x5c\x8e\xa6"},  // 画像全体をビューに合わせて表示\n全体を表示
         {ID_VIEW_ZOOM_ACTUAL, "\x89\xe6\x91\x9c\x82\xf0 1 \x89\xe6\x91" "f\x82\xf0 1 \x89\xe6\x91" "f\x82\xc6\x82\xb5\x82\xc4\x95\x5c\x8e\xa6\n\x93\x99\x94{"},  // 画像を 1 画素を 1 画素として表示\n等倍
         {ID_VIEW_ZOOM_IN, "\x89\xe6\x91\x9c\x82\xf0 2 \x94{\x82\xc9\x8ag\x91\xe5\n\x8ag\x91\xe5"},  // 画像を 2 倍に拡大\n拡大
+        {ID_VIEW_WINDOW_MENU, "\x83" "E\x83" "B\x83\x93\x83h\x83" "E\x92\x86\x90S\x82\xc6\x95\x9d\x82\xf0\x83t\x83@\x83" "C\x83\x8b\x82\xcc\x92l\x81" "ACT\x82\xcc\x95W\x8f\x80\x92l\x82\xdc\x82\xbd\x82\xcd\x89\xe6\x91" "f\x82\xcc\x94\xcd\x88\xcd\x82\xa9\x82\xe7\x91I\x82\xd4\n\x83" "E\x83" "B\x83\x93\x83h\x83" "E"},  // ウィンドウ中心と幅をファイルの値、CTの標準値または画素の範囲から選ぶ\nウィンドウ
+        // The window pane is as wide as this text.
+        {ID_INDICATOR_WINDOW, "C -00000.0  W 00000.0 HU"},
         {ID_VIEW_ZOOM_OUT, "\x89\xe6\x91\x9c\x82\xf0\x94\xbc\x95\xaa\x82\xc9\x8fk\x8f\xac\n\x8fk\x8f\xac"},  // 画像を半分に縮小\n縮小
         {57632, "\x91I\x91\xf0\x94\xcd\x88\xcd\x82\xf0\x8f\xc1\x8b\x8e\n\x8f\xc1\x8b\x8e"},  // 選択範囲を消去\n消去
         {57633, "\x82\xb7\x82\xd7\x82\xc4\x8f\xc1\x8b\x8e\n\x82\xb7\x82\xd7\x82\xc4\x8f\xc1\x8b\x8e"},  // すべて消去\nすべて消去
@@ -106,7 +114,7 @@ const ResourceSet kResources{
          "\x82l\x82r \x82o\x83S\x83V\x83" "b\x83N", 9,  // ＭＳ Ｐゴシック
          {
              {ControlKind::Icon, -1, "128", 11, 17, 20, 20, SS_ICON},
-             {ControlKind::Static, -1, "vesk_viewer Version 0.2", 40, 10, 119, 8, SS_LEFT | SS_NOPREFIX},
+             {ControlKind::Static, -1, "vesk_viewer Version " VESK_VERSION, 40, 10, 119, 8, SS_LEFT | SS_NOPREFIX},
              {ControlKind::Static, -1, "Copyright (C) 2026 vesk", 40, 25, 119, 8, SS_LEFT},
              {ControlKind::PushButton, IDOK, "OK", 178, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
          }},
