@@ -18,13 +18,18 @@
 
 #include "dicom/dicom_file.h"
 #include "dicom/messages.h"
+#include "image/display_window.h"
 #include "image/messages.h"
+#include "image/pixel_source.h"
+#include "image/slider_range.h"
 #include "platform/message_box.h"
 #include "tests/frame_files.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
 #include "viewer/image_loading.h"
 #include "viewer/messages.h"
+#include "viewer/pixel_readout.h"
+#include "viewer/window_choices.h"
 
 namespace {
 
@@ -48,6 +53,9 @@ constexpr std::uint32_t kWindowCenter = Tag(0x0028, 0x1050);
 constexpr std::uint32_t kWindowWidth = Tag(0x0028, 0x1051);
 constexpr std::uint32_t kRescaleIntercept = Tag(0x0028, 0x1052);
 constexpr std::uint32_t kRescaleSlope = Tag(0x0028, 0x1053);
+constexpr std::uint32_t kWindowExplanation = Tag(0x0028, 0x1055);
+constexpr std::uint32_t kModality = Tag(0x0008, 0x0060);
+constexpr std::uint32_t kNumberOfFrames = Tag(0x0028, 0x0008);
 constexpr std::uint32_t kPixelData = Tag(0x7FE0, 0x0010);
 
 const std::uint32_t kNumberTags[] = {
@@ -57,8 +65,10 @@ struct Value {
     std::string vr;
     Bytes bytes;
     // Undefined length: the bytes become one fragment after an empty offset
-    // table, closed by a sequence delimiter.
+    // table, closed by a sequence delimiter; or, where given, each frame a
+    // fragment of its own.
     bool encapsulated = false;
+    std::vector<Bytes> frames = {};
 };
 // A data set by tag, written in tag order.
 using DataSet = std::map<std::uint32_t, Value>;
@@ -98,10 +108,10 @@ vesk::DicomWriter Encode(const DataSet& data, bool explicit_vr, std::string synt
         const auto group = static_cast<std::uint16_t>(tag >> 16);
         const auto element = static_cast<std::uint16_t>(tag);
         if (value.encapsulated) {
-            w.Header(group, element, value.vr.c_str(), vesk::DicomWriter::kUndefined)
-                .Item({})
-                .Item(value.bytes)
-                .EndSequence();
+            w.Header(group, element, value.vr.c_str(), vesk::DicomWriter::kUndefined).Item({});
+            for (const Bytes& fragment : value.frames.empty() ? std::vector<Bytes>{value.bytes} : value.frames)
+                w.Item(fragment);
+            w.EndSequence();
         } else {
             w.Add(group, element, value.vr.c_str(), value.bytes);
         }
@@ -271,6 +281,264 @@ TEST_F(ImageLoadingTest, WindowInversionAndSign)
         EXPECT_EQ(image->IsNega(), c.nega);
         EXPECT_EQ(image->IsSigned(), c.is_signed);
     }
+}
+
+// 12 bits stored in 16, unsigned: a CT as scanners write it.
+DataSet Ct12()
+{
+    DataSet data = GreyImage();
+    data[kModality] = Text("CS", "CT");
+    data[kBitsAllocated] = Word(16);
+    data[kBitsStored] = Word(12);
+    // 0, 1024 (0 HU), 4095, 2048
+    data[kPixelData] = {"OW", {0x00, 0x00, 0x00, 0x04, 0xFF, 0x0F, 0x00, 0x08}};
+    data[kRescaleIntercept] = Text("DS", "-1024 ");
+    data[kRescaleSlope] = Text("DS", "1 ");
+    data[kWindowCenter] = Text("DS", "40\\-600");
+    data[kWindowWidth] = Text("DS", "400\\1500");
+    data[kWindowExplanation] = Text("LO", "SOFT\\LUNG ");
+    return data;
+}
+
+// The file's window is in modality units: the display takes it back to
+// stored units by the rescale; the sign is Pixel Representation's alone;
+// the panel's sliders stay in stored units.
+TEST_F(ImageLoadingTest, WindowInTheFilesUnits)
+{
+    struct Case {
+        const char* name;
+        DataSet data;
+        bool is_signed;
+        int center, width;     // as the image takes them
+        int minimum, maximum;  // of the centre slider
+        int panel_center, panel_width;
+        std::int32_t last_sample;  // the image's sample (1, 1)
+        const char* status;        // the window pane's text
+    };
+    auto with = [](DataSet data, std::initializer_list<std::pair<const std::uint32_t, Value>> changes) {
+        for (const auto& [tag, value] : changes) data[tag] = value;
+        return data;
+    };
+    auto without = [](DataSet data, std::uint32_t tag) {
+        data.erase(tag);
+        return data;
+    };
+    const Bytes high16{0x00, 0x80, 0xFF, 0xFF, 0x10, 0x00, 0x00, 0x90};  // 32768, 65535, 16, 36864
+    const DataSet grey16 = with(GreyImage(), {{kBitsAllocated, Word(16)}, {kBitsStored, Word(16)},
+                                              {kPixelData, {"OW", high16}}});
+    const Case cases[] = {
+        {"CT, intercept -1024", Ct12(), false, 1064, 400, 0, 4095, 1064, 400, 2048, "C 40  W 400 HU"},
+        {"8 bits unsigned with slope 1 and intercept 0",
+         with(GreyImage(), {{kRescaleSlope, Text("DS", "1")}, {kRescaleIntercept, Text("DS", "0")},
+                            {kModality, Text("CS", "CT")}}),
+         false, 128, 256, 0, 255, 128, 255, 255, "C 128  W 256 HU"},
+        {"16 bits unsigned with slope 0.5",
+         with(grey16, {{kRescaleSlope, Text("DS", "0.5")}, {kRescaleIntercept, Text("DS", "100")},
+                       {kWindowCenter, Text("DS", "16484")}, {kWindowWidth, Text("DS", "1000.9")}}),
+         false, 32768, 2001, 0, 65535, 32768, 2001, 36864, "C 16484  W 1000.5"},
+        {"slope 0 counts as 1",
+         with(Ct12(), {{kRescaleSlope, Text("DS", "0")}}), false, 1064, 400, 0, 4095, 1064, 400, 2048,
+         "C 40  W 400 HU"},
+        {"empty slope counts as 1",
+         with(Ct12(), {{kRescaleSlope, Text("DS", "")}}), false, 1064, 400, 0, 4095, 1064, 400, 2048,
+         "C 40  W 400 HU"},
+        {"negative slope",
+         with(Ct12(), {{kRescaleSlope, Text("DS", "-2")}, {kRescaleIntercept, Text("DS", "1000")}}), false, 480,
+         200, 0, 4095, 480, 200, 2048, "C 40  W 400 HU"},
+        {"centre alone: the default width stays", without(Ct12(), kWindowWidth), false, 1064, 256, 0, 4095, 1064,
+         256, 2048, "C 40  W 256 HU"},
+        {"no window: the default stays", without(without(Ct12(), kWindowWidth), kWindowCenter), false, 128, 256, 0,
+         4095, 128, 256, 2048, "C -896  W 256 HU"},
+        {"Pixel Representation 1 without rescale",
+         with(grey16, {{kPixelRepresentation, Word(1)}, {kWindowCenter, Text("DS", "-100.5")},
+                       {kWindowWidth, Text("DS", "300")}}),
+         true, -100, 300, -32768, 32767, -100, 300, -28672, "C -100  W 300"},
+        {"colour keeps its window",
+         with(GreyImage(), {{kSamplesPerPixel, Word(3)}, {kPhotometric, Text("CS", "RGB")},
+                            {kPixelData, {"OB", Bytes(12, 9)}}, {kRescaleIntercept, Text("DS", "-1024")},
+                            {kWindowCenter, Text("DS", "40")}, {kWindowWidth, Text("DS", "400")}}),
+         false, 40, 400, 0, 255, 40, 255, 9, "C 40  W 400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.data);
+        EXPECT_EQ(shown, Messages{});
+        CDIBitsConverter* image = GetLoadedImage();
+        const vesk::CPixelSource* pixels = GetLoadedPixels();
+        ASSERT_NE(image, nullptr);
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(pixels->GetDescription().is_signed, c.is_signed);
+        EXPECT_EQ(image->IsSigned(), c.is_signed);
+        EXPECT_EQ(image->GetWindowCenter(), c.center);
+        EXPECT_EQ(image->GetWindowWidth(), c.width);
+        const vesk::SliderRange range = vesk::ComputeSliderRange(image->GetBitsStored(), image->IsSigned());
+        EXPECT_EQ(range.minimum, c.minimum);
+        EXPECT_EQ(range.maximum, c.maximum);
+        const vesk::DisplayWindow panel = vesk::PanelWindow(*pixels);
+        EXPECT_EQ(panel.center, c.panel_center);
+        EXPECT_EQ(panel.width, c.panel_width);
+        EXPECT_EQ(image->GetSample(1, 1, image->GetSamplesPerPixel() - 1), c.last_sample);
+        EXPECT_EQ(vesk::WindowReadout(*pixels, image->GetWindowCenter(), image->GetWindowWidth()), c.status);
+    }
+}
+
+// Each item's text and the window it gives, in the submenu's order.
+TEST_F(ImageLoadingTest, WindowChoicesFollowTheFile)
+{
+    using Kind = vesk::WindowChoice::Kind;
+    struct Item {
+        std::string text;
+        int center, width;  // as the image takes them
+    };
+    struct Case {
+        const char* name;
+        DataSet data;
+        std::vector<Item> items;
+    };
+    DataSet no_window = GreyImage();
+    DataSet named = GreyImage();
+    named[kWindowCenter] = Text("DS", "100\\50\\7");
+    named[kWindowWidth] = Text("DS", "20\\10");
+    named[kWindowExplanation] = Text("LO", "A&B\\\x82\xa0");
+    DataSet colour = named;
+    colour[kSamplesPerPixel] = Word(3);
+    colour[kPhotometric] = Text("CS", "RGB");
+    colour[kPixelData] = {"OB", Bytes(12, 9)};
+    DataSet ct_without_window = Ct12();
+    ct_without_window.erase(kWindowCenter);
+    ct_without_window.erase(kWindowWidth);
+    DataSet many = GreyImage();
+    std::string centers, widths;
+    for (int i = 0; i < 40; ++i) {
+        centers += (i ? "\\" : "") + std::to_string(i);
+        widths += (i ? "\\" : "") + std::to_string(i + 1);
+    }
+    many[kWindowCenter] = Text("DS", centers);
+    many[kWindowWidth] = Text("DS", widths);
+    const std::string again = vesk::text::kFileWindowAgain, automatic = vesk::text::kAutoWindow;
+    const std::string brain = vesk::text::kBrainWindow, soft = vesk::text::kSoftTissueWindow,
+                      lung = vesk::text::kLungWindow, bone = vesk::text::kBoneWindow;
+    const Case cases[] = {
+        // Samples 0, 1024, 4095, 2048: min-max window centre 2048, width 4096.
+        {"CT",
+         Ct12(),
+         {{"SOFT  40 / 400\tF2", 1064, 400},
+          {"LUNG  -600 / 1500\tF3", 424, 1500},
+          {brain + "  40 / 80\tF4", 1064, 80},
+          {soft + "  40 / 400\tF5", 1064, 400},
+          {lung + "  -600 / 1500\tF6", 424, 1500},
+          {bone + "  400 / 1800\tF7", 1424, 1800},
+          {automatic + "\tF8", 2048, 4096},
+          {again + "\tF9", 1064, 400}}},
+        {"CT without a window: automatic first",
+         ct_without_window,
+         {{automatic + "\tF2", 2048, 4096},
+          {brain + "  40 / 80\tF3", 1064, 80},
+          {soft + "  40 / 400\tF4", 1064, 400},
+          {lung + "  -600 / 1500\tF5", 424, 1500},
+          {bone + "  400 / 1800\tF6", 1424, 1800},
+          {again + "\tF7", 128, 256}}},
+        // Samples 0, 100, 200, 255.
+        {"no window", no_window, {{automatic + "\tF2", 128, 256}, {again + "\tF3", 128, 256}}},
+        {"pairs and names as a menu shows them",
+         named,
+         {{"A&&B  100 / 20\tF2", 100, 20}, {"??  50 / 10\tF3", 50, 10}, {automatic + "\tF4", 128, 256},
+          {again + "\tF5", 100, 20}}},
+        {"colour: no automatic window", colour, {{"A&&B  100 / 20\tF2", 100, 20}, {"??  50 / 10\tF3", 50, 10},
+                                                 {again + "\tF4", 100, 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.data);
+        const vesk::CPixelSource* pixels = GetLoadedPixels();
+        CDIBitsConverter* image = GetLoadedImage();
+        ASSERT_NE(pixels, nullptr);
+        const std::vector<vesk::WindowChoice> choices = vesk::WindowChoices(*pixels);
+        ASSERT_EQ(choices.size(), c.items.size());
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(choices[i].text, c.items[i].text);
+            vesk::DisplayWindow window;
+            std::int32_t lowest = 0, highest = 0;
+            switch (choices[i].kind) {
+            case Kind::Preset: window = vesk::StoredWindow(*pixels, choices[i].preset); break;
+            case Kind::FileWindow: window = vesk::FileWindow(*pixels); break;
+            case Kind::Auto:
+                ASSERT_TRUE(image->GetSampleRange(lowest, highest));
+                window = vesk::AutoWindow(*pixels, lowest, highest);
+                break;
+            }
+            EXPECT_EQ(window.center, c.items[i].center);
+            EXPECT_EQ(window.width, c.items[i].width);
+        }
+    }
+    // However many windows a file holds, the submenu ends with its way back,
+    // and only the first eight have keys.
+    Load(many);
+    ASSERT_NE(GetLoadedPixels(), nullptr);
+    const std::vector<vesk::WindowChoice> choices = vesk::WindowChoices(*GetLoadedPixels());
+    ASSERT_EQ(choices.size(), static_cast<std::size_t>(vesk::kMaxWindowChoices));
+    EXPECT_EQ(choices.back().kind, Kind::FileWindow);
+    EXPECT_EQ(choices[7].text, std::string(vesk::text::kFileWindowName) + " 8  7 / 8\tF9");
+    EXPECT_EQ(choices[8].text, std::string(vesk::text::kFileWindowName) + " 9  8 / 9");
+}
+
+// Min-max windows in modality units, as the reference toolkit gives them,
+// taken back to stored units.
+TEST_F(ImageLoadingTest, AutomaticWindowSpansTheSamples)
+{
+    DataSet data = GreyImage();
+    data[kBitsAllocated] = Word(16);
+    data[kBitsStored] = Word(16);
+    data[kPixelData] = {"OW", {10, 0, 20, 0, 15, 0, 12, 0}};
+    data[kRescaleSlope] = Text("DS", "2");
+    data[kRescaleIntercept] = Text("DS", "-10");
+    Load(data);
+    ASSERT_NE(GetLoadedImage(), nullptr);
+    std::int32_t lowest = 0, highest = 0;
+    ASSERT_TRUE(GetLoadedImage()->GetSampleRange(lowest, highest));
+    EXPECT_EQ(lowest, 10);
+    EXPECT_EQ(highest, 20);
+    // Modality 10 to 30: centre 20.5, width 21; stored 15.25 and 10.5.
+    const vesk::DisplayWindow window = vesk::AutoWindow(*GetLoadedPixels(), lowest, highest);
+    EXPECT_EQ(window.center, 15);
+    EXPECT_EQ(window.width, 10);
+}
+
+// A file the conversion refuses is a refused load, frames and all; a file
+// whose first frame is damaged says so once and opens on the next.
+TEST_F(ImageLoadingTest, RefusedAndDamagedFramesAtOpen)
+{
+    DataSet wide = GreyImage();
+    wide[kBitsAllocated] = Word(32);
+    wide[kBitsStored] = Word(32);
+    wide[kNumberOfFrames] = Text("IS", "15");
+    wide[kPixelData] = {"OB", Bytes(16 * 15, 1)};
+    Load(wide);
+    EXPECT_EQ(shown, Messages{vesk::text::kUnsupportedBits});
+    EXPECT_EQ(GetLoadedImage(), nullptr);
+    EXPECT_EQ(GetFrameCount(), 0);
+
+    // RLE: one segment of a literal run of four bytes.
+    const Bytes good = [] {
+        Bytes frame(64, 0);
+        frame[0] = 1;
+        frame[4] = 64;
+        for (const std::uint8_t b : {3, 10, 20, 30, 40, 0}) frame.push_back(b);
+        return frame;
+    }();
+    DataSet damaged = GreyImage();
+    damaged[kNumberOfFrames] = Text("IS", "3");
+    damaged[kPixelData] = {"OB", {}, true, {Bytes(good.begin(), good.begin() + 10), good, good}};
+    Load(damaged, true, "1.2.840.10008.1.2.5");
+    EXPECT_EQ(shown, Messages{vesk::text::kUndecodableFrame});
+    ASSERT_NE(GetLoadedImage(), nullptr);
+    EXPECT_EQ(GetShownFrame(), 1);
+    EXPECT_EQ(GetLoadedImage()->GetSample(1, 1, 0), 40);
+    shown.clear();
+    EXPECT_TRUE(ShowFrame(0));
+    EXPECT_EQ(shown, Messages{});
+    EXPECT_EQ(GetLoadedImage(), nullptr);
 }
 
 struct RefusedCase {
