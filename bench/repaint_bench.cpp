@@ -3,7 +3,7 @@
 // InvalidateView, until the view's paint has finished. Then, fitted, at 1:1
 // and at 4x, the time from a wheel notch, a zoom command and a step of the
 // right button's drag to the end of the repaint, as the toolkit delivers
-// them to the view; and the resident memory at start-up and at its peak,
+// them to the view, and from a window preset; and the resident memory at start-up and at its peak,
 // which comes once the whole image has been scrolled through at 1:1.
 // Needs a display.
 #include <wx/app.h>
@@ -96,6 +96,10 @@ std::string WriteImage()
         .AddU16(0x0028, 0x0100, 16)
         .AddU16(0x0028, 0x0101, 12)
         .AddU16(0x0028, 0x0103, 0)
+        .Add(0x0028, 0x1050, "DS", "40\\-600")
+        .Add(0x0028, 0x1051, "DS", "400\\1500")
+        .Add(0x0028, 0x1052, "DS", "-1024 ")
+        .Add(0x0028, 0x1053, "DS", "1 ")
         .Add(0x7FE0, 0x0010, "OW", pixels);
     const auto path = std::filesystem::temp_directory_path() / "vesk-repaint-bench.dcm";
     w.WriteFile(path.string());
@@ -171,7 +175,7 @@ private:
         };
         const auto command = [frame](UINT id) { frame->OnCmdMsg(id, nullptr); };
         std::printf("view steps to end of repaint, median of %d runs (fitted, nothing scrolls):\n", kRuns);
-        std::printf("  %-5s %10s %10s %12s\n", "zoom", "scroll", "zoom", "right drag");
+        std::printf("  %-5s %10s %10s %12s %8s\n", "zoom", "scroll", "zoom", "right drag", "preset");
         for (const State& state : states) {
             const auto enter = [&] {
                 for (UINT id : state.enter) command(id);
@@ -194,7 +198,10 @@ private:
             Send(view_, wxEVT_RIGHT_DOWN, 500, 400, true);
             const double drag = Median(nullptr, [this](int i) { Send(view_, wxEVT_MOTION, 500 + (i % 2), 400, true); });
             Send(view_, wxEVT_RIGHT_UP, 501, 400, false);
-            std::printf("  %-5s %10s %10.1f %12.1f\n", state.name, scroll, zoom, drag);
+            // The file's two windows in turn, as F2 and F3 choose them.
+            const double preset =
+                Median(nullptr, [&](int i) { command(ID_WINDOW_CHOICE_FIRST + static_cast<UINT>(i % 2)); });
+            std::printf("  %-5s %10s %10.1f %12.1f %8.1f\n", state.name, scroll, zoom, drag, preset);
         }
         // The most the view holds: every row of the 1:1 bitmap converted, by
         // scrolling the picture to its end a notch at a time.
