@@ -71,6 +71,9 @@ private:
     void ScrollBy(int dx, int dy);
     // A turn of the wheel, `across` the picture or down it.
     void WheelScroll(short delta, bool across);
+    // The part of the picture in view, from picture point (left, top); false
+    // where none is.
+    bool VisiblePart(int& left, int& top, int& width, int& height) const;
     // Where the picture is new or the image of another size: 1:1 again.
     void FollowImage();
     // The status bar's first pane: the pixel under `point`, or the idle

@@ -55,11 +55,8 @@ void CImageView::OnPaint()
     vesk::WindowedRows rows;
     // A layout the conversion refuses shows the background only; the File
     // Open that loaded it has said why.
-    if (!image || image->GetWindowedRows(rows).IsError()) return;
-    const int left = viewport.GetScrollX(), top = viewport.GetScrollY();
-    const int width = std::min(viewport.GetViewWidth(), viewport.GetPictureWidth() - left);
-    const int height = std::min(viewport.GetViewHeight(), viewport.GetPictureHeight() - top);
-    if (width <= 0 || height <= 0) return;
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!image || image->GetWindowedRows(rows).IsError() || !VisiblePart(left, top, width, height)) return;
 
     // The bitmap the picture is composed in lasts from paint to paint.
     if (canvas.GetWidth() != width || canvas.GetHeight() != height) {
@@ -87,6 +84,15 @@ void CImageView::OnPaint()
     memory.DeleteDC();
 }
 
+bool CImageView::VisiblePart(int& left, int& top, int& width, int& height) const
+{
+    left = viewport.GetScrollX();
+    top = viewport.GetScrollY();
+    width = std::min(viewport.GetViewWidth(), viewport.GetPictureWidth() - left);
+    height = std::min(viewport.GetViewHeight(), viewport.GetPictureHeight() - top);
+    return width > 0 && height > 0;
+}
+
 bool CImageView::PrepareBitmap(CDIBitsConverter& image, int top, int height)
 {
     const int n = image.GetDIBSize();
@@ -107,11 +113,8 @@ void CImageView::CopyPicture()
 {
     CDIBitsConverter* image = GetLoadedImage();
     vesk::WindowedRows rows;
-    if (!image || image->GetWindowedRows(rows).IsError()) return;
-    const int left = viewport.GetScrollX(), top = viewport.GetScrollY();
-    const int width = std::min(viewport.GetViewWidth(), viewport.GetPictureWidth() - left);
-    const int height = std::min(viewport.GetViewHeight(), viewport.GetPictureHeight() - top);
-    if (width <= 0 || height <= 0) return;
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!image || image->GetWindowedRows(rows).IsError() || !VisiblePart(left, top, width, height)) return;
     std::vector<std::uint8_t> picture(vesk::BitmapStride(width) * static_cast<std::size_t>(height));
     vesk::DrawPicturePart(rows, viewport, left, top, width, height, picture.data());
     CopyDIBToClipboard(BitmapHeader(width, height), picture.data());
