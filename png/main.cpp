@@ -1,8 +1,9 @@
 // vesk_png: writes one frame of a DICOM file's image as a PNG file, as the
-// viewer first shows it, whole or scaled down to fit a square.
+// viewer first shows it or under the window asked for, whole or scaled down
+// to fit a square.
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,53 +15,9 @@
 #include "image/display_window.h"
 #include "image/pixel_source.h"
 #include "image/scaled_frame.h"
+#include "png/arguments.h"
 #include "png/messages.h"
 #include "png/png_writer.h"
-
-namespace {
-
-struct Arguments {
-    int frame = 0;
-    int size = 0;  // 0: the picture at 1:1
-    const char* input = nullptr;
-    const char* output = nullptr;
-};
-
-// A whole positive number (or 0 when `zero` allows it); false for anything else.
-bool ParseCount(const char* text, bool zero, int& value)
-{
-    char* end = nullptr;
-    const long number = std::strtol(text, &end, 10);
-    if (!*text || *end || number < (zero ? 0 : 1) || number > 1 << 30) return false;
-    value = static_cast<int>(number);
-    return true;
-}
-
-bool ParseArguments(int argc, char** argv, Arguments& args)
-{
-    std::vector<const char*> names;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (options && std::strcmp(a, "--") == 0) {
-            options = false;
-        } else if (options && std::strcmp(a, "--frame") == 0) {
-            if (++i == argc || !ParseCount(argv[i], true, args.frame)) return false;
-        } else if (options && std::strcmp(a, "--size") == 0) {
-            if (++i == argc || !ParseCount(argv[i], false, args.size)) return false;
-        } else if (options && a[0] == '-' && a[1]) {
-            return false;
-        } else {
-            names.push_back(a);
-        }
-    }
-    if (names.size() != 2) return false;
-    args.input = names[0];
-    args.output = names[1];
-    return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -84,8 +41,9 @@ int main(int argc, char** argv)
     };
     auto fail_with = [&fail](const char* text) { return fail(CResult::Failure(CResult::kFailure, text)); };
 
-    Arguments args;
-    if (!ParseArguments(argc, argv, args)) return fail_with(vesk::text::kPngUsage);
+    using Window = vesk::PngArguments::Window;
+    vesk::PngArguments args;
+    if (!vesk::ParsePngArguments(argc, argv, args)) return fail_with(vesk::text::kPngUsage);
     CDicomFile file;
     file.SetBrokenTagSink(nullptr);
     CResult result = file.Load(args.input);
@@ -97,15 +55,25 @@ int main(int argc, char** argv)
 
     const vesk::DisplayLayout& layout = pixels.GetDisplayLayout();
     const int channels = layout.frame.samples_per_pixel == 1 ? 1 : 3;
-    const vesk::DisplayWindow window = vesk::PanelWindow(pixels);
+    // Every window is held within the viewer's sliders, as its panel holds
+    // it, so that the picture is the viewer's.
+    vesk::DisplayWindow window = vesk::PanelWindow(pixels);
+    if (args.window == Window::Given || args.window == Window::Preset) {
+        const std::vector<vesk::WindowPreset> windows = vesk::FileWindows(pixels);
+        if (args.window == Window::Preset && args.preset > static_cast<int>(windows.size()))
+            return fail_with(vesk::text::kNoSuchWindow);
+        const vesk::WindowPreset& asked = args.window == Window::Given ? args.given : windows[args.preset - 1];
+        window = vesk::WithinPanel(pixels, vesk::StoredWindow(pixels, asked));
+    }
     int width = layout.frame.columns, height = layout.frame.rows;
     if (args.size) vesk::FitInto(layout.frame.columns, layout.frame.rows, args.size, width, height);
     // A plain frame scaled down is read a band of rows at a time, so that a
-    // thumbnail costs neither the whole frame nor its bitmap.
+    // thumbnail costs neither the whole frame nor its bitmap; --auto needs
+    // the whole frame's samples first.
     const int samples = layout.frame.samples_per_pixel, bits = layout.frame.bits_allocated;
     const bool converted = (samples == 1 && (bits == 8 || bits == 16)) || (samples == 3 && bits == 8);
     const bool scaled_down = width != layout.frame.columns || height != layout.frame.rows;
-    if (scaled_down && converted && pixels.ReadsRows()) {
+    if (scaled_down && converted && pixels.ReadsRows() && args.window != Window::Auto) {
         std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
                                           static_cast<std::size_t>(channels));
         result = vesk::ScaleFrame(pixels, args.frame, window, width, height, picture.data());
@@ -122,6 +90,11 @@ int main(int argc, char** argv)
                             layout.frame.columns, layout.frame.rows, layout.frame.bits_allocated, layout.bits_stored,
                             layout.frame.samples_per_pixel, layout.is_signed);
     if (result.IsError()) return fail(result);
+    // A colour frame has no one range of samples: it keeps the file's window,
+    // as in the viewer.
+    std::int32_t lowest = 0, highest = 0;
+    if (args.window == Window::Auto && image.GetSampleRange(lowest, highest))
+        window = vesk::WithinPanel(pixels, vesk::AutoWindow(pixels, lowest, highest));
     image.SetWindow(window.center, window.width, window.nega);
     std::vector<std::uint8_t> dib(static_cast<std::size_t>(image.GetDIBSize()));
     result = image.ConvertToDIB(dib.data());

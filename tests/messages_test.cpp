@@ -1,6 +1,6 @@
-// The Shift-JIS texts of the library, the image conversion and the viewer:
-// each decodes from code page 932 to the
-// Japanese text it stands for.
+// The Shift-JIS texts of the library, the image conversion, vesk_png and
+// the viewer: each decodes from code page 932 to the Japanese text it
+// stands for.
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -12,6 +12,7 @@
 #include "dicom/messages.h"
 #include "dump/messages.h"
 #include "image/messages.h"
+#include "png/messages.h"
 #include "viewer/messages.h"
 
 namespace {
@@ -88,6 +89,11 @@ const TextRow kTexts[] = {
     ROW(kBadPalette, "カラーパレットを読めません"),
     ROW(kSegmentedPalette, "区分されたカラーパレットは表示できません"),
     ROW(kFrameIndicator, "ﾌﾚｰﾑ"),
+    ROW(kPngUsage, "使い方: vesk_png [--frame N] [--size S] [--window 中心,幅 | --preset N | --auto] [--] ファイル 出力.png"),
+    ROW(kPngHelp, "使い方: vesk_png [--frame N] [--size S] [--window 中心,幅 | --preset N | --auto] [--] ファイル 出力.png\nDICOMファイルの画像の1フレームを、ビューアが表示するとおりにPNGファイルに書き出します。\n--frame N 書き出すフレーム(0から、既定は0)\n--size S S×Sに収まるように縮小します(拡大はしません)\n--window 中心,幅 このウィンドウで書き出します。単位はファイルの単位で、リスケールする画像ではCTのHUなどのモダリティの単位です(例: --window 40,400)\n--preset N ファイルのN番目のウィンドウ(1から)で書き出します\n--auto フレームの最小値から最大値までのウィンドウで書き出します\nウィンドウの指定は1つまでです。指定しなければ、ビューアが最初に表示するファイルのウィンドウです。\n終了ステータス: 0 書き出した、1 書き出せなかった(理由は標準エラーに表示します)\n--help この説明、--version 版を表示します。-- の後の引数は、-で始まってもファイル名です。"),
+    ROW(kNoSuchFrame, "そのフレームはありません"),
+    ROW(kNoSuchWindow, "その番号のウィンドウはファイルにありません"),
+    ROW(kPngWriteFailed, "PNGファイルを書き出せません"),
     ROW(kViewerHelp, "使い方: vesk_viewer [ファイル]\nDICOMファイルの画像を表示し、ウィンドウ中心と幅、Negaを変えます。ウィンドウはファイルの単位(リスケールのあるファイルではCTのHUなどの値)で表示し、パネルのスライダーは画素の保存値の単位です。\nファイルはコマンドラインで指定するか、メニューの開くで選ぶか、ウィンドウにドロップします。\nキーとマウス:\n  ホイール、Shift+ホイール  上下、左右にスクロール\n  左ボタンのドラッグ  画像を動かす\n  右ボタンのドラッグ  上下で中心、左右で幅を変える\n  Ctrl+0 全体を表示、1 等倍、Ctrl++ 拡大、Ctrl+- 縮小、Ctrl+ホイール ポインタの位置で拡大・縮小\n  Page Down、Page Up、Home、End  次、前、最初、最後のフレーム\n  F2-F9  表示 > ウィンドウの1-8番目の項目(ファイルのウィンドウ、CTの標準値、自動)\n  Ctrl+C  表示している画像をクリップボードにコピー\n  Ctrl+O  ファイルを開く\n終了ステータス: 0\n--help この説明、--version 版を表示します。"),
 };
 

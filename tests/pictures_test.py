@@ -44,6 +44,13 @@ def slider_range(bits_stored, signed):
     return (-(p // 2), p // 2 - 1) if signed else (0, p - 1)
 
 
+def panel_window(center, width, bits_stored, signed):
+    """A window in stored units as the viewer's panel holds it: truncated,
+    the centre within the slider's range, the width within its span."""
+    low, high = slider_range(bits_stored, signed)
+    return min(max(int(center), low), max(low, high)), min(max(int(width), 0), abs(high - low))
+
+
 def window(values, center, width, nega):
     """The display's mapping of sample values to 8 bits."""
     v = values.astype(np.int64)
@@ -95,11 +102,8 @@ def expected_picture(path, frame):
     if ds.BitsAllocated == 1:
         pixels = pixels.astype(np.uint8) * 255
         signed, bits_stored = False, 8
-    center = int(first_decimal(ds.get("WindowCenter"), 128.0))
-    width = int(first_decimal(ds.get("WindowWidth"), 256.0))
-    low, high = slider_range(bits_stored, signed)
-    center = min(max(center, low), max(low, high))
-    width = min(max(width, 0), abs(high - low))
+    center, width = panel_window(first_decimal(ds.get("WindowCenter"), 128.0),
+                                 first_decimal(ds.get("WindowWidth"), 256.0), bits_stored, signed)
     channels = 1 if pixels.ndim == 2 else 3
     return channels, window(pixels, center, width, photometric == "MONOCHROME1")
 
@@ -251,14 +255,20 @@ class Pictures(unittest.TestCase):
                     self.check_picture(path, frame)
 
 
-def main():
+def main(doc=__doc__, programs=None):
+    """Runs the tests of the script that was started with the vesk_png its
+    command line names; `programs` maps other programs the tests run to
+    the Debian packages that hold them."""
     global VESK_PNG
     if len(sys.argv) < 2:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        print(doc.strip().splitlines()[-1], file=sys.stderr)
         return 2
     VESK_PNG = sys.argv.pop(1)
-    if pydicom is None:
-        print("FAIL: python3-pydicom and python3-numpy are needed (Debian packages)", file=sys.stderr)
+    programs = programs or {}
+    if pydicom is None or not all(os.access(program, os.X_OK) for program in programs):
+        packages = ["python3-pydicom", "python3-numpy"] + list(programs.values())
+        print("FAIL: %s and %s are needed (Debian packages)" % (", ".join(packages[:-1]), packages[-1]),
+              file=sys.stderr)
         return 2
     return unittest.main(verbosity=2, exit=False).result.wasSuccessful() is False
 
