@@ -10,6 +10,12 @@
 
 namespace vesk {
 
+bool TakesModalityWindows(const CPixelSource& pixels)
+{
+    // 1-bit samples are shown as 0 and 255, palette indexes as colours.
+    return pixels.GetDisplayLayout().frame.samples_per_pixel == 1 && pixels.GetDescription().bits_allocated > 1;
+}
+
 namespace {
 
 // The centre and width in stored units as the display truncates them.
@@ -18,18 +24,18 @@ DisplayWindow Truncated(double center, double width, bool nega)
     return {TruncateToInt32(center), TruncateToInt32(width), nega};
 }
 
-}  // namespace
-
-bool TakesModalityWindows(const CPixelSource& pixels)
+// A negative slope turns the ramp of a window in modality units around.
+bool Inverted(const CPixelSource& pixels)
 {
-    // 1-bit samples are shown as 0 and 255, palette indexes as colours.
-    return pixels.GetDisplayLayout().frame.samples_per_pixel == 1 && pixels.GetDescription().bits_allocated > 1;
+    const bool inverted = pixels.GetDisplayLayout().inverted;
+    return TakesModalityWindows(pixels) && RescaleOf(pixels.GetDescription()).slope < 0 ? !inverted : inverted;
 }
+
+}  // namespace
 
 DisplayWindow FileWindow(const CPixelSource& pixels)
 {
     const ImageDescription& d = pixels.GetDescription();
-    const bool nega = pixels.GetDisplayLayout().inverted;
     double center = d.window_center.value_or(128.0), width = d.window_width.value_or(256.0);
     // The default stands for no window, so it is taken as it is.
     if (TakesModalityWindows(pixels)) {
@@ -37,7 +43,7 @@ DisplayWindow FileWindow(const CPixelSource& pixels)
         if (d.window_center) center = rescale.ToStored(center);
         if (d.window_width) width /= std::abs(rescale.slope);
     }
-    return Truncated(center, width, nega);
+    return Truncated(center, width, Inverted(pixels));
 }
 
 DisplayWindow WithinPanel(const CPixelSource& pixels, DisplayWindow window)
@@ -56,7 +62,7 @@ DisplayWindow PanelWindow(const CPixelSource& pixels)
 
 DisplayWindow StoredWindow(const CPixelSource& pixels, const WindowPreset& preset)
 {
-    const bool nega = pixels.GetDisplayLayout().inverted;
+    const bool nega = Inverted(pixels);
     if (!TakesModalityWindows(pixels)) return Truncated(preset.center, preset.width, nega);
     const Rescale rescale = RescaleOf(pixels.GetDescription());
     return Truncated(rescale.ToStored(preset.center), preset.width / std::abs(rescale.slope), nega);

@@ -26,7 +26,8 @@ struct WindowPreset {
 };
 
 // The window the file gives (centre 128 and width 256 without one), as the
-// display takes it: a grey image's window taken back to stored units.
+// display takes it: a grey image's window taken back to stored units,
+// inverted where the slope is negative.
 DisplayWindow FileWindow(const CPixelSource& pixels);
 
 // The same within the ranges of the viewer's window sliders, which is how

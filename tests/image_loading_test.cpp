@@ -379,6 +379,9 @@ TEST_F(ImageLoadingTest, WindowInTheFilesUnits)
         EXPECT_EQ(panel.width, c.panel_width);
         EXPECT_EQ(image->GetSample(1, 1, image->GetSamplesPerPixel() - 1), c.last_sample);
         EXPECT_EQ(vesk::WindowReadout(*pixels, image->GetWindowCenter(), image->GetWindowWidth()), c.status);
+        // Higher stored values are lower modality values under a negative
+        // slope: the picture is inverted.
+        EXPECT_EQ(image->IsNega(), std::string(c.name) == "negative slope");
     }
 }
 

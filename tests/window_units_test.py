@@ -98,6 +98,9 @@ def cases():
                 RescaleIntercept="-100")
     signed = grey(64, 64, 16, np.arange(-32768, 32768, 16), PixelRepresentation=1, WindowCenter="-100",
                   WindowWidth="3000")
+    # A negative slope: higher samples are lower modality values, darker.
+    falling = copy.deepcopy(ct)
+    falling.RescaleSlope, falling.RescaleIntercept = "-1", "3071"
     # A slope of 0 or none at all counts as 1: the peers see the CT itself.
     no_slope = {slope: copy.deepcopy(ct) for slope in ("0", "")}
     for slope, ds in no_slope.items():
@@ -117,6 +120,7 @@ def cases():
          [by_pydicom(given=(20000, 16000)), by_dcmtk("+Ww", "20000", "16000")]),
         ("slope_zero_counts_as_one", no_slope["0"], [], ct, [by_pydicom(0), by_dcmtk("+Wi", "1")]),
         ("empty_slope_counts_as_one", no_slope[""], [], ct, [by_pydicom(0), by_dcmtk("+Wi", "1")]),
+        ("negative_slope_first_window", falling, [], None, [by_pydicom(0), by_dcmtk("+Wi", "1")]),
         ("signed16_first_window", signed, [], None, [by_display()]),
         ("signed16_window_truncated", signed, ["--window", "-20000.7,30000.9"], None,
          [by_display((-20000.7, 30000.9))]),
