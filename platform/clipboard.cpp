@@ -4,6 +4,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/image.h>
+#include <wx/imagpng.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,8 @@ bool CopyDIBToClipboard(const BITMAPINFO& info, const void* bits)
             out[2] = row[3 * x];
         }
     }
+    // The desktop's programs take images from the clipboard as PNG.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     wxClipboardLocker locker;
     if (!locker) return false;
     return wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));

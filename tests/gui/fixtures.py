@@ -23,17 +23,19 @@ class Image:
 
     samples: rows x columns (grey) or rows x columns x 3 (colour by pixel)
     integer sample values as stored. centre, width: the window the file
-    asks for; nega: MONOCHROME1. bits_stored and signed give the panel's
-    slider range. message: for a file the viewer must refuse, the text it
-    shows."""
+    asks for, in stored units (see stored_window); nega: MONOCHROME1.
+    bits_stored and signed give the panel's slider range. rescale: the
+    file's (slope, intercept), None without rescale elements. message: for
+    a file the viewer must refuse, the text it shows."""
 
     def __init__(self, path, samples=None, centre=128, width=256, nega=False, bits_stored=8, signed=False,
-                 message=None):
+                 message=None, rescale=None):
         self.path = path
         self.samples = samples
         self.centre, self.width, self.nega = centre, width, nega
         self.bits_stored, self.signed = bits_stored, signed
         self.message = message
+        self.rescale = rescale
 
     @property
     def rows(self):
@@ -53,10 +55,26 @@ class Image:
         """The window in force once the panel's timer has looked at the
         sliders after the file was opened: the file's values, each kept
         within its slider's range."""
+        return self.held(self.centre, self.width)
+
+    def held(self, centre, width):
+        """A window in stored units as the panel's timer holds it: each
+        value kept within its slider's range."""
         low, high = self.slider_range()
-        centre = min(max(self.centre, low), high)
-        width = min(max(self.width, 0), high - low)
-        return centre, width
+        return min(max(centre, low), high), min(max(width, 0), high - low)
+
+    def stored(self, centre, width):
+        """A window in the file's units (modality units where it rescales)
+        in stored units."""
+        return stored_window(centre, width, *(self.rescale or (None, None)))
+
+    def auto_window(self):
+        """The automatic window of the samples, in stored units: in the
+        file's units centre (lowest + highest + 1) / 2 and width
+        highest - lowest + 1."""
+        slope, intercept = self.rescale or (1, 0)
+        low, high = sorted(float(v) * slope + intercept for v in (self.samples.min(), self.samples.max()))
+        return self.stored((low + high + 1) / 2, high - low + 1)
 
     def picture(self, centre, width, nega):
         """rows x columns x RGB as it must appear on the screen."""
@@ -64,6 +82,16 @@ class Image:
         if mapped.ndim == 2:
             return np.repeat(mapped[:, :, None], 3, axis=2)
         return mapped
+
+
+def stored_window(centre, width, slope=None, intercept=None):
+    """The file's Window Center and Width (in modality units) as the
+    display takes them, in stored units: centre (c - b) / m, width w / |m|,
+    each truncated toward zero, where m is the Rescale Slope (1 when
+    missing or zero) and b the Rescale Intercept (0 when missing)."""
+    m = slope if slope else 1
+    b = intercept or 0
+    return int((centre - b) / m), int(width / abs(m))
 
 
 def map_through_window(values, centre, width, nega):
@@ -236,6 +264,42 @@ def write_images(folder):
     undecodable = "圧縮された画素データを展開できません"
     images["broken_frames"] = [Image(path, frame, 128, 256, False, 8, False, message=undecodable) for frame in stack]
 
+    # The same with only the first of three frames cut short: the file
+    # opens on the second.
+    stack = rng.integers(0, 256, size=(3, 30, 41), dtype=np.int64)
+    encoded = [rle_grey8(frame) for frame in stack]
+    encoded[0] = encoded[0][:80]
+    path = os.path.join(folder, "broken_first.dcm")
+    _write(path, 30, 41, None, 8, 8, 1, "MONOCHROME2", extra=(("NumberOfFrames", "3"),), rle_frames=encoded)
+    images["broken_first"] = [Image(path, frame, 128, 256, False, 8, False, message=undecodable) for frame in stack]
+
+    # Fifteen frames of 32 bits allocated: refused as the single frame is.
+    wide = rng.integers(0, 1 << 31, size=(15, 6, 7), dtype=np.int64)
+    path = os.path.join(folder, "bits32_frames.dcm")
+    _write(path, 6, 7, wide.astype("<u4").tobytes(), 32, 32, 1, "MONOCHROME2", extra=(("NumberOfFrames", "15"),))
+    images["bits32_frames"] = Image(path, message=refusal)
+
+    # A CT of 12 unsigned bits stored 1024 above its Hounsfield units, with
+    # two named windows in HU; its smallest and largest samples set. Its
+    # twins hold the same samples without window elements: one without a
+    # rescale, one (not CT) with slope 2.
+    ct12 = rng.integers(100, 3001, size=(40, 50), dtype=np.int64)
+    ct12[0, :2] = [100, 3000]
+    path = os.path.join(folder, "ct12.dcm")
+    _write(path, 40, 50, ct12.astype("<u2").tobytes(), 16, 12, 1, "MONOCHROME2",
+           extra=(("Modality", "CT"), ("WindowCenter", ["40", "-600"]), ("WindowWidth", ["400", "1500"]),
+                  ("WindowCenterWidthExplanation", ["SOFT", "LUNG"]), ("RescaleIntercept", "-1024"),
+                  ("RescaleSlope", "1")))
+    images["ct12"] = Image(path, ct12, *stored_window(40, 400, 1, -1024), False, 12, False, rescale=(1, -1024))
+    path = os.path.join(folder, "ct12_plain.dcm")
+    _write(path, 40, 50, ct12.astype("<u2").tobytes(), 16, 12, 1, "MONOCHROME2")
+    images["ct12_plain"] = Image(path, ct12, 128, 256, False, 12, False)
+    path = os.path.join(folder, "ct12_scaled.dcm")
+    _write(path, 40, 50, ct12.astype("<u2").tobytes(), 16, 12, 1, "MONOCHROME2",
+           extra=(("RescaleIntercept", "-1024"), ("RescaleSlope", "2")))
+    # The default window stands for none: it is not taken through the rescale.
+    images["ct12_scaled"] = Image(path, ct12, 128, 256, False, 12, False, rescale=(2, -1024))
+
     # RLE Lossless from Debian's pydicom test files, its samples from the
     # uncompressed twin.
     data = PYDICOM_FILES
@@ -343,17 +407,22 @@ def bundled_sample(path):
     def word(tag):
         return struct.unpack_from("<H", e[tag])[0]
 
-    def decimal(tag):
-        return int(float(e[tag].decode("ascii").split("\\")[0].strip()))
+    def number(tag):
+        """The first value of a decimal string, None without the element."""
+        return float(e[tag].decode("ascii").split("\\")[0].strip()) if tag in e else None
 
     rows, columns = word((0x0028, 0x0010)), word((0x0028, 0x0011))
     if word((0x0028, 0x0100)) != 16 or word((0x0028, 0x0002)) != 1:
         raise ValueError("%s: not one 16-bit sample per pixel" % path)
-    signed = word((0x0028, 0x0103)) == 1 or (0x0028, 0x1052) in e or (0x0028, 0x1053) in e
+    # Pixel Representation alone makes the samples signed.
+    signed = word((0x0028, 0x0103)) == 1
     samples = np.frombuffer(e[(0x7FE0, 0x0010)], dtype="<i2" if signed else "<u2", count=rows * columns)
     photometric = e.get((0x0028, 0x0004), b"").decode("ascii", errors="replace")
-    return Image(path, samples.reshape(rows, columns).astype(np.int64), decimal((0x0028, 0x1050)),
-                 decimal((0x0028, 0x1051)), "MONOCHROME1" in photometric, word((0x0028, 0x0101)), signed)
+    slope, intercept = number((0x0028, 0x1053)), number((0x0028, 0x1052))
+    rescale = (slope or 1, intercept or 0) if slope is not None or intercept is not None else None
+    centre, width = stored_window(number((0x0028, 0x1050)), number((0x0028, 0x1051)), slope, intercept)
+    return Image(path, samples.reshape(rows, columns).astype(np.int64), centre, width, "MONOCHROME1" in photometric,
+                 word((0x0028, 0x0101)), signed, rescale=rescale)
 
 
 def box_filter(picture, width, height):

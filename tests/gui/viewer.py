@@ -475,14 +475,30 @@ class Viewer:
         s.key("Escape")
         self.wait_menu_closed()
 
-    def choose(self, menu, downs, rect):
+    def choose(self, menu, downs, rect, then=None):
         """Opens menu (0 File, 1 Edit, 2 View, 3 Help) with a click and
-        picks its item with the arrow keys and Return."""
+        picks its item with the arrow keys and Return; then: the item,
+        from the top, of the submenu at that item, picked once Right has
+        opened it."""
+        if then is None:
+            before = self.session.screenshot()
+            self.click_menu(menu, rect)
+            self.menu_popup(before, rect)
+            self.session.key(*(["Down"] * downs + ["Return"]))
+        else:
+            self.open_submenu(menu, downs, rect)
+            self.session.key(*(["Down"] * then + ["Return"]))
+        self.session.park_pointer()
+
+    def open_submenu(self, menu, downs, rect):
+        """Opens menu with a click and, with the arrow keys, the submenu at
+        its item, whose first item Right highlights. Returns the box of
+        both on the screen, drawn."""
         before = self.session.screenshot()
         self.click_menu(menu, rect)
-        self.menu_popup(before, rect)
-        self.session.key(*(["Down"] * downs + ["Return"]))
-        self.session.park_pointer()
+        box = self.menu_popup(before, rect)[1]
+        self.session.key(*(["Down"] * downs + ["Right"]))
+        return self.menu_popup(before, rect, previous=box)[1]
 
     # Files.
 

@@ -19,6 +19,7 @@ Usage: viewer_gui_test.py PATH_TO_VESK_VIEWER SOURCE_ROOT [--png PATH_TO_VESK_PN
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -56,12 +57,19 @@ FOLLOW = DEADLINE
 WHEEL_STEP = 64
 # The title of the file chooser, as the desktop's open dialog has it.
 OPEN_TITLE = "開く"
+# Down presses from the top of the View menu to its window submenu.
+WINDOW_MENU = 6
 
 
 def outside(session, window):
     """A window's rectangle with its decoration: x, y, width, height."""
     left, right, top, bottom = session.frame_extents(window.id)
     return window.x - left, window.y - top, window.width + left + right, window.height + top + bottom
+
+
+def ink(crop):
+    """Pixels of text in a crop: dark in every channel."""
+    return int((crop < 200).all(axis=2).sum())
 
 
 def words(crop):
@@ -147,8 +155,9 @@ class ViewerTests(unittest.TestCase):
     def test_startup(self):
         """start-up: empty view, status bar, menus; File > Exit
 
-        Empty view, status bar text, menu bar, disabled Edit items, a
-        slider without image, File > Exit."""
+        Empty view, status bar text, an empty window pane, menu bar, the
+        Edit menu's one item disabled, a slider without image, File >
+        Exit."""
         v = self.start_viewer("startup")
         s = self.session
         # The view has the keys from the start.
@@ -168,8 +177,10 @@ class ViewerTests(unittest.TestCase):
         shown = wait_for(lambda: (s.screenshot()[bar] < DARK).all(axis=2).sum() > 10, DEADLINE)
         check(shown, "the status bar shows no text")
         shot = v.settle()
+        check_equal(ink(self.window_pane(shot, rect)), 0, "pixels of text in the window pane without an image")
 
-        # Four menus; File's items are enabled, Edit's all disabled.
+        # Four menus; File's items are enabled, Edit's one item disabled:
+        # its menu is as high as Help's, which has one item too.
         titles, _ = v.menu_titles(shot, rect)
         check_equal(len(titles), 4, "titles in the menu bar")
         before = shot
@@ -180,6 +191,12 @@ class ViewerTests(unittest.TestCase):
         edit_menu = self.viewer.menu_popup(before, rect, previous=file_menu[1])
         check(edit_menu[2] > 20, "the Edit menu shows no items")
         check_equal(edit_menu[0], 0, "pixels of enabled text in the Edit menu")
+        s.key("Right")
+        view_menu = self.viewer.menu_popup(before, rect, previous=edit_menu[1])
+        s.key("Right")
+        help_menu = self.viewer.menu_popup(before, rect, previous=view_menu[1])
+        check_equal(edit_menu[1][3] - edit_menu[1][1], help_menu[1][3] - help_menu[1][1],
+                    "the Edit menu's height, as the Help menu's of one item")
         s.key("Escape", "Escape")
         s.park_pointer()
         v.wait_view(rect, None, what="view after the menus")
@@ -263,12 +280,11 @@ class ViewerTests(unittest.TestCase):
         v.arrange()
         rect = v.find_view()
         self.opened(image, rect)
-        # The accelerators' commands have no handler: the keys change
-        # nothing, and the picture stays as it is.
+        # The accelerators' commands besides Copy have no handler: the keys
+        # change nothing, and the picture stays as it is.
         s = self.session
         s.activate(v.frame_id)
-        s.key("ctrl+z", "ctrl+x", "ctrl+c", "ctrl+v", "ctrl+Insert", "shift+Insert", "shift+Delete",
-              "alt+BackSpace", "F6", "shift+F6")
+        s.key("ctrl+z", "ctrl+x", "ctrl+v", "shift+Insert", "shift+Delete", "alt+BackSpace", "shift+F6")
         v.wait_handled(rect)
         check_equal(v.others(), [], "windows that appeared on the accelerator keys")
         v.wait_view(rect, image.picture(*image.settled_window(), image.nega), what=name + " after the accelerator keys")
@@ -321,28 +337,37 @@ class ViewerTests(unittest.TestCase):
         v.wait_view(rect, image.picture(*image.settled_window(), False), timeout=FOLLOW, what="plain mono1")
 
     def test_cancel(self):
-        """Cancel in the file chooser
+        """Cancel in the file chooser, from the menu and by Ctrl+O
 
-        Cancel in the file chooser leaves the image as it was."""
+        The file chooser comes from File > Open and on Ctrl+O, the key the
+        item shows; Cancel in it leaves the image as it was."""
         image = self.images["grey8"]
         v = self.start_viewer("cancel")
+        s = self.session
         v.arrange()
         rect = v.find_view()
         self.opened(image, rect)
-        dialog = v.file_dialog(rect)
-        check_equal(dialog.name, OPEN_TITLE, "the file chooser's title")
-        self.session.key("Escape")
-        v.wait_gone(dialog)
-        v.wait_handled(rect)
-        check_equal(v.others(), [], "windows left after Cancel")
-        v.wait_view(rect, image.picture(*image.settled_window(), False), what="grey8 after Cancel")
+        for route in ("menu", "ctrl+o"):
+            if route == "menu":
+                dialog = v.file_dialog(rect)
+            else:
+                s.activate(v.frame_id)
+                s.key(route)
+                dialog = v.wait_other()
+                s.activate(dialog.id)
+            check_equal(dialog.name, OPEN_TITLE, "the title of the file chooser from the %s" % route)
+            s.key("Escape")
+            v.wait_gone(dialog)
+            v.wait_handled(rect)
+            check_equal(v.others(), [], "windows left after Cancel in the chooser from the %s" % route)
+            v.wait_view(rect, image.picture(*image.settled_window(), False), what="grey8 after Cancel (%s)" % route)
 
     def test_failed_after_good(self):
         """failed open after a good one
 
         A file without a required element, opened after a good one: a
-        message box titled vesk_viewer with the reason; then the view is
-        empty and the panel as it was."""
+        message box titled vesk_viewer with the reason; then the view and
+        the status bar's window pane are empty and the panel as it was."""
         v = self.start_viewer("failed-after-good")
         v.arrange()
         rect = v.find_view()
@@ -355,6 +380,8 @@ class ViewerTests(unittest.TestCase):
         v.close_message_box(box)
         v.wait_view(rect, None, what="empty view after a failed open")
         check_equal(v.others(), [], "windows left after the message box")
+        self.session.activate(v.frame_id)
+        check_equal(ink(self.window_pane(v.settle(), rect)), 0, "pixels of text in the window pane after a failed open")
         check(np.array_equal(self.panel_picture(self.panel_active()), panel_before),
               "the panel changed after the failed open")
 
@@ -383,35 +410,93 @@ class ViewerTests(unittest.TestCase):
         check(p, "the panel is not on the screen")
         return shot[p.y:p.y + p.height, p.x:p.x + p.width].copy()
 
-    def test_refused_layout(self):
-        """refused layout (32 bits allocated)
+    def window_pane(self, shot, rect):
+        """The status bar's window pane in a screenshot of the frame at its
+        arranged width: the bar right of the frame's middle, where the
+        pane after the message pane lies (the key-state panes further right
+        are empty while no lock key is on), the size grip left out. Texts
+        are drawn lighter while the frame is inactive: compare crops taken
+        with the same window active."""
+        f = self.viewer.frame()
+        return shot[rect.bottom + 2:f.y + f.height - 2, f.x + f.width // 2:f.x + f.width - 24].copy()
 
-        32 bits allocated: one message box with the conversion's reason
-        right after File Open, the view empty, no second box on a repaint;
-        a good file afterwards shows again."""
+    def clipboard_picture(self, want, what):
+        """Waits until the CLIPBOARD offers a PNG image of exactly the
+        picture want (rows x columns x RGB)."""
+        s = self.session
+        path = os.path.join(self.work_dir, "clipboard.png")
+        last = ["nothing"]
+
+        def holds():
+            data = s.clipboard(b"image/png")
+            if not data:
+                last[0] = "no image/png" if data is None else "an empty image/png"
+                return False
+            with open(path, "wb") as f:
+                f.write(data)
+            try:
+                picture, _ = read_png(path)
+            except (AssertionError, subprocess.CalledProcessError) as e:
+                last[0] = "a PNG that does not decode (%s)" % e
+                return False
+            if picture.shape != want.shape:
+                last[0] = "a %dx%d picture" % (picture.shape[1], picture.shape[0])
+                return False
+            wrong = np.argwhere((picture != want).any(axis=2))
+            if len(wrong):
+                y, x = (int(n) for n in wrong[0])
+                last[0] = "%d pixels off, first at (%d,%d): %s, expected %s" % (
+                    len(wrong), x, y, tuple(picture[y, x]), tuple(want[y, x]))
+                return False
+            return True
+
+        held = wait_for(holds, DEADLINE, 0.2)
+        check(held, "after %d s the CLIPBOARD does not hold the picture %s: it has %s (the program's other windows: "
+              "%r; its output: %s)" % (DEADLINE, what, last[0], self.viewer.others(), self.viewer.log_tail(2)))
+
+    def test_refused_layout(self):
+        """refused layout (32 bits allocated), one frame and fifteen
+
+        32 bits allocated, after a multi-frame file: one message box with
+        the conversion's reason right after File Open, the view empty and
+        the title the program's alone (no frame for fifteen frames either);
+        no second box on a repaint or on Page Down, which leaves the title
+        and the view as they are; a good file afterwards shows again."""
         v = self.start_viewer("refused-layout")
+        s = self.session
         v.arrange()
         rect = v.find_view()
-        bad = self.images["bits32"]
-        v.open_file(bad.path, rect)
-        box, text = v.message_box()
-        check_equal(text, bad.message, "the message box's text")
-        v.close_message_box(box)
-        v.wait_view(rect, None, what="empty view for 32 bits allocated")
-        # Repaints of the view (a larger frame) say nothing more.
-        v.resize_frame(860, 690)
-        rect = v.find_view()
-        v.wait_view(rect, None, what="empty view after the repaint")
-        v.wait_handled(rect)
-        check_equal(v.others(), [], "windows that appeared on repainting")
-        self.opened(self.images["grey8"], rect, what="grey8 after the refused file")
+        frames = self.images["frames"]
+        self.opened(frames[0], rect, what="frame 1 of 3 before the refused files")
+        wait_for(lambda: v.frame().name != FRAME_TITLE, DEADLINE, 0.05)
+        check_equal(v.frame().name, FRAME_TITLE + " - ﾌﾚｰﾑ 1/3", "the frame's title with three frames")
+        for name, size in (("bits32_frames", (860, 690)), ("bits32", (880, 700))):
+            bad = self.images[name]
+            v.open_file(bad.path, rect)
+            box, text = v.message_box()
+            check_equal(text, bad.message, "the message box's text for %s" % name)
+            v.close_message_box(box)
+            v.wait_view(rect, None, what="empty view for %s" % name)
+            wait_for(lambda: v.frame().name == FRAME_TITLE, DEADLINE, 0.05)
+            check_equal(v.frame().name, FRAME_TITLE, "the frame's title after %s" % name)
+            # Page Down and repaints of the view (another frame size) say
+            # nothing more.
+            s.activate(v.frame_id)
+            s.key("Next")
+            v.resize_frame(*size)
+            rect = v.find_view()
+            v.wait_view(rect, None, what="empty view for %s after Page Down and a repaint" % name)
+            v.wait_handled(rect)
+            check_equal(v.others(), [], "windows that appeared on Page Down and repainting after %s" % name)
+            check_equal(v.frame().name, FRAME_TITLE, "the frame's title after Page Down on %s" % name)
+        self.opened(self.images["grey8"], rect, what="grey8 after the refused files")
 
     def test_sliders(self):
         """slider keys and the timer
 
         The keyboard on the sliders: End, Home and arrow steps; the
-        picture follows by the panel's timer, the value labels keep what
-        File Open set."""
+        picture and the status bar's window pane follow by the panel's
+        timer, the value labels keep what File Open set."""
         image = self.images["grey8"]
         v = self.start_viewer("sliders")
         s = self.session
@@ -422,32 +507,27 @@ class ViewerTests(unittest.TestCase):
         # is while its sliders move.
         shot = self.panel_active()
         labels = [v.panel_crop(shot, CENTRE_LABEL), v.panel_crop(shot, WIDTH_LABEL)]
+        panes = [self.window_pane(shot, rect)]
         low, high = image.slider_range()
         centre, width = image.settled_window()
-
-        v.click_panel(CENTRE_SLIDER)
-        s.key("End")
-        s.park_pointer()
-        centre = high
-        v.wait_view(rect, image.picture(centre, width, False), timeout=FOLLOW, what="centre at its maximum")
-
-        v.click_panel(WIDTH_SLIDER)
-        s.key("Home")
-        s.park_pointer()
-        width = 0
-        v.wait_view(rect, image.picture(centre, width, False), timeout=FOLLOW, what="width 0")
-
-        s.key("Right", "Right", "Right")
-        width = 3
-        v.wait_view(rect, image.picture(centre, width, False), timeout=FOLLOW, what="width 3")
-
-        v.click_panel(CENTRE_SLIDER)
-        s.key("Home")
-        for _ in range(5):
-            s.key("Right")
-        s.park_pointer()
-        centre = low + 5
-        v.wait_view(rect, image.picture(centre, width, False), timeout=FOLLOW, what="centre 5")
+        # (the slider clicked first, if any; its keys; the window after them)
+        steps = [
+            (CENTRE_SLIDER, ["End"], (high, width), "centre at its maximum"),
+            (WIDTH_SLIDER, ["Home"], (high, 0), "width 0"),
+            (None, ["Right"] * 3, (high, 3), "width 3"),
+            (CENTRE_SLIDER, ["Home"] + ["Right"] * 5, (low + 5, 3), "centre 5"),
+        ]
+        for slider, keys, (centre, width), what in steps:
+            if slider:
+                v.click_panel(slider)
+            for key in keys:
+                s.key(key)
+            s.park_pointer()
+            v.wait_view(rect, image.picture(centre, width, False), timeout=FOLLOW, what=what)
+            pane = self.window_pane(v.settle(), rect)
+            check(not any(np.array_equal(pane, p) for p in panes),
+                  "the window pane shows an earlier window's text with the %s" % what)
+            panes.append(pane)
 
         shot = self.panel_active()
         now = [v.panel_crop(shot, CENTRE_LABEL), v.panel_crop(shot, WIDTH_LABEL)]
@@ -470,6 +550,161 @@ class ViewerTests(unittest.TestCase):
         v.click_panel(NEGA_BOX, dx=8)
         self.session.park_pointer()
         v.wait_view(rect, image.picture(centre, width, False), timeout=FOLLOW, what="ct16 plain again")
+
+    def test_window_choices(self):
+        """the View menu's windows, by F2 to F9 and from the submenu
+
+        A CT stored 1024 above its units: its named windows, the usual CT
+        windows, the automatic one and the file's again, each by its key
+        or from the View menu's submenu, show the picture through it taken
+        to stored units, the value labels and the status bar's window pane
+        with it, and tick its item. Files without window elements open
+        with 128/256 as it is and have the automatic window first. For the
+        same stored window the labels are the same with a rescale and
+        without, the pane is not."""
+        v = self.start_viewer("window-choices")
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+
+        def seen():
+            """The value labels and the window pane, with the frame active."""
+            s.activate(v.frame_id)
+            s.park_pointer()
+            shot = v.settle()
+            return [v.panel_crop(shot, CENTRE_LABEL), v.panel_crop(shot, WIDTH_LABEL), self.window_pane(shot, rect)]
+
+        def submenu():
+            """The View menu and its window submenu as they drop, the
+            submenu's first item highlighted."""
+            box = v.open_submenu(2, WINDOW_MENU, rect)
+            menu = s.screenshot()[box[1]:box[3], box[0]:box[2]].copy()
+            s.key("Escape", "Escape")
+            v.wait_menu_closed()
+            return menu
+
+        def choose(image, act, window):
+            """A key, or the submenu's item (from 0) by the arrow keys; the
+            picture through the window, in stored units."""
+            if isinstance(act, str):
+                s.activate(v.frame_id)
+                s.key(act)
+                what = act
+            else:
+                v.choose(2, WINDOW_MENU, rect, then=act)
+                what = "item %d of the window submenu" % (act + 1)
+            v.wait_view(rect, image.picture(*image.held(*window), False),
+                        what="%s window %d/%d after %s" % (os.path.basename(image.path), window[0], window[1], what))
+
+        ct = self.images["ct12"]
+        self.opened(ct, rect)
+        file_window = ct.settled_window()
+        windows = {file_window: seen()}
+        check(ink(windows[file_window][2]), "the window pane shows no text with the CT open")
+        menus = {0: submenu()}
+        # The items: SOFT, LUNG (the file's), brain, soft tissue, lung,
+        # bone (in HU), automatic, the file's first again. (the key or the
+        # item; the window; the item ticked, looked at where given)
+        steps = [
+            ("F3", ct.stored(-600, 1500), 1),
+            (5, ct.stored(400, 1800), None),
+            ("F4", ct.stored(40, 80), None),
+            (6, ct.auto_window(), None),
+            ("F6", ct.stored(-600, 1500), 4),  # LUNG's window, another item
+            ("F9", file_window, 0),
+            ("F7", ct.stored(400, 1800), None),
+            (7, file_window, None),
+            ("F8", ct.auto_window(), None),
+            ("F5", ct.stored(40, 400), 3),  # SOFT's window, another item
+            ("F2", file_window, 0),
+        ]
+        for act, window, tick in steps:
+            choose(ct, act, window)
+            now = seen()
+            for other, then in windows.items():
+                for part, index, same in (("centre label", 0, other[0] == window[0]),
+                                          ("width label", 1, other[1] == window[1]),
+                                          ("window pane", 2, other == window)):
+                    check(np.array_equal(now[index], then[index]) == same, "the %s for %d/%d after %s %s the one "
+                          "for %d/%d" % (part, window[0], window[1], act, "differs from" if same else "is the same as",
+                                         *other))
+            windows[window] = now
+            if tick is not None:
+                menu = submenu()
+                for other, then in menus.items():
+                    check(np.array_equal(menu, then) == (other == tick), "the submenu with item %d ticked %s the one "
+                          "with item %d ticked" % (tick + 1, "differs from" if other == tick else "is the same as",
+                                                   other + 1))
+                menus[tick] = menu
+
+        # The same samples without window elements, without a rescale and
+        # (not CT) with slope 2: the automatic window (F2), the file's
+        # default again (F3).
+        ct_auto = windows[ct.auto_window()]
+        opened = []
+        for name in ("ct12_plain", "ct12_scaled"):
+            twin = self.images[name]
+            self.opened(twin, rect)
+            at_open = seen()
+            opened.append(at_open)
+            choose(twin, "F2", twin.auto_window())
+            if name == "ct12_plain":
+                now = seen()
+                check(np.array_equal(now[0], ct_auto[0]) and np.array_equal(now[1], ct_auto[1]),
+                      "the value labels for the automatic window differ from the CT's, in the same stored units")
+                check(not np.array_equal(now[2], ct_auto[2]),
+                      "the window pane shows the same text for the automatic window without a rescale as the CT's")
+            choose(twin, "F3", twin.settled_window())
+            check(all(np.array_equal(a, b) for a, b in zip(seen(), at_open)),
+                  "the value labels or the window pane of %s differ from those at File Open after F3" % name)
+        check(np.array_equal(opened[0][0], opened[1][0]) and np.array_equal(opened[0][1], opened[1][1]),
+              "the value labels at File Open differ between the twins, both 128/256")
+        check(not np.array_equal(opened[0][2], opened[1][2]),
+              "the window pane shows 128/256 the same without a rescale and with slope 2")
+
+    def test_copy(self):
+        """Ctrl+C and Edit > Copy put the picture as shown on the clipboard
+
+        With an image the Edit menu's item is enabled; Ctrl+C and the item
+        put the picture as the view shows it (its window, Nega, the zoom,
+        cut at the view's edges) on the CLIPBOARD as a PNG image, pixel for
+        pixel."""
+        image = self.images["grey8"]
+        v = self.start_viewer("copy")
+        s = self.session
+        v.arrange(360, 220)
+        rect = v.find_view()
+        self.opened(image, rect)
+        s.activate(v.frame_id)
+        before = v.settle()
+        v.click_menu(1, rect)
+        check(v.menu_popup(before, rect)[0] > 0, "the Edit menu shows no enabled text with an image")
+        s.key("Escape")
+        v.wait_menu_closed()
+
+        # Another window by a right drag: up 20 levels, 100 narrower.
+        centre, width = image.settled_window()
+        start = (rect.left + 150, rect.top + 80)
+        v.drag(start, (start[0] - 100, start[1] + 20), button=3)
+        s.park_pointer()
+        centre, width = image.held(centre + 20, width - 100)
+        picture = image.picture(centre, width, False)
+        v.wait_view(rect, picture, what="grey8 window %d/%d" % (centre, width))
+        s.activate(v.frame_id)
+        s.key("ctrl+c")
+        self.clipboard_picture(picture, "after Ctrl+C")
+
+        # Nega, and 8x about the view's top-left corner: more than the view
+        # holds.
+        v.click_panel(NEGA_BOX, dx=8)
+        v.wheel(rect.left, rect.top, 4, "ctrl", notches=3)
+        s.park_pointer()
+        shown = fixtures.enlarge(image.picture(centre, width, True), 8)
+        check(shown.shape[0] > rect.height and shown.shape[1] > rect.width, "the view holds all of the picture at 8x")
+        shown = shown[:rect.height, :rect.width]
+        v.wait_view(rect, shown, what="grey8 inverted at 8x")
+        v.choose(1, 1, rect)
+        self.clipboard_picture(shown, "after Edit > Copy, inverted at 8x")
 
     def test_status_bar(self):
         """status bar toggle
@@ -753,9 +988,9 @@ class ViewerTests(unittest.TestCase):
         check_equal(low[0][1], centre[0][1], "the width of the low end's minus sign, as the centre label's whole one")
 
     def test_status_prompts(self):
-        """status-bar prompts, greyed items included
+        """status-bar prompts, a greyed item's included
 
-        The first pane shows the prompt of a highlighted item, a greyed
+        The first pane shows the prompt of a highlighted item, the greyed
         Edit item's too, and the idle text again when the pointer leaves
         the items of the open menu."""
         v = self.start_viewer("status-prompts")
@@ -770,7 +1005,7 @@ class ViewerTests(unittest.TestCase):
         def pane_shows(shot_before, changed):
             return wait_for(lambda: np.array_equal(s.screenshot()[pane], shot_before[pane]) != changed, DEADLINE)
 
-        for menu in (1, 2):  # Edit, whose items are all greyed, then View
+        for menu in (1, 2):  # Edit, whose one item is greyed without an image, then View
             before = s.screenshot()
             v.click_menu(menu, rect)
             box = v.menu_popup(before, rect)[1]
@@ -875,14 +1110,17 @@ class ViewerTests(unittest.TestCase):
         """--help and --version answer on the terminal, without a display
 
         Each, the only argument, prints its text and ends with status 0;
-        no window opens, so no display is needed."""
+        --version the project's version; no window opens, so no display is
+        needed."""
         env = dict(os.environ)
         env.pop("DISPLAY", None)
         env["LANG"] = "C.UTF-8"
+        with open(os.path.join(self.source_root, "CMakeLists.txt")) as f:
+            project = re.search(r"project\(vesk\b[^)]*\bVERSION\s+([0-9.]+)", f.read())
+        check(project, "no project version in the source's CMakeLists.txt")
         version = subprocess.run([self.program, "--version"], env=env, capture_output=True, timeout=20)
-        check_equal(version.returncode, 0, "the exit status of --version")
-        check(version.stdout.decode().startswith("vesk_viewer ") and version.stdout.endswith(b"\n"),
-              "--version printed %r" % version.stdout)
+        check_equal((version.returncode, version.stdout.decode()), (0, "vesk_viewer %s\n" % project.group(1)),
+                    "the exit status and output of --version")
         # Into a pipe, the help text is its Shift-JIS bytes.
         shown = subprocess.run([self.program, "--help"], env=env, capture_output=True, timeout=20)
         check_equal(shown.returncode, 0, "the exit status of --help")
@@ -895,7 +1133,9 @@ class ViewerTests(unittest.TestCase):
         Plain and RLE frames, each shown exactly, the window kept; the
         frame on screen in the title for multi-frame files only. The view
         has the keys at start, after File Open and after the message box
-        of a frame that cannot be decoded, however that box is closed."""
+        of a frame that cannot be decoded, however that box is closed. A
+        file whose first frame cannot be decoded says so once at File Open
+        and opens on the second."""
         s = self.session
         frames = self.images["frames"]
         v = self.start_viewer("frames", [frames[0].path])
@@ -952,6 +1192,22 @@ class ViewerTests(unittest.TestCase):
             v.wait_view(rect, None, what="empty view for frame %d" % (failed + 1))
             pages(broken, (("Next", failed + 1),))
         pages(broken, (("Home", 0), ("End", 8)))
+
+        first_cut = self.images["broken_first"]
+        v.open_file(first_cut[0].path, rect)
+        box, text = v.message_box()
+        check_equal(text, first_cut[0].message, "the box of the first frame at File Open")
+        v.close_message_box(box)
+        picture = first_cut[1].picture(*first_cut[1].settled_window(), False)
+        v.wait_view(rect, picture, what="frame 2 at File Open when frame 1 cannot be decoded")
+        title_is(FRAME_TITLE + " - ﾌﾚｰﾑ 2/3")
+        # Back on the first frame, which has said why it cannot show.
+        s.key("Home")
+        v.wait_view(rect, None, what="empty view for frame 1 after Home")
+        title_is(FRAME_TITLE + " - ﾌﾚｰﾑ 1/3")
+        v.wait_handled(rect)
+        check_equal(v.others(), [], "windows that appeared on paging back to frame 1")
+        pages(first_cut, (("End", 2), ("Prior", 1)))
 
         # A single frame: the title is the program's alone.
         self.opened(self.images["grey8"], rect, what="grey8 after the frames")
@@ -1135,42 +1391,48 @@ class ViewerTests(unittest.TestCase):
     def test_right_drag(self):
         """dragging with the right button changes the window
 
-        Up and down the centre, left and right the width, one slider step a
-        pixel from where the sliders stand, within their ranges; the
-        sliders and the value labels follow."""
-        image = self.images["large"]
+        Up and down the centre, left and right the width, from where the
+        sliders stand and within their ranges, by one level a pixel on an
+        8-bit range and by the range's 1024th on a 12-bit one (3 levels);
+        the sliders, the value labels and the status bar's window pane
+        follow."""
         v = self.start_viewer("right-drag")
         s = self.session
         v.arrange()
         rect = v.find_view()
-        self.opened(image, rect)
-        low, high = image.slider_range()
-        centre, width = image.settled_window()
         start = (rect.left + 300, rect.top + 250)
 
-        def labels():
+        def seen():
             shot = self.panel_active()
-            return [v.panel_crop(shot, CENTRE_LABEL), v.panel_crop(shot, WIDTH_LABEL)]
+            return [v.panel_crop(shot, CENTRE_LABEL), v.panel_crop(shot, WIDTH_LABEL), self.window_pane(shot, rect)]
 
-        before = labels()
-        seen = {}
-        # (right, down) in pixels.
-        for dx, dy in ((30, 20), (-50, 10), (50, -10), (-250, -250), (400, 300)):
-            v.drag(start, (start[0] + dx, start[1] + dy), button=3)
-            s.park_pointer()
-            centre = min(max(centre + dy, low), high)
-            width = min(max(width + dx, 0), high - low)
-            v.wait_view(rect, image.picture(centre, width, False), what="window %d %d after a right drag by %d,%d"
-                        % (centre, width, dx, dy))
-            now = labels()
-            check(not np.array_equal(now[0], before[0]) and not np.array_equal(now[1], before[1]),
-                  "the value labels still show the file's window after a right drag to %d/%d" % (centre, width))
-            if (centre, width) in seen:
-                check(np.array_equal(now[0], seen[(centre, width)][0]) and np.array_equal(
-                    now[1], seen[(centre, width)][1]), "the value labels differ for the same window %d/%d"
+        # (right, down) in pixels: each set of drags goes below and beyond
+        # an end of a range, the 8-bit one beyond all four.
+        cases = (("large", ((30, 20), (-50, 10), (50, -10), (-250, -250), (400, 300))),
+                 ("ct12", ((30, 20), (-50, 10), (-250, -250), (100, 50))))
+        for name, drags in cases:
+            image = self.images[name]
+            self.opened(image, rect)
+            low, high = image.slider_range()
+            step = max(1, (high - low) // 1024)
+            centre, width = image.settled_window()
+            before = seen()
+            last, windows = before, {}
+            for dx, dy in drags:
+                v.drag(start, (start[0] + dx, start[1] + dy), button=3)
+                s.park_pointer()
+                centre, width = image.held(centre + dy * step, width + dx * step)
+                v.wait_view(rect, image.picture(centre, width, False), what="%s window %d %d after a right drag by "
+                            "%d,%d" % (name, centre, width, dx, dy))
+                now = seen()
+                check(not np.array_equal(now[0], before[0]) and not np.array_equal(now[1], before[1]),
+                      "the value labels still show the file's window after a right drag to %d/%d" % (centre, width))
+                check(not np.array_equal(now[2], last[2]), "the window pane did not change with a right drag to %d/%d"
                       % (centre, width))
-            seen[(centre, width)] = now
-        check_equal((centre, width), (high, high - low), "the window after the last drag, at the ranges' ends")
+                if (centre, width) in windows:
+                    check(all(np.array_equal(a, b) for a, b in zip(now, windows[(centre, width)])),
+                          "the value labels or the window pane differ for the same window %d/%d" % (centre, width))
+                windows[(centre, width)] = last = now
 
     def test_pixel_readout(self):
         """the status bar shows the pixel under the pointer

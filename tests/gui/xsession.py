@@ -243,7 +243,14 @@ class XSession:
 
     def primary_selection(self):
         """The text of the PRIMARY selection, or None when nobody holds it."""
-        return self._own_client().read(b"PRIMARY")
+        data = self._own_client().read(b"PRIMARY")
+        return None if data is None else data.decode("utf-8", errors="replace")
+
+    def clipboard(self, target):
+        """The bytes the owner of the CLIPBOARD selection gives for a target
+        (a type such as b"image/png"), or None when nobody holds it or it
+        has nothing of that type."""
+        return self._own_client().read(b"CLIPBOARD", target)
 
     def sync_window_manager(self, timeout=TOOL_TIMEOUT):
         """Waits until the window manager has handled everything that
@@ -289,7 +296,7 @@ _SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
 
 class _Client:
     """The tests' own client of the display, with an unmapped window: asks
-    the owner of an X selection for its text, as a paste does, and the
+    the owner of an X selection for its contents, as a paste does, and the
     window manager for a reply that comes after all it had to handle."""
 
     def __init__(self, display):
@@ -326,8 +333,8 @@ class _Client:
         if not self.dpy:
             raise SessionError("cannot open display %s" % display)
         self.window = x.XCreateSimpleWindow(self.dpy, x.XDefaultRootWindow(self.dpy), 0, 0, 1, 1, 0, 0, 0)
-        self.utf8 = x.XInternAtom(self.dpy, b"UTF8_STRING", 0)
         self.property = x.XInternAtom(self.dpy, b"VESK_TEST_SELECTION", 0)
+        self.incr = x.XInternAtom(self.dpy, b"INCR", 0)
         self.root = x.XDefaultRootWindow(self.dpy)
         self.request_extents = x.XInternAtom(self.dpy, b"_NET_REQUEST_FRAME_EXTENTS", 0)
         self.extents = x.XInternAtom(self.dpy, b"_NET_FRAME_EXTENTS", 0)
@@ -359,28 +366,43 @@ class _Client:
         x.XSync(self.dpy, 0)
         return bool(wait_for(lambda: self._has_property(self.extents), timeout, 0.01))
 
-    def read(self, selection, timeout=5.0):
+    def read(self, selection, target=b"UTF8_STRING", timeout=5.0):
+        """The bytes of a selection converted to target, or None when the
+        owner refuses or nobody answers within the timeout. The contents
+        must come in one property: a transfer in parts (INCR) is an
+        error."""
         x = self.x
         atom = x.XInternAtom(self.dpy, selection, 0)
-        x.XConvertSelection(self.dpy, atom, self.utf8, self.property, self.window, 0)
+        wanted = x.XInternAtom(self.dpy, target, 0)
+        x.XConvertSelection(self.dpy, atom, wanted, self.property, self.window, 0)
         x.XFlush(self.dpy)
         end = time.monotonic() + timeout
         while wait_for(lambda: x.XPending(self.dpy), end - time.monotonic(), 0.01):
             event = _XEvent()
             x.XNextEvent(self.dpy, ctypes.byref(event))
-            if event.type != _SELECTION_NOTIFY:
+            # The answer to this request, not a late one to an earlier.
+            if (event.type != _SELECTION_NOTIFY or event.selection.selection != atom
+                    or event.selection.target != wanted):
                 continue
             if event.selection.property == 0:
                 return None
             kind, fmt = ctypes.c_ulong(), ctypes.c_int()
             count, rest, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
-            x.XGetWindowProperty(self.dpy, self.window, self.property, 0, 1 << 20, 1, 0, ctypes.byref(kind),
+            x.XGetWindowProperty(self.dpy, self.window, self.property, 0, 1 << 22, 1, 0, ctypes.byref(kind),
                                  ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(rest), ctypes.byref(data))
             if not data:
                 return None
-            text = ctypes.string_at(data, count.value).decode("utf-8", errors="replace")
+            # Xlib gives 32-bit items as longs.
+            item = {16: 2, 32: ctypes.sizeof(ctypes.c_long)}.get(fmt.value, 1)
+            contents = ctypes.string_at(data, count.value * item)
             x.XFree(data)
-            return text
+            if kind.value == self.incr:
+                raise SessionError("the %s selection came in parts (INCR), which this reader does not take"
+                                   % selection.decode())
+            if rest.value:
+                raise SessionError("the %s selection has %d bytes more than were read" % (selection.decode(),
+                                                                                         rest.value))
+            return contents
         return None
 
     def close(self):
