@@ -221,9 +221,10 @@ void WindowedRows::MapBitmapRow(int row, std::uint8_t* out) const
 
 std::int32_t CDIBitsConverter::GetSample(int column, int row, int sample) const
 {
-    return SampleAt((static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column)) *
-                        static_cast<std::size_t>(samples_per_pixel) +
-                    static_cast<std::size_t>(sample));
+    return SampleAt(
+        (static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column)) *
+            static_cast<std::size_t>(samples_per_pixel) +
+        static_cast<std::size_t>(sample));
 }
 
 std::int32_t CDIBitsConverter::SampleAt(std::size_t index) const
@@ -238,7 +239,8 @@ std::int32_t CDIBitsConverter::SampleAt(std::size_t index) const
 
 bool CDIBitsConverter::GetSampleRange(std::int32_t& lowest, std::int32_t& highest) const
 {
-    if (samples_per_pixel != 1 || (allocate_bits != 8 && allocate_bits != 16) || columns <= 0 || rows <= 0) return false;
+    if (samples_per_pixel != 1 || (allocate_bits != 8 && allocate_bits != 16) || columns <= 0 || rows <= 0)
+        return false;
     const std::size_t count = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
     std::int32_t low = SampleAt(0), high = low;
     for (std::size_t i = 1; i < count; ++i) {

@@ -51,7 +51,8 @@ std::vector<std::string> Texts(const CElement* root, tags::Tag tag)
         std::string value = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         // Padding either side of a value is not part of it.
         const std::size_t first = value.find_first_not_of(' ');
-        value = first == std::string::npos ? std::string() : value.substr(first, value.find_last_not_of(' ') - first + 1);
+        value =
+            first == std::string::npos ? std::string() : value.substr(first, value.find_last_not_of(' ') - first + 1);
         values.push_back(std::move(value));
         if (end == std::string::npos) break;
         start = end + 1;
@@ -212,42 +213,57 @@ void CPixelSource::ToDisplay(const std::uint8_t* stored, std::uint8_t* out) cons
     if (ybr_full_) vesk::YbrFullToRgb(out, pixels);
 }
 
+std::size_t CPixelSource::StoredSampleBytes() const
+{
+    const ImageDescription& d = description_;
+    if (decoder_) return vesk::CFrameLayout{d.columns, d.rows, d.samples_per_pixel, d.bits_allocated}.SampleBytes();
+    return StoredFrameBytes();
+}
+
+CResult CPixelSource::ReadStored(int index, std::uint8_t* out) const
+{
+    const ImageDescription& d = description_;
+    if (decoder_) {
+        std::vector<std::uint8_t> bytes;
+        CResult result = fragments_.ReadFrame(index, bytes);
+        if (result.IsError()) return result;
+        const vesk::CFrameLayout layout{d.columns, d.rows, d.samples_per_pixel, d.bits_allocated};
+        return decoder_->Decode(bytes.data(), bytes.size(), layout, out);
+    }
+    const std::size_t stored = StoredFrameBytes();
+    CResult result = pixel_data_->CopyValue(static_cast<std::int64_t>(stored) * index, out, stored);
+    if (result.IsSuccess() && swap_words_) SwapWords(out, stored);
+    return result;
+}
+
+CResult CPixelSource::ReadStoredFrame(int index, std::vector<std::uint8_t>& stored) const
+{
+    if (!pixel_data_ || one_bit_ || index < 0 || index >= frame_count_) return Fail(text::kBadFrames);
+    stored.resize(StoredSampleBytes());
+    return ReadStored(index, stored.data());
+}
+
 CResult CPixelSource::ReadFrame(int index, std::uint8_t* samples) const
 {
     if (!pixel_data_ || index < 0 || index >= frame_count_) return Fail(text::kBadFrames);
     const ImageDescription& d = description_;
-    // Samples that need another layout go through a buffer of their own;
-    // the others are read or decoded where they are shown.
-    const bool in_place = InPlace();
-    std::vector<std::uint8_t> buffer;
-    if (decoder_) {
-        const vesk::CFrameLayout layout{d.columns, d.rows, d.samples_per_pixel, d.bits_allocated};
-        std::vector<std::uint8_t> bytes;
-        CResult result = fragments_.ReadFrame(index, bytes);
-        if (!in_place) buffer.resize(layout.SampleBytes());
-        if (result.IsSuccess())
-            result = decoder_->Decode(bytes.data(), bytes.size(), layout, in_place ? samples : buffer.data());
-        if (result.IsError()) return result;
-        ToDisplay(in_place ? samples : buffer.data(), samples);
-        return result;
-    }
-    const auto pixels = static_cast<std::uint64_t>(d.columns) * static_cast<std::uint64_t>(d.rows);
     if (one_bit_) {
         // Frames of 1-bit samples follow each other bit after bit.
+        const auto pixels = static_cast<std::uint64_t>(d.columns) * static_cast<std::uint64_t>(d.rows);
         const std::uint64_t first_bit = pixels * static_cast<std::uint64_t>(index);
         const std::uint64_t first_byte = first_bit / 8;
-        buffer.resize(static_cast<std::size_t>((first_bit + pixels + 7) / 8 - first_byte));
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>((first_bit + pixels + 7) / 8 - first_byte));
         CResult result = pixel_data_->CopyValue(static_cast<std::int64_t>(first_byte), buffer.data(), buffer.size());
         if (result.IsError()) return result;
         UnpackBits(buffer.data(), first_bit % 8, static_cast<std::size_t>(pixels), samples);
         return result;
     }
-    const std::size_t stored = StoredFrameBytes();
-    std::uint8_t* target = in_place ? samples : (buffer.resize(stored), buffer.data());
-    CResult result = pixel_data_->CopyValue(static_cast<std::int64_t>(stored) * index, target, stored);
-    if (result.IsError()) return result;
-    if (swap_words_) SwapWords(target, stored);
-    ToDisplay(target, samples);
+    // Samples that need another layout go through a buffer of their own;
+    // the others are read or decoded where they are shown.
+    std::vector<std::uint8_t> buffer;
+    std::uint8_t* target = InPlace() ? samples : (buffer.resize(StoredSampleBytes()), buffer.data());
+    CResult result = ReadStored(index, target);
+    if (result.IsSuccess()) ToDisplay(target, samples);
     return result;
 }
 

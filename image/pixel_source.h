@@ -77,10 +77,18 @@ public:
     int GetFrameCount() const { return frame_count_; }
     // Whether each frame is decoded when it is read (and worth keeping).
     bool IsCompressed() const { return decoder_ != nullptr; }
+    // Whether the display samples are a palette's colours, looked up from
+    // the stored indexes.
+    bool IsPaletteColour() const { return palette_colour_; }
 
     // Writes frame `index` (from 0) as GetDisplayLayout().frame.SampleBytes()
     // bytes to `samples`; fails for a frame that cannot be read or decoded.
     CResult ReadFrame(int index, std::uint8_t* samples) const;
+
+    // Frame `index` as the file stores it, decoded but before the colour and
+    // layout steps: a palette image's indexes, in the host's byte order.
+    // 1-bit frames are refused.
+    CResult ReadStoredFrame(int index, std::vector<std::uint8_t>& stored) const;
 
     // Whether frames can be read a band of rows at a time: plain pixel data
     // that the display takes as it is stored.
@@ -91,6 +99,10 @@ public:
 private:
     // The bytes of one plain frame as the file stores them.
     std::size_t StoredFrameBytes() const;
+    // The bytes of one frame read or decoded, before the display's steps.
+    std::size_t StoredSampleBytes() const;
+    // Reads or decodes frame `index` into `out`, StoredSampleBytes() long.
+    CResult ReadStored(int index, std::uint8_t* out) const;
     // Whether the display takes the stored samples in their own layout, so
     // that they are read or decoded where they are shown.
     bool InPlace() const;

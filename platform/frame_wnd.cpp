@@ -314,7 +314,8 @@ void CFrameWnd::OnStatusBarToggle(CCmdUI* ui)
 void CFrameWnd::SetSubmenuItems(UINT submenu, const std::vector<std::string>& texts, UINT first_command)
 {
     auto* frame = dynamic_cast<wxFrame*>(m_hWnd);
-    wxMenuItem* item = frame && frame->GetMenuBar() ? frame->GetMenuBar()->FindItem(ToolkitCommandId(submenu)) : nullptr;
+    wxMenuItem* item =
+        frame && frame->GetMenuBar() ? frame->GetMenuBar()->FindItem(ToolkitCommandId(submenu)) : nullptr;
     wxMenu* menu = item ? item->GetSubMenu() : nullptr;
     if (!menu) return;
     while (menu->GetMenuItemCount()) menu->Destroy(menu->FindItemByPosition(0));

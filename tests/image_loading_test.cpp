@@ -324,39 +324,42 @@ TEST_F(ImageLoadingTest, WindowInTheFilesUnits)
         return data;
     };
     const Bytes high16{0x00, 0x80, 0xFF, 0xFF, 0x10, 0x00, 0x00, 0x90};  // 32768, 65535, 16, 36864
-    const DataSet grey16 = with(GreyImage(), {{kBitsAllocated, Word(16)}, {kBitsStored, Word(16)},
-                                              {kPixelData, {"OW", high16}}});
+    const DataSet grey16 =
+        with(GreyImage(), {{kBitsAllocated, Word(16)}, {kBitsStored, Word(16)}, {kPixelData, {"OW", high16}}});
     const Case cases[] = {
         {"CT, intercept -1024", Ct12(), false, 1064, 400, 0, 4095, 1064, 400, 2048, "C 40  W 400 HU"},
         {"8 bits unsigned with slope 1 and intercept 0",
-         with(GreyImage(), {{kRescaleSlope, Text("DS", "1")}, {kRescaleIntercept, Text("DS", "0")},
-                            {kModality, Text("CS", "CT")}}),
+         with(GreyImage(),
+              {{kRescaleSlope, Text("DS", "1")}, {kRescaleIntercept, Text("DS", "0")}, {kModality, Text("CS", "CT")}}),
          false, 128, 256, 0, 255, 128, 255, 255, "C 128  W 256 HU"},
         {"16 bits unsigned with slope 0.5",
-         with(grey16, {{kRescaleSlope, Text("DS", "0.5")}, {kRescaleIntercept, Text("DS", "100")},
-                       {kWindowCenter, Text("DS", "16484")}, {kWindowWidth, Text("DS", "1000.9")}}),
+         with(grey16, {{kRescaleSlope, Text("DS", "0.5")},
+                       {kRescaleIntercept, Text("DS", "100")},
+                       {kWindowCenter, Text("DS", "16484")},
+                       {kWindowWidth, Text("DS", "1000.9")}}),
          false, 32768, 2001, 0, 65535, 32768, 2001, 36864, "C 16484  W 1000.5"},
-        {"slope 0 counts as 1",
-         with(Ct12(), {{kRescaleSlope, Text("DS", "0")}}), false, 1064, 400, 0, 4095, 1064, 400, 2048,
-         "C 40  W 400 HU"},
-        {"empty slope counts as 1",
-         with(Ct12(), {{kRescaleSlope, Text("DS", "")}}), false, 1064, 400, 0, 4095, 1064, 400, 2048,
-         "C 40  W 400 HU"},
-        {"negative slope",
-         with(Ct12(), {{kRescaleSlope, Text("DS", "-2")}, {kRescaleIntercept, Text("DS", "1000")}}), false, 480,
-         200, 0, 4095, 480, 200, 2048, "C 40  W 400 HU"},
-        {"centre alone: the default width stays", without(Ct12(), kWindowWidth), false, 1064, 256, 0, 4095, 1064,
-         256, 2048, "C 40  W 256 HU"},
+        {"slope 0 counts as 1", with(Ct12(), {{kRescaleSlope, Text("DS", "0")}}), false, 1064, 400, 0, 4095, 1064, 400,
+         2048, "C 40  W 400 HU"},
+        {"empty slope counts as 1", with(Ct12(), {{kRescaleSlope, Text("DS", "")}}), false, 1064, 400, 0, 4095, 1064,
+         400, 2048, "C 40  W 400 HU"},
+        {"negative slope", with(Ct12(), {{kRescaleSlope, Text("DS", "-2")}, {kRescaleIntercept, Text("DS", "1000")}}),
+         false, 480, 200, 0, 4095, 480, 200, 2048, "C 40  W 400 HU"},
+        {"centre alone: the default width stays", without(Ct12(), kWindowWidth), false, 1064, 256, 0, 4095, 1064, 256,
+         2048, "C 40  W 256 HU"},
         {"no window: the default stays", without(without(Ct12(), kWindowWidth), kWindowCenter), false, 128, 256, 0,
          4095, 128, 256, 2048, "C -896  W 256 HU"},
         {"Pixel Representation 1 without rescale",
-         with(grey16, {{kPixelRepresentation, Word(1)}, {kWindowCenter, Text("DS", "-100.5")},
+         with(grey16, {{kPixelRepresentation, Word(1)},
+                       {kWindowCenter, Text("DS", "-100.5")},
                        {kWindowWidth, Text("DS", "300")}}),
          true, -100, 300, -32768, 32767, -100, 300, -28672, "C -100  W 300"},
         {"colour keeps its window",
-         with(GreyImage(), {{kSamplesPerPixel, Word(3)}, {kPhotometric, Text("CS", "RGB")},
-                            {kPixelData, {"OB", Bytes(12, 9)}}, {kRescaleIntercept, Text("DS", "-1024")},
-                            {kWindowCenter, Text("DS", "40")}, {kWindowWidth, Text("DS", "400")}}),
+         with(GreyImage(), {{kSamplesPerPixel, Word(3)},
+                            {kPhotometric, Text("CS", "RGB")},
+                            {kPixelData, {"OB", Bytes(12, 9)}},
+                            {kRescaleIntercept, Text("DS", "-1024")},
+                            {kWindowCenter, Text("DS", "40")},
+                            {kWindowWidth, Text("DS", "400")}}),
          false, 40, 400, 0, 255, 40, 255, 9, "C 40  W 400"},
     };
     for (const Case& c : cases) {
@@ -445,10 +448,13 @@ TEST_F(ImageLoadingTest, WindowChoicesFollowTheFile)
         {"no window", no_window, {{automatic + "\tF2", 128, 256}, {again + "\tF3", 128, 256}}},
         {"pairs and names as a menu shows them",
          named,
-         {{"A&&B  100 / 20\tF2", 100, 20}, {"??  50 / 10\tF3", 50, 10}, {automatic + "\tF4", 128, 256},
+         {{"A&&B  100 / 20\tF2", 100, 20},
+          {"??  50 / 10\tF3", 50, 10},
+          {automatic + "\tF4", 128, 256},
           {again + "\tF5", 100, 20}}},
-        {"colour: no automatic window", colour, {{"A&&B  100 / 20\tF2", 100, 20}, {"??  50 / 10\tF3", 50, 10},
-                                                 {again + "\tF4", 100, 20}}},
+        {"colour: no automatic window",
+         colour,
+         {{"A&&B  100 / 20\tF2", 100, 20}, {"??  50 / 10\tF3", 50, 10}, {again + "\tF4", 100, 20}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -542,6 +548,48 @@ TEST_F(ImageLoadingTest, RefusedAndDamagedFramesAtOpen)
     EXPECT_TRUE(ShowFrame(0));
     EXPECT_EQ(shown, Messages{});
     EXPECT_EQ(GetLoadedImage(), nullptr);
+}
+
+// A palette image's readout is its stored index, then the colour it gives.
+TEST_F(ImageLoadingTest, PaletteReadoutShowsTheStoredIndex)
+{
+    auto words = [](std::initializer_list<std::uint16_t> values) {
+        Bytes bytes;
+        for (const std::uint16_t v : values) {
+            bytes.push_back(static_cast<std::uint8_t>(v));
+            bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+        return bytes;
+    };
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        DataSet data = GreyImage();
+        data[kPhotometric] = Text("CS", "PALETTE COLOR");
+        data[kBitsAllocated] = Word(static_cast<std::uint16_t>(bits));
+        data[kBitsStored] = Word(static_cast<std::uint16_t>(bits));
+        // Indexes 0, 1, 2 and 300 (16 bits) or 3; entries from 0, the last
+        // one standing for every index past it.
+        data[kPixelData] = bits == 16 ? Value{"OW", words({0, 1, 2, 300})} : Value{"OB", {0, 1, 2, 3}};
+        for (std::uint16_t colour = 0; colour < 3; ++colour) {
+            data[Tag(0x0028, 0x1101 + colour)] = {"US", words({4, 0, 16})};
+            const auto last = static_cast<std::uint16_t>(0xF000 + colour * 0x100);
+            data[Tag(0x0028, 0x1201 + colour)] = {"OW", words({0, 0x1000, 0x2000, last})};
+        }
+        Load(data);
+        EXPECT_EQ(shown, Messages{});
+        CDIBitsConverter* image = GetLoadedImage();
+        ASSERT_NE(image, nullptr);
+        const std::int32_t colour[3] = {image->GetSample(1, 1, 0), image->GetSample(1, 1, 1),
+                                        image->GetSample(1, 1, 2)};
+        const std::int32_t index = GetPaletteIndex(1, 1);
+        EXPECT_EQ(index, bits == 16 ? 300 : 3);
+        EXPECT_EQ(GetPaletteIndex(1, 0), 1);
+        EXPECT_EQ(GetPaletteIndex(2, 0), -1);
+        EXPECT_EQ(vesk::PixelReadout(1, 1, colour, 3, *GetImageDescription(), index),
+                  std::string("x 1  y 1  \x92l ") + (bits == 16 ? "300" : "3") + " (240 241 242)");
+    }
+    Load(GreyImage());
+    EXPECT_EQ(GetPaletteIndex(1, 1), -1);
 }
 
 struct RefusedCase {
@@ -773,8 +821,8 @@ TEST_F(ImageLoadingTest, BigEndianAndDeflatedFilesShowAsTheirLittleEndianTwins)
         return converted.IsSuccess() ? std::string(dib.begin(), dib.end()) : converted.GetFirstMessage();
     };
     int pictures = 0;
-    for (const char* name : {"MR_small_bigendian.dcm", "MR_small_expb.dcm", "ExplVR_BigEnd.dcm", "liver_expb_1frame.dcm",
-                             "rtdose_expb_1frame.dcm", "image_dfl.dcm"}) {
+    for (const char* name : {"MR_small_bigendian.dcm", "MR_small_expb.dcm", "ExplVR_BigEnd.dcm",
+                             "liver_expb_1frame.dcm", "rtdose_expb_1frame.dcm", "image_dfl.dcm"}) {
         SCOPED_TRACE(name);
         const std::string twin = (dir.path() / name).string();
         ASSERT_EQ(std::system(("dcmconv -q +te " + files + name + " " + twin).c_str()), 0);

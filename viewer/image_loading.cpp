@@ -29,6 +29,8 @@ struct Frames {
     int count = 0;
     int shown = 0;
     std::set<int> failed;  // frames whose failure has been said
+    // A palette image's stored indexes of the frame shown, for the readout.
+    std::vector<std::uint8_t> indexes;
     std::deque<std::pair<int, std::vector<std::uint8_t>>> decoded;
 
     CResult Fill(int index, std::uint8_t* pixels, std::size_t size)
@@ -53,7 +55,10 @@ Frames frames;
 CResult FillDisplay(int index)
 {
     const vesk::DisplayLayout& layout = frames.source.GetDisplayLayout();
+    frames.indexes.clear();
     try {
+        if (frames.source.IsPaletteColour() && frames.source.ReadStoredFrame(index, frames.indexes).IsError())
+            frames.indexes.clear();
         // The samples go straight into the image's own buffer.
         return display_image.SetImage(
             [index](std::uint8_t* pixels, std::size_t size) { return frames.Fill(index, pixels, size); },
@@ -79,6 +84,18 @@ const vesk::ImageDescription* GetImageDescription()
 const vesk::CPixelSource* GetLoadedPixels()
 {
     return image_loaded ? &frames.source : nullptr;
+}
+
+std::int32_t GetPaletteIndex(int column, int row)
+{
+    const vesk::ImageDescription& d = frames.source.GetDescription();
+    const std::size_t bytes = d.bits_allocated == 16 ? 2 : 1;
+    const std::size_t at =
+        (static_cast<std::size_t>(row) * static_cast<std::size_t>(d.columns) + static_cast<std::size_t>(column)) *
+        bytes;
+    if (!image_loaded || column < 0 || row < 0 || column >= d.columns || at + bytes > frames.indexes.size()) return -1;
+    // Stored samples are little endian, as the display's are.
+    return bytes == 2 ? frames.indexes[at] | frames.indexes[at + 1] << 8 : frames.indexes[at];
 }
 
 int GetFrameCount()

@@ -1,6 +1,8 @@
 // Loading the image of a file into the program's one display image.
 #pragma once
 
+#include <cstdint>
+
 #include "image/dib_bits_converter.h"
 
 // Parses the file and fills the display image from the top level of its data
@@ -22,6 +24,10 @@ class CPixelSource;
 const vesk::ImageDescription* GetImageDescription();
 // The loaded file's image and frames, or none.
 const vesk::CPixelSource* GetLoadedPixels();
+
+// A palette image's stored index at (column, row) of the shown frame, or -1
+// for other images.
+std::int32_t GetPaletteIndex(int column, int row);
 
 // The frames of the loaded file (0 when none is loaded), and which of them
 // the display image holds, from 0.

@@ -133,7 +133,8 @@ void CImageView::ShowPixel(CPoint point, bool over)
     std::int32_t samples[3] = {};
     const int count = std::min(image->GetSamplesPerPixel(), 3);
     for (int i = 0; i < count; ++i) samples[i] = image->GetSample(column, row, i);
-    bar->SetPaneText(0, vesk::PixelReadout(column, row, samples, count, *description).c_str());
+    bar->SetPaneText(
+        0, vesk::PixelReadout(column, row, samples, count, *description, GetPaletteIndex(column, row)).c_str());
 }
 
 void CImageView::OnCaptureChanged(CWnd*)

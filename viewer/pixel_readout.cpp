@@ -26,12 +26,18 @@ std::string ReadoutNumber(double value)
 }
 
 std::string PixelReadout(int column, int row, const std::int32_t* samples, int count,
-                         const ImageDescription& description)
+                         const ImageDescription& description, std::int32_t index)
 {
     std::string text = "x " + std::to_string(column) + "  y " + std::to_string(row) + "  " + text::kPixelValue;
+    if (index >= 0) {
+        text += " " + std::to_string(index) + " (";
+        for (int i = 0; i < count; ++i) text += (i ? " " : "") + std::to_string(samples[i]);
+        return text + ")";
+    }
     for (int i = 0; i < count; ++i) text += " " + std::to_string(samples[i]);
     const Rescale rescale = RescaleOf(description);
-    if (count == 1 && rescale.present) text += " = " + ReadoutNumber(rescale.ToModality(samples[0])) + Unit(description);
+    if (count == 1 && rescale.present)
+        text += " = " + ReadoutNumber(rescale.ToModality(samples[0])) + Unit(description);
     return text;
 }
 

@@ -24,7 +24,8 @@ std::string MenuName(const std::string& name)
 
 WindowChoice Preset(const WindowPreset& preset, const std::string& name)
 {
-    return {WindowChoice::Kind::Preset, preset, name + "  " + ReadoutNumber(preset.center) + " / " + ReadoutNumber(preset.width)};
+    return {WindowChoice::Kind::Preset, preset,
+            name + "  " + ReadoutNumber(preset.center) + " / " + ReadoutNumber(preset.width)};
 }
 
 }  // namespace
@@ -39,8 +40,8 @@ std::vector<WindowChoice> WindowChoices(const CPixelSource& pixels)
     if (grey && !file_window) choices.push_back(automatic);
     const std::vector<WindowPreset> windows = FileWindows(pixels);
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        const std::string name = windows[i].name.empty() ? text::kFileWindowName + (" " + std::to_string(i + 1))
-                                                         : MenuName(windows[i].name);
+        const std::string name =
+            windows[i].name.empty() ? text::kFileWindowName + (" " + std::to_string(i + 1)) : MenuName(windows[i].name);
         choices.push_back(Preset(windows[i], name));
     }
     for (const WindowPreset& preset : CtWindows(pixels)) choices.push_back(Preset(preset, preset.name));
