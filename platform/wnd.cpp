@@ -13,6 +13,7 @@
 
 #include "platform/command_ids.h"
 #include "platform/detail/client_edge.h"
+#include "platform/detail/pointer.h"
 #include "platform/detail/text.h"
 #include "platform/detail/window_class.h"
 #include "platform/frame_wnd.h"
@@ -195,10 +196,26 @@ void CWnd::BindMouse(wxWindow* window)
             event.Skip();
         }
     });
-    window->Bind(wxEVT_LEAVE_WINDOW, [this, window](wxMouseEvent& event) {
-        if (!window->HasCapture()) OnMouseLeave();
+    // Leaving onto a thin scroll bar over the inside is a move there; coming
+    // back from one, the pointer's place is known before the toolkit's next
+    // move.
+    window->Bind(wxEVT_LEAVE_WINDOW, [this, window, flags](wxMouseEvent& event) {
+        wxPoint where;
+        if (!window->HasCapture()) {
+            if (PointerOver(window, where)) {
+                OnMouseMove(flags(event), CPoint(where.x, where.y));
+            } else {
+                OnMouseLeave();
+            }
+        }
         event.Skip();
     });
+    window->Bind(wxEVT_ENTER_WINDOW, [this, window, flags](wxMouseEvent& event) {
+        wxPoint where;
+        if (!window->HasCapture() && PointerOver(window, where)) OnMouseMove(flags(event), CPoint(where.x, where.y));
+        event.Skip();
+    });
+    FollowPointerOverScrollBars(window);
     window->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { OnCaptureChanged(nullptr); });
 }
 

@@ -131,6 +131,9 @@ protected:
 private:
     void BindScrolling(wxWindow* window);
     void BindMouse(wxWindow* window);
+    // The pointer's moves over the desktop's thin scroll bars, which lie
+    // over the inside, are the window's (platform/pointer.cpp).
+    void FollowPointerOverScrollBars(wxWindow* window);
 
     // The sunken edge around a window with WS_EX_CLIENTEDGE, or none.
     wxWindow* edge_ = nullptr;

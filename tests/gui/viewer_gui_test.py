@@ -1439,8 +1439,10 @@ class ViewerTests(unittest.TestCase):
 
         Over the picture the first pane shows the pixel's place and value:
         the same text for the same pixel, also zoomed, another for another;
-        off the picture the idle text. A file with a rescale adds its
-        modality value, with the unit for CT."""
+        off the picture the idle text; over the thin scroll bars the
+        picture's last columns and rows, and back from the corner the pixel
+        the pointer came to. A file with a rescale adds its modality value,
+        with the unit for CT."""
         v = self.start_viewer("pixel-readout")
         s = self.session
         v.arrange()
@@ -1493,6 +1495,28 @@ class ViewerTests(unittest.TestCase):
         # the pixel now under it.
         v.wheel(rect.left + 22, rect.top + 22, 5)
         check(not np.array_equal(settled(), next_pixel), "the text of the pixel that scrolled away from the pointer")
+
+        def shows(what, condition):
+            check(wait_for(lambda: condition(s.screenshot()[pane]), DEADLINE, 0.1), what)
+
+        # The picture is larger than the view at 2x: over the thin scroll
+        # bars along its right and bottom edges the pane shows the last
+        # columns and rows too, as another text than 40 pixels in.
+        for edge, inside in ((("right", (rect.width - 2, 100)), (rect.width - 42, 100)),
+                             (("bottom", (100, rect.height - 2)), (100, rect.height - 42))):
+            before = pane_at(inside)
+            s._run(["xdotool", "mousemove", str(rect.left + edge[1][0]), str(rect.top + edge[1][1])])
+            shows("the pane over the %s edge of the picture still shows the pixel 40 pixels in, or the idle text"
+                  % edge[0], lambda now: not np.array_equal(now, before) and not np.array_equal(now, idle))
+        # Back from a rest in the corner, where both bars are, the pane
+        # shows the pixel the pointer came to, as it does coming from
+        # elsewhere.
+        direct = pane_at((60, 60))
+        for _ in range(3):
+            pane_at((rect.width - 2, rect.height - 2))
+            s._run(["xdotool", "mousemove", str(rect.left + 60), str(rect.top + 60)])
+            shows("the pane kept the corner's pixel once the pointer came back from it",
+                  lambda now: np.array_equal(now, direct))
 
         # The same samples without a rescale, with one (Modality OT), and
         # with one for CT: each text goes further right.
