@@ -85,7 +85,7 @@ CResult CFileTagReader::Open(const char* path)
     if (defer_above >= 0 && size_known) value_file = vesk::CValueFile::Share(fd);
     stage = Stage::Start;
     offset = 0;
-    SetDataSetEncoding(vesk::kExplicitLittle);
+    StartDataSet(vesk::kExplicitLittle);
     syntax_taken = false;
     inflate_pending = false;
     return CResult();
@@ -156,7 +156,7 @@ CResult CFileTagReader::ReadStart()
         return CResult();
     }
     // No prefix: a bare data set in implicit VR from the first byte.
-    SetDataSetEncoding(vesk::kImplicitLittle);
+    StartDataSet(vesk::kImplicitLittle);
     std::fseek(file, 0, SEEK_SET);
     stage = Stage::Elements;
     return ReadElements();
@@ -198,6 +198,10 @@ void CFileTagReader::TakeTransferSyntax()
     const auto n = static_cast<std::size_t>(std::max(current_tag.GetLength(), 0));
     const vesk::TransferSyntax* syntax = vesk::FindTransferSyntax(vesk::TransferSyntaxUid(current_tag.GetValue(), n));
     if (!syntax || (syntax->encoding == vesk::kExplicitLittle && !syntax->deflated)) return;
+    // Inside the implicit content of a UN element the syntax holds from the
+    // end of that content; a deflated data set begins only after the meta
+    // group.
+    if (GetEncoding() != GetDataSetEncoding() && syntax->deflated) return;
     syntax_taken = true;
     SetDataSetEncoding(syntax->encoding);
     inflate_pending = syntax->deflated;

@@ -47,9 +47,12 @@ public:
 protected:
     explicit CTagReader(vesk::Encoding encoding = vesk::kExplicitLittle) : encoding_(encoding) {}
 
-    // The data set's encoding, from its next element on.
+    // The data set's encoding, from its next element on, or, inside the
+    // implicit content of a UN element, from the end of that content.
     vesk::Encoding GetDataSetEncoding() const { return encoding_; }
-    void SetDataSetEncoding(vesk::Encoding encoding)
+    void SetDataSetEncoding(vesk::Encoding encoding) { encoding_ = encoding; }
+    // A new data set in `encoding`, outside any content.
+    void StartDataSet(vesk::Encoding encoding)
     {
         encoding_ = encoding;
         implicit_content_.clear();

@@ -281,6 +281,42 @@ TEST(ReaderStream, BigEndianHeadersAndImplicitContentOfUndefinedUn)
     EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)), expected);
 }
 
+// A transfer syntax met inside the implicit content of a UN element takes
+// effect after that content: the content stays implicit VR little endian to
+// its delimiter.
+TEST(ReaderStream, TransferSyntaxInsideImplicitContentHoldsAfterIt)
+{
+    const std::string big("1.2.840.10008.1.2.2\0", 20);
+    DicomWriter w(true);
+    w.Preamble()
+        .Add(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.1\0", 20))
+        .Header(0x0009, 0x1010, "UN", kUndefined)
+        .SetExplicit(false)
+        .BeginItem()
+        .Add(0x0002, 0x0010, "UI", big)
+        .Add(0x0010, 0x0010, "PN", "AB")
+        .EndItem()
+        .EndSequence()
+        .SetBigEndian(true)
+        .SetExplicit(true)
+        .Add(0x0010, 0x0020, "LO", "ID");
+    TempDir dir;
+    const std::vector<Record> expected = {
+        PreambleRec('\0'),
+        kPrefix,
+        El(0x0002, 0x0010, VRCode::UI, 20, std::string("1.2.840.10008.1.2.1\0", 20)),
+        El(0x0009, 0x1010, VRCode::UN, -1),
+        El(0xFFFE, 0xE000, VRCode::UN, -1),
+        El(0x0002, 0x0010, VRCode::UI, 20, big),
+        El(0x0010, 0x0010, VRCode::PN, 2, "AB"),
+        El(0xFFFE, 0xE00D, VRCode::UN, 0),
+        El(0xFFFE, 0xE0DD, VRCode::UN, 0),
+        El(0x0010, 0x0020, VRCode::LO, 2, "ID"),
+        kEnd,
+    };
+    EXPECT_EQ(ReadFile(dir.Write("a.dcm", w)), expected);
+}
+
 TEST(ReaderStream, FileWithoutPrefixIsImplicitFromOffsetZero)
 {
     // Longer than 132 bytes, so the prefix test reads a full 132 bytes. The
