@@ -10,8 +10,8 @@ CBufferTagReader::CBufferTagReader(const std::uint8_t* data, std::size_t size, v
 }
 
 CBufferTagReader::CBufferTagReader(const CTagReader& outer, const std::uint8_t* content, const CTag& record)
-    : CBufferTagReader(content, static_cast<std::size_t>(std::max(record.GetLength(), 0)), outer.GetEncoding(),
-                       record.GetValueOffset(), kPointAtValues)
+    : CBufferTagReader(content, static_cast<std::size_t>(std::max<std::int64_t>(record.GetLength(), 0)),
+                       outer.GetEncoding(), record.GetValueOffset(), kPointAtValues)
 {
 }
 
@@ -20,7 +20,7 @@ bool CBufferTagReader::PlaceValue(CTag& record, std::int64_t length)
     // A value cut short by the end of the buffer is read, so that its record
     // holds the bytes it reports as Broken.
     if (mode_ != kPointAtValues || length > Remaining()) return false;
-    record.SetValueView(data_ + position_, static_cast<std::int32_t>(length));
+    record.SetValueView(data_ + position_, length);
     position_ += static_cast<std::size_t>(length);
     return true;
 }

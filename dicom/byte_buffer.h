@@ -97,7 +97,7 @@ private:
 // A copy of the first max(length, 0) bytes at `data` (none when it is null),
 // with room for the zero a tree node puts after its value, so that adding it
 // never moves the bytes.
-inline ByteBuffer CopyValueBytes(const void* data, std::int32_t length)
+inline ByteBuffer CopyValueBytes(const void* data, std::int64_t length)
 {
     const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
     ByteBuffer bytes;

@@ -1,5 +1,6 @@
 #include "dicom/element.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +28,7 @@ std::uint32_t TagKey(std::uint16_t group, std::uint16_t element)
     return static_cast<std::uint32_t>(group) << 16 | element;
 }
 
-std::size_t ByteCount(std::int32_t length)
+std::size_t ByteCount(std::int64_t length)
 {
     return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
@@ -178,7 +179,7 @@ void CElement::ReleaseValue()
 
 bool CElement::ReadInto(const vesk::CValueFile* file, std::int64_t offset, CElementStore* store) const
 {
-    const std::size_t n = ByteCount(length);
+    const std::size_t n = ByteCount(GetLength());
     std::uint8_t* bytes = PrepareBytes(n, store);
     if (file && file->ReadAt(bytes, n, offset) == n) return true;
     // Never other bytes than the file's: what arrived is dropped too.
@@ -203,8 +204,8 @@ const std::uint8_t* CElement::GetValue() const
     case ValueSlot::kView: {
         // The zero the caller may rely on needs bytes of the node's own.
         const std::uint8_t* source = value.Data();
-        std::uint8_t* bytes = PrepareBytes(ByteCount(length), Store());
-        std::memcpy(bytes, source, ByteCount(length));
+        std::uint8_t* bytes = PrepareBytes(ByteCount(GetLength()), Store());
+        std::memcpy(bytes, source, ByteCount(GetLength()));
         return bytes;
     }
     case ValueSlot::kInFile: return ReadFromFile();
@@ -221,7 +222,7 @@ CResult CElement::LoadValue() const
 
 CResult CElement::CopyValue(std::int64_t offset, void* destination, std::size_t n) const
 {
-    const auto size = static_cast<std::int64_t>(ByteCount(length));
+    const auto size = static_cast<std::int64_t>(ByteCount(GetLength()));
     if (offset < 0 || offset > size || n > static_cast<std::uint64_t>(size - offset))
         return CResult::Failure(CResult::kFailure, vesk::text::kValueRange);
     if (flags & kReadFailed) return ValueChanged(group, element);
@@ -246,7 +247,7 @@ CResult CElement::CopyContent(std::int64_t offset, void* destination, std::size_
     return CResult();
 }
 
-void CElement::SetValue(const void* data, int length)
+void CElement::SetValue(const void* data, std::int64_t length)
 {
     if (value.Is(ValueSlot::kTail)) {
         // A head node given a value: its tail moves out of the value slot.
@@ -255,7 +256,8 @@ void CElement::SetValue(const void* data, int length)
         OwnExtra()->tail = tail;
     }
     ReleaseValue();
-    const std::size_t n = ByteCount(length);
+    this->length = StoredLength(length);
+    const std::size_t n = ByteCount(GetLength());
     std::uint8_t* bytes = PrepareBytes(n, n > kInlineBytes ? OwnStore() : nullptr);
     if (n) {
         if (data)
@@ -263,7 +265,12 @@ void CElement::SetValue(const void* data, int length)
         else
             std::memset(bytes, 0, n);
     }
-    this->length = length;
+}
+
+std::uint32_t CElement::StoredLength(std::int64_t length)
+{
+    if (length < 0) return kUndefinedLength;
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(length, kUndefinedLength - 1));
 }
 
 CResult CElement::InsertSequence(int index)
@@ -285,7 +292,7 @@ CResult CElement::RemoveSequence(int index)
     return CResult();
 }
 
-CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, const void* data, std::int32_t length,
+CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, const void* data, std::int64_t length,
                                 VRCode vr, CElement** node)
 {
     if (GetKind() != NodeKind::HeadNode) return CResult::Failure(CResult::kFailure, vesk::text::kNotHeadNode);
@@ -303,13 +310,13 @@ CResult CElement::CreateElement(CTag& record, CElement** node)
     CElement* n = FindOrInsertElement(record.GetGroup(), record.GetElement());
     if (!n) return CResult::Failure(CResult::kFailure, vesk::text::kNoEndNode);
     n->ReleaseValue();
-    n->length = record.GetLength();
+    n->length = StoredLength(record.GetLength());
     n->vr = record.GetVR();
     if (record.GetByteOrder() == vesk::ByteOrder::Big) n->flags |= kBigEndian;
     if (node) *node = n;
 
-    const std::size_t count = ByteCount(n->length);
-    if (n->length == -1 && record.IsInFile() && n->OwnStore()->Accepts(record.GetValueFile())) {
+    const std::size_t count = ByteCount(n->GetLength());
+    if (n->GetLength() == -1 && record.IsInFile() && n->OwnStore()->Accepts(record.GetValueFile())) {
         n->value.SetContent(record.GetValueOffset());
     }
     if (count == 0) return CResult();
@@ -431,13 +438,13 @@ CElement* CElement::SearchElement(std::uint16_t group, std::uint16_t element)
 std::optional<std::uint16_t> CElement::GetUint16() const
 {
     std::uint8_t bytes[2];
-    if (length < 2 || CopyValue(0, bytes, 2).IsError()) return std::nullopt;
+    if (GetLength() < 2 || CopyValue(0, bytes, 2).IsError()) return std::nullopt;
     return vesk::ReadU16(bytes, GetByteOrder());
 }
 
 std::optional<long> CElement::GetInteger() const
 {
-    if (length <= 0) return std::nullopt;
+    if (GetLength() <= 0) return std::nullopt;
     const char* text = reinterpret_cast<const char*>(GetValue());
     char* end = nullptr;
     const long number = std::strtol(text, &end, 10);
@@ -453,7 +460,7 @@ double CElement::GetDecimal() const
 std::string CElement::GetText() const
 {
     const auto* text = reinterpret_cast<const char*>(GetValue());
-    std::size_t n = ByteCount(length);
+    std::size_t n = ByteCount(GetLength());
     while (n && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
     return std::string(text, n);
 }

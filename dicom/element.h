@@ -150,7 +150,8 @@ public:
     std::uint16_t GetGroup() const { return group; }
     std::uint16_t GetElement() const { return element; }
     VRCode GetVR() const { return vr; }
-    std::int32_t GetLength() const { return length; }
+    // The value length: a byte count up to 0xFFFFFFFE, or -1 when undefined.
+    std::int64_t GetLength() const { return length == kUndefinedLength ? -1 : std::int64_t{length}; }
     // The byte order of the numbers in the value: that of the data set, or
     // little endian for the file meta group and nodes made by hand.
     vesk::ByteOrder GetByteOrder() const { return flags & kBigEndian ? vesk::ByteOrder::Big : vesk::ByteOrder::Little; }
@@ -188,11 +189,11 @@ public:
     // content lies or the file ends first.
     CResult CopyContent(std::int64_t offset, void* destination, std::size_t n) const;
 
-    void SetValue(const void* data, int length);
+    void SetValue(const void* data, std::int64_t length);
 
     CResult InsertSequence(int index);
     CResult RemoveSequence(int index);
-    CResult CreateElement(std::uint16_t group, std::uint16_t element, const void* data, std::int32_t length, VRCode vr,
+    CResult CreateElement(std::uint16_t group, std::uint16_t element, const void* data, std::int64_t length, VRCode vr,
                           CElement** node = nullptr);
     // As above, with tag, VR, length and value taken from a reader's record;
     // its value bytes are taken over, pointed at or left in the file as the
@@ -265,9 +266,14 @@ private:
     // The value of a node that was never given one: no bytes, then the zero.
     static constexpr std::uint8_t kNoValue = 0;
 
+    // Lengths as the format writes them, in 32 bits, so that a node stays
+    // small: 0xFFFFFFFF stands for undefined.
+    static constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFFu;
+    static std::uint32_t StoredLength(std::int64_t length);
+
     std::uint16_t group = 0;
     std::uint16_t element = 0;
-    std::int32_t length = 0;
+    std::uint32_t length = 0;
     VRCode vr = VRCode::UN;
     std::uint8_t kind;
     mutable std::uint8_t flags = 0;

@@ -46,7 +46,7 @@ public:
     bool PlaceValue(CTag& record, std::int64_t length) override
     {
         if (defer_above_ < 0 || length <= defer_above_ || length > Remaining()) return false;
-        record.SetValueInFile(bytes_, static_cast<std::int32_t>(length));
+        record.SetValueInFile(bytes_, length);
         position_ += static_cast<std::size_t>(length);
         return true;
     }
@@ -124,7 +124,7 @@ bool CFileTagReader::PlaceValue(CTag& record, std::int64_t length)
         offset + length > file_size)
         return false;
     if (::fseeko(file, static_cast<off_t>(offset + length), SEEK_SET) != 0) return false;
-    record.SetValueInFile(value_file, static_cast<std::int32_t>(length));
+    record.SetValueInFile(value_file, length);
     return true;
 }
 
@@ -195,7 +195,7 @@ void CFileTagReader::TakeTransferSyntax()
     // decides for the rest of the file (a bare data set stays implicit); a
     // cut-off value counts.
     if (syntax_taken || GetDataSetEncoding() != vesk::kExplicitLittle) return;
-    const auto n = static_cast<std::size_t>(std::max(current_tag.GetLength(), 0));
+    const auto n = static_cast<std::size_t>(std::max<std::int64_t>(current_tag.GetLength(), 0));
     const vesk::TransferSyntax* syntax = vesk::FindTransferSyntax(vesk::TransferSyntaxUid(current_tag.GetValue(), n));
     if (!syntax || (syntax->encoding == vesk::kExplicitLittle && !syntax->deflated)) return;
     // Inside the implicit content of a UN element the syntax holds from the

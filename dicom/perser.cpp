@@ -56,7 +56,7 @@ CResult CPerser::ParseElements(CElement* list, CTagReader& source, int level, Li
         const std::uint16_t group = t->GetGroup();
         const std::uint16_t element = t->GetElement();
         const VRCode vr = t->GetVR();
-        const std::int32_t value_length = t->GetLength();
+        const std::int64_t value_length = t->GetLength();
         const bool sequence = vr == VRCode::SQ;
         const bool encapsulated = (vr == VRCode::OB || vr == VRCode::OW) && value_length == -1;
         // An unknown VR of undefined length holds items, as a sequence does.
@@ -116,7 +116,7 @@ CResult CPerser::ParseSequence(CElement* sequence, CTagReader& source, int level
         if (result.IsError()) return result;
         CElement* item = sequence->zGetSequence(i);
         if (!item) return Fail(vesk::text::kGetSequenceFailed);
-        const std::int32_t item_length = t->GetLength();
+        const std::int64_t item_length = t->GetLength();
         if (item_length > 0) {
             // An item of defined length arrived whole: its elements are in
             // its value bytes, which the tree keeps and its nodes point into.
@@ -128,8 +128,7 @@ CResult CPerser::ParseSequence(CElement* sequence, CTagReader& source, int level
         } else if (item_length == -1) {
             result = ParseElements(item, source, level);
         }
-        // Any other length declares no bytes that could be read: the item is
-        // empty.
+        // An item of length 0 is empty.
         if (result.IsError()) return result;
     }
 }

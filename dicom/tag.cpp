@@ -79,7 +79,7 @@ void CTag::Reset()
     value_offset_ = 0;
 }
 
-void CTag::SetValue(const void* bytes, int n)
+void CTag::SetValue(const void* bytes, std::int64_t n)
 {
     const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
     vesk::ByteBuffer value = std::move(value_);
@@ -89,7 +89,7 @@ void CTag::SetValue(const void* bytes, int n)
     SetValue(std::move(value), n);
 }
 
-void CTag::SetValue(vesk::ByteBuffer&& bytes, int n)
+void CTag::SetValue(vesk::ByteBuffer&& bytes, std::int64_t n)
 {
     value_ = std::move(bytes);
     view_ = nullptr;
@@ -97,7 +97,7 @@ void CTag::SetValue(vesk::ByteBuffer&& bytes, int n)
     length_ = n;
 }
 
-void CTag::SetValueView(const std::uint8_t* bytes, int n)
+void CTag::SetValueView(const std::uint8_t* bytes, std::int64_t n)
 {
     value_.resize(0);
     file_.reset();
@@ -105,7 +105,7 @@ void CTag::SetValueView(const std::uint8_t* bytes, int n)
     length_ = n;
 }
 
-void CTag::SetValueInFile(std::shared_ptr<const vesk::CValueFile> file, int n)
+void CTag::SetValueInFile(std::shared_ptr<const vesk::CValueFile> file, std::int64_t n)
 {
     value_.resize(0);
     view_ = nullptr;

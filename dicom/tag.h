@@ -88,16 +88,16 @@ public:
     void Reset();
 
     // Copies max(n, 0) bytes and stores n as the length (-1: undefined).
-    void SetValue(const void* bytes, int n);
+    void SetValue(const void* bytes, std::int64_t n);
     // Takes bytes.size() bytes as they are; length is n, which for a
     // non-negative n must equal bytes.size().
-    void SetValue(vesk::ByteBuffer&& bytes, int n);
+    void SetValue(vesk::ByteBuffer&& bytes, std::int64_t n);
     // Value bytes that lie in memory the consumer of the record already holds
     // (the content of an enclosing value): pointed at, not copied.
-    void SetValueView(const std::uint8_t* bytes, int n);
+    void SetValueView(const std::uint8_t* bytes, std::int64_t n);
     // A value of n bytes left in `file` at GetValueOffset(); the record holds
     // none of them.
-    void SetValueInFile(std::shared_ptr<const vesk::CValueFile> file, int n);
+    void SetValueInFile(std::shared_ptr<const vesk::CValueFile> file, std::int64_t n);
     bool IsView() const { return view_ != nullptr; }
     bool IsInFile() const { return file_ != nullptr; }
     const std::shared_ptr<const vesk::CValueFile>& GetValueFile() const { return file_; }
@@ -109,7 +109,7 @@ public:
     void SetGroup(std::uint16_t group) { group_ = group; }
     void SetElement(std::uint16_t element) { element_ = element; }
     void SetVR(VRCode vr) { vr_ = vr; }
-    void SetDeclaredLength(std::int32_t length) { declared_length_ = length; }
+    void SetDeclaredLength(std::int64_t length) { declared_length_ = length; }
     void SetHeaderOffset(std::int64_t offset) { header_offset_ = offset; }
     void SetValueOffset(std::int64_t offset) { value_offset_ = offset; }
     // The byte order of the numbers in the record's header, and so of those
@@ -120,8 +120,8 @@ public:
     std::uint16_t GetGroup() const { return group_; }
     std::uint16_t GetElement() const { return element_; }
     VRCode GetVR() const { return vr_; }
-    std::int32_t GetLength() const { return length_; }
-    std::int32_t GetDeclaredLength() const { return declared_length_; }
+    std::int64_t GetLength() const { return length_; }
+    std::int64_t GetDeclaredLength() const { return declared_length_; }
     std::int64_t GetValueOffset() const { return value_offset_; }
     vesk::ByteOrder GetByteOrder() const { return order_; }
     // Never null; only the first max(GetLength(), 0) bytes are meaningful,
@@ -145,8 +145,8 @@ private:
     std::uint16_t element_ = 0;
     VRCode vr_ = VRCode::UN;
     vesk::ByteOrder order_ = vesk::ByteOrder::Little;
-    std::int32_t length_ = 0;
-    std::int32_t declared_length_ = 0;
+    std::int64_t length_ = 0;
+    std::int64_t declared_length_ = 0;
     vesk::ByteBuffer value_;
     const std::uint8_t* view_ = nullptr;
     std::shared_ptr<const vesk::CValueFile> file_;

@@ -42,12 +42,12 @@ VRCode CTagReader::VRFromText(const char* vr)
 }
 
 CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,
-                                       vesk::CByteSource& stream, std::int64_t& offset, VRCode& vr, std::int32_t& length,
-                                       ByteOrder order)
+                                       vesk::CByteSource& stream, std::int64_t& offset, VRCode& vr,
+                                       std::int64_t& length, ByteOrder order)
 {
     CResult result;
     if (vesk::IsItemOrDelimiter(group, element)) {
-        length = static_cast<std::int32_t>(vesk::ReadU32(rest, order));
+        length = vesk::LengthFromU32(vesk::ReadU32(rest, order));
         vr = VRCode::UN;
         return result;
     }
@@ -59,7 +59,7 @@ CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t elemen
             return result;
         }
         offset += 4;
-        length = static_cast<std::int32_t>(vesk::ReadU32(bytes, order));
+        length = vesk::LengthFromU32(vesk::ReadU32(bytes, order));
         return result;
     }
     const std::uint16_t short_length = vesk::ReadU16(rest + 2, order);
@@ -68,9 +68,9 @@ CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t elemen
 }
 
 CResult CTagReader::ReadImplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest, VRCode& vr,
-                                       std::int32_t& length, ByteOrder order)
+                                       std::int64_t& length, ByteOrder order)
 {
-    length = static_cast<std::int32_t>(vesk::ReadU32(rest, order));
+    length = vesk::LengthFromU32(vesk::ReadU32(rest, order));
     // The name the dictionary also knows is of no use here; asking for the VR
     // alone spares a string per element.
     vr = GetDictionary().LookupVR(group, element);
@@ -100,7 +100,7 @@ CResult CTagReader::ReadElement(vesk::CByteSource& stream, std::int64_t& offset)
     offset += 8;
 
     VRCode vr = VRCode::UN;
-    std::int32_t length = 0;
+    std::int64_t length = 0;
     if (encoding.explicit_vr) {
         result = ReadExplicitHeader(group, element, header + 4, stream, offset, vr, length, order);
     } else {
@@ -123,7 +123,7 @@ CResult CTagReader::ReadElement(vesk::CByteSource& stream, std::int64_t& offset)
         vesk::ByteBuffer value = current_tag.TakeValue();
         const std::size_t got = ReadValueBytes(stream, static_cast<std::size_t>(length), value);
         offset += static_cast<std::int64_t>(got);
-        current_tag.SetValue(std::move(value), static_cast<std::int32_t>(got));
+        current_tag.SetValue(std::move(value), static_cast<std::int64_t>(got));
         if (got < static_cast<std::size_t>(length)) {
             current_tag.SetDeclaredLength(length);
             current_tag.SetKind(TagKind::Broken);

@@ -62,10 +62,10 @@ protected:
     // reads the 32-bit length of the long form from `stream`. Fails with code
     // 4 and no message when the stream ends inside the header.
     CResult ReadExplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest,
-                               vesk::CByteSource& stream, std::int64_t& offset, VRCode& vr, std::int32_t& length,
+                               vesk::CByteSource& stream, std::int64_t& offset, VRCode& vr, std::int64_t& length,
                                vesk::ByteOrder order = vesk::ByteOrder::Little);
     CResult ReadImplicitHeader(std::uint16_t group, std::uint16_t element, const std::uint8_t* rest, VRCode& vr,
-                               std::int32_t& length, vesk::ByteOrder order = vesk::ByteOrder::Little);
+                               std::int64_t& length, vesk::ByteOrder order = vesk::ByteOrder::Little);
     // Reads one element, item or delimiter record from `stream` into
     // current_tag: Element, Broken when the value ends early, or NoTag when
     // the data ends before a complete header. Always a success.
@@ -99,6 +99,12 @@ inline std::uint32_t ReadU32(const std::uint8_t* p)
 {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+// A 32-bit length as the format declares it: a byte count up to
+// 0xFFFFFFFE, and 0xFFFFFFFF undefined (-1).
+inline std::int64_t LengthFromU32(std::uint32_t length)
+{
+    return length == 0xFFFFFFFFu ? -1 : static_cast<std::int64_t>(length);
 }
 inline std::uint16_t ReadU16(const std::uint8_t* p, ByteOrder order)
 {

@@ -63,14 +63,14 @@ private:
     char block_[1 << 16];
 };
 
-// The length as "%8d" prints it: right-aligned in eight places, wider when
-// it needs more.
-char* PutLength(char* p, std::int32_t value)
+// The length as "%8lld" prints it: right-aligned in eight places, wider when
+// it needs more (up to 4294967294); -1 for undefined.
+char* PutLength(char* p, std::int64_t value)
 {
-    char text[12];
+    char text[24];
     char* const end = text + sizeof text;
     char* q = end;
-    std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    std::uint64_t magnitude = value < 0 ? 0u - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     do {
         *--q = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -85,14 +85,14 @@ char* PutLength(char* p, std::int32_t value)
     return p + n;
 }
 
-// One line: "(%04x,%04x) [%s] %8d " and up to eight "%02x " bytes, formatted
+// One line: "(%04x,%04x) [%s] %8lld " and up to eight "%02x " bytes, formatted
 // by hand since printf's parsing would be most of a dump's time. Only the
 // bytes printed are read, so a value still in the file stays there; when the
 // file no longer holds them nothing is printed.
 CResult DumpElement(const CElement& e, LineBuffer& out)
 {
     std::uint8_t value[8];
-    const auto shown = static_cast<std::size_t>(std::clamp(e.GetLength(), 0, 8));
+    const auto shown = static_cast<std::size_t>(std::clamp<std::int64_t>(e.GetLength(), 0, 8));
     CResult result = e.CopyValue(0, value, shown);
     if (result.IsError()) return result;
 

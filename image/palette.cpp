@@ -38,7 +38,7 @@ CResult CPalette::Read(const CElement* root)
         table.first = descriptor->GetVR() == VRCode::SS ? static_cast<std::int16_t>(first) : first;
         // Entries of 8 bits are bytes where the data holds no more; every
         // other table holds a 16-bit word an entry.
-        const auto size = static_cast<std::size_t>(std::max(data->GetLength(), 0));
+        const auto size = static_cast<std::size_t>(std::max<std::int64_t>(data->GetLength(), 0));
         const bool bytes = bits <= 8 && size < 2 * entries;
         if (size < (bytes ? entries : 2 * entries)) return Fail(text::kBadPalette);
         std::vector<std::uint8_t> raw(bytes ? entries : 2 * entries);

@@ -2,7 +2,6 @@
 // order in which a tree's lines come out.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -91,7 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "(0002,0010) [UI]       20 31 2e 32 2e 38 34 30 2e \n"},
         LineCase{"Length0", 0x0010, 0x0010, VRCode::PN, 0, {}, "(0010,0010) [PN]        0 \n"},
         LineCase{"Undefined", 0x0008, 0x1140, VRCode::SQ, -1, {}, "(0008,1140) [SQ]       -1 \n"},
-        LineCase{"TopBitLength", 0x0009, 0x0010, VRCode::OB, INT_MIN, {}, "(0009,0010) [OB] -2147483648 \n"},
         LineCase{"Length3", 0x0008, 0x103e, VRCode::LO, 3, {'a', 'b', 'c'}, "(0008,103e) [LO]        3 61 62 63 \n"},
         LineCase{"Length8",
                  0x0028,

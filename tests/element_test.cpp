@@ -409,9 +409,10 @@ TEST(ElementTest, RepeatedTagReplacesValueLengthAndVR)
 }
 
 struct ValueCase : vesk::test::NamedCase {
-    std::int32_t length;
+    std::int64_t length;
     bool null_data;
     std::vector<std::uint8_t> expected;  // value bytes with the trailing zero
+    std::int64_t kept = length;          // the length the node then reports
 };
 
 class ElementValueTest : public ::testing::TestWithParam<ValueCase> {};
@@ -434,7 +435,7 @@ TEST_P(ElementValueTest, ValueIsBytesThenZero)
     node.SetValue(source, c.length);
 
     for (const CElement* n : {created, static_cast<const CElement*>(&node)}) {
-        EXPECT_EQ(n->GetLength(), c.length);
+        EXPECT_EQ(n->GetLength(), c.kept);
         std::vector<std::uint8_t> value = ValueOf(n);
         if (c.null_data) {
             // Only the terminator is defined here, not the content.
@@ -448,7 +449,8 @@ TEST_P(ElementValueTest, ValueIsBytesThenZero)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElementValueTest,
                          ::testing::Values(ValueCase{"Undefined", -1, false, {0}}, ValueCase{"Empty", 0, false, {0}},
-                                           ValueCase{"OtherNegative", -5, false, {0}},
+                                           // Any negative length is the undefined one.
+                                           ValueCase{"OtherNegative", -5, false, {0}, -1},
                                            ValueCase{"ThreeBytes", 3, false, {'a', 0xFF, 'c', 0}},
                                            ValueCase{"FourBytes", 4, false, {'a', 0xFF, 'c', 'd', 0}},
                                            ValueCase{"NullDataUndefined", -1, true, {0}},

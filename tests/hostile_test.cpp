@@ -61,6 +61,7 @@ using Bytes = DicomWriter::Bytes;
 constexpr std::uint32_t kUndefined = DicomWriter::kUndefined;  // -1
 constexpr std::uint32_t kMinusTwo = 0xFFFFFFFE;
 constexpr std::uint32_t kHuge = 0x7FFFFFFF;
+constexpr std::uint32_t kTopBit = 0x80000000;
 
 const char kPydicomFiles[] = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
 
@@ -113,7 +114,7 @@ bool SameNode(const CElement* a, const CElement* b)
 {
     return a->GetGroup() == b->GetGroup() && a->GetElement() == b->GetElement() && a->GetVR() == b->GetVR() &&
            a->GetLength() == b->GetLength() &&
-           std::memcmp(a->GetValue(), b->GetValue(), static_cast<std::size_t>(std::max(a->GetLength(), 0))) == 0;
+           std::memcmp(a->GetValue(), b->GetValue(), static_cast<std::size_t>(std::max<std::int64_t>(a->GetLength(), 0))) == 0;
 }
 
 std::vector<const CElement*> Nodes(const CElement* head)
@@ -343,8 +344,9 @@ struct LengthCase : vesk::test::NamedCase {
     bool explicit_vr;
     // Writes the data set with `length` in the length field under test.
     std::function<void(DicomWriter&, std::uint32_t length)> write;
-    Outcome huge;       // 0x7FFFFFFF
-    Outcome minus_two;  // 0xFFFFFFFE
+    // 0x7FFFFFFF; every length up to 0xFFFFFFFE is a byte count, cut by the
+    // end of the file in the same way, the report naming the length.
+    Outcome huge;
     Outcome undefined;  // 0xFFFFFFFF
 };
 
@@ -353,21 +355,23 @@ class HostileLength : public testing::TestWithParam<LengthCase> {};
 TEST_P(HostileLength, GivesTheTreeAndReport)
 {
     const LengthCase& c = GetParam();
-    const std::pair<std::uint32_t, const Outcome*> runs[] = {
-        {kHuge, &c.huge}, {kMinusTwo, &c.minus_two}, {kUndefined, &c.undefined}};
-    for (const auto& [length, expected] : runs) {
+    for (const std::uint32_t length : {kHuge, kTopBit, kMinusTwo, kUndefined}) {
         char name[16];
         std::snprintf(name, sizeof name, "0x%08X", length);
         SCOPED_TRACE(name);
+        Outcome expected = length == kUndefined ? c.undefined : c.huge;
+        const std::string huge_text = std::to_string(kHuge) + "(";
+        if (const std::size_t at = expected.out.find(huge_text); at != std::string::npos && length != kHuge)
+            expected.out.replace(at, huge_text.size(), std::to_string(length) + "(");
         DicomWriter w = NewFile(c.explicit_vr);
         c.write(w, length);
         const Loaded loaded = LoadBytes(w);
-        EXPECT_EQ(loaded.result.GetCode(), expected->code);
-        if (expected->message) {
-            EXPECT_EQ(loaded.result.GetFirstMessage(), expected->message);
+        EXPECT_EQ(loaded.result.GetCode(), expected.code);
+        if (expected.message) {
+            EXPECT_EQ(loaded.result.GetFirstMessage(), expected.message);
         }
-        EXPECT_EQ(loaded.tree, expected->tree);
-        EXPECT_EQ(loaded.out, expected->out);
+        EXPECT_EQ(loaded.tree, expected.tree);
+        EXPECT_EQ(loaded.out, expected.out);
     }
 }
 
@@ -383,36 +387,24 @@ std::function<void(DicomWriter&, std::uint32_t)> Element(std::uint16_t group, st
 }
 
 // A long explicit element of this VR: 0x7FFFFFFF runs over the trailing
-// element's 10 bytes to the end; 0xFFFFFFFE is a node of no bytes;
-// 0xFFFFFFFF is given per VR.
+// element's 10 bytes to the end; 0xFFFFFFFF is given per VR.
 LengthCase LongExplicit(const char* vr, VRCode code, Outcome undefined)
 {
     const std::string v(vr);
     char report[96];
     std::snprintf(report, sizeof report, "(0009,1010) [%d] 2147483647(      10)  10 00 20 00 4c 4f 02 00 ",
                   static_cast<int>(code));
-    return {vr,
-            true,
-            Element(0x0009, 0x1010, vr),
-            {0, nullptr, kLead, BrokenReport(report)},
-            {0, nullptr, Join({kLead, "(0009,1010)" + v + ":-2", kTrail}), ""},
-            std::move(undefined)};
+    return {vr, true, Element(0x0009, 0x1010, vr), {0, nullptr, kLead, BrokenReport(report)}, std::move(undefined)};
 }
 
 // An implicit element: its 8-byte header, then the trailing element's 10
 // bytes, 10 00 20 00 02 00 00 00 49 44.
-LengthCase Implicit(const char* name, std::uint16_t group, std::uint16_t element, VRCode code, Outcome undefined,
-                    const std::string& minus_two_tree)
+LengthCase Implicit(const char* name, std::uint16_t group, std::uint16_t element, VRCode code, Outcome undefined)
 {
     char report[96];
     std::snprintf(report, sizeof report, "(%04x,%04x) [%d] 2147483647(      10)  10 00 20 00 02 00 00 00 ", group,
                   element, static_cast<int>(code));
-    return {name,
-            false,
-            Element(group, element, ""),
-            {0, nullptr, kLead, BrokenReport(report)},
-            {0, nullptr, minus_two_tree, ""},
-            std::move(undefined)};
+    return {name, false, Element(group, element, ""), {0, nullptr, kLead, BrokenReport(report)}, std::move(undefined)};
 }
 
 std::vector<LengthCase> LengthCases()
@@ -437,17 +429,13 @@ std::vector<LengthCase> LengthCases()
 
     // Implicit VR, the VR from the dictionary.
     cases.push_back(Implicit("ImplicitPN", 0x0010, 0x0010, VRCode::PN,
-                             {0, nullptr, Join({kLead, "(0010,0010)PN:-1", kTrail}), ""},
-                             Join({kLead, "(0010,0010)PN:-2", kTrail})));
+                             {0, nullptr, Join({kLead, "(0010,0010)PN:-1", kTrail}), ""}));
     cases.push_back(Implicit("ImplicitUnknownTag", 0x0009, 0x1010, VRCode::UN,
-                             {4, no_item, Join({kLead, "(0009,1010)UN:-1"}), ""},
-                             Join({kLead, "(0009,1010)UN:-2", kTrail})));
+                             {4, no_item, Join({kLead, "(0009,1010)UN:-1"}), ""}));
     cases.push_back(Implicit("ImplicitSQ", 0x0008, 0x1140, VRCode::SQ,
-                             {4, no_item, Join({kLead, "(0008,1140)SQ:-1"}), ""},
-                             Join({kLead, "(0008,1140)SQ:-2", kTrail})));
+                             {4, no_item, Join({kLead, "(0008,1140)SQ:-1"}), ""}));
     cases.push_back(Implicit("ImplicitPixelDataOB", 0x7FE0, 0x0010, VRCode::OB,
-                             {0, nullptr, Join({kLead, "(7FE0,0010)OB:-1[{(0010,0020)LO:2=ID}]"}), ""},
-                             Join({kLead, kTrail, "(7FE0,0010)OB:-2"})));
+                             {0, nullptr, Join({kLead, "(7FE0,0010)OB:-1[{(0010,0020)LO:2=ID}]"}), ""}));
 
     // An item of a sequence of undefined length, followed by (0008,1150)
     // "11", its item delimiter, the sequence delimiter and the trailing
@@ -465,7 +453,6 @@ std::vector<LengthCase> LengthCases()
                          },
                          {0, nullptr, Join({kLead, "(0008,1140)SQ:-1"}),
                           BrokenReport(std::string("(fffe,e000) [0] 2147483647(      36)  ") + first_bytes)},
-                         {4, no_item, Join({kLead, "(0008,1140)SQ:-1[{}]"}), ""},
                          {0, nullptr, Join({kLead, "(0008,1140)SQ:-1[{(0008,1150)UI:2=11}]", kTrail}), ""}});
     }
     // An item of a sequence of defined length 18: the item header and
@@ -480,7 +467,6 @@ std::vector<LengthCase> LengthCases()
                      },
                      {0, nullptr, Join({kLead, "(0008,1140)SQ:18", kTrail}),
                       BrokenReport("(fffe,e000) [0] 2147483647(      10)  08 00 50 11 55 49 02 00 ")},
-                     {4, no_item, Join({kLead, "(0008,1140)SQ:18[{}]"}), ""},
                      {0, nullptr, Join({kLead, "(0008,1140)SQ:18[{(0008,1150)UI:2=11}]", kTrail}), ""}});
     // A fragment of encapsulated pixel data after an empty offset table,
     // then the sequence delimiter and (7FE1,0010): 18 bytes.
@@ -494,7 +480,6 @@ std::vector<LengthCase> LengthCases()
          },
          {0, nullptr, Join({kLead, "(7FE0,0010)OB:-1[{(FFFE,E000)UN:0}]"}),
           BrokenReport("(fffe,e000) [0] 2147483647(      18)  fe ff dd e0 00 00 00 00 ")},
-         {0, nullptr, Join({kLead, "(7FE0,0010)OB:-1[{(FFFE,E000)UN:-2 (FFFE,E0DD)UN:0}] (7FE1,0010)LO:2=ID"}), ""},
          {0, nullptr, Join({kLead, "(7FE0,0010)OB:-1[{(FFFE,E000)UN:-1 (FFFE,E0DD)UN:0}] (7FE1,0010)LO:2=ID"}), ""}});
     // The first element of the meta group, then (0002,0002) "12" and the
     // trailing element: 20 bytes. Group 0002 is read explicit in both files.
@@ -507,7 +492,6 @@ std::vector<LengthCase> LengthCases()
                  Trail(w);
              },
              {0, nullptr, "", BrokenReport("(0002,0001) [13] 2147483647(      20)  02 00 02 00 55 49 02 00 ")},
-             {0, nullptr, Join({"(0002,0001)OB:-2 (0002,0002)UI:2=12", kTrail}), ""},
              {0, nullptr, "(0002,0001)OB:-1[{(0002,0002)UI:2=12 (0010,0020)LO:2=ID}]", ""}});
     }
     return cases;
@@ -847,13 +831,13 @@ TEST_F(HostileImage, RefusalsInTheirOrder)
              s.pixel_length = kHuge;
          },
          kMissingTags, BrokenReport("(7fe0,0010) [14] 2147483647(       2)  01 02 ")},
-        // A negative length is no byte, not a huge unsigned one.
-        {"pixel data of length -2",
+        // 0xFFFFFFFE is a byte count like any other, cut by the end.
+        {"pixel data of length 0xFFFFFFFE",
          [&](ImageFields& s) {
              s.pixels = {};
              s.pixel_length = kMinusTwo;
          },
-         kPixelsTooShort},
+         kMissingTags, BrokenReport("(7fe0,0010) [14] 4294967294(       0)  ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

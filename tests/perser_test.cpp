@@ -234,27 +234,6 @@ INSTANTIATE_TEST_SUITE_P(
                      Name(w);
                  },
                  kDefinedItems},
-        // A length with its top bit set that is not undefined carries no bytes.
-        TreeCase{"SequenceLengthWithTopBitIsEmpty", true,
-                 [](DicomWriter& w) {
-                     w.Header(0x0008, 0x1140, "SQ", 0xFFFFFFFE);
-                     Name(w);
-                 },
-                 "(0008,1140)SQ:-2 (0010,0010)PN:4=Doe^"},
-        TreeCase{"SequenceLengthWithTopBitIsEmptyImplicit", false,
-                 [](DicomWriter& w) {
-                     w.Header(0x0008, 0x1140, "SQ", 0x80000000);
-                     Name(w);
-                 },
-                 "(0008,1140)SQ:-2147483648 (0010,0010)PN:4=Doe^"},
-        TreeCase{"ItemLengthWithTopBitIsEmpty", true,
-                 [](DicomWriter& w) {
-                     w.BeginSequence(0x0008, 0x1140).Header(0xFFFE, 0xE000, "", 0xFFFFFFFE);
-                     w.Header(0xFFFE, 0xE000, "", 0x80000000).BeginItem().Add(0x0008, 0x1150, "UI", "11");
-                     w.EndItem().EndSequence();
-                     Name(w);
-                 },
-                 "(0008,1140)SQ:-1[{}{}{(0008,1150)UI:2=11}] (0010,0010)PN:4=Doe^"},
         TreeCase{"OBAndOWOfDefinedLengthHaveNoItems", true,
                  [](DicomWriter& w) { w.Add(0x0009, 0x0010, "OW", "wxyz").Add(0x7FE0, 0x0010, "OB", "abcd"); },
                  "(0009,0010)OW:4=wxyz (7FE0,0010)OB:4=abcd"},
@@ -676,8 +655,8 @@ TEST(PerserLoad, BrokenTagReportsGoToTheSinkSet)
     std::vector<std::string> reports;
     file.SetBrokenTagSink([&reports](const CTag& tag) {
         char text[64];
-        std::snprintf(text, sizeof text, "(%04x,%04x) %d of %d", tag.GetGroup(), tag.GetElement(), tag.GetLength(),
-                      tag.GetDeclaredLength());
+        std::snprintf(text, sizeof text, "(%04x,%04x) %lld of %lld", tag.GetGroup(), tag.GetElement(),
+                      static_cast<long long>(tag.GetLength()), static_cast<long long>(tag.GetDeclaredLength()));
         reports.emplace_back(text);
     });
     testing::internal::CaptureStdout();

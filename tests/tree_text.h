@@ -40,8 +40,8 @@ inline std::string Render(const CElement* head)
     for (; p && p->GetKind() == NodeKind::ElementNode; p = p->GetNext()) {
         if (!out.empty()) out += ' ';
         char tag[48];
-        std::snprintf(tag, sizeof tag, "(%04X,%04X)%s:%d", p->GetGroup(), p->GetElement(), VRToText(p->GetVR()).c_str(),
-                      p->GetLength());
+        std::snprintf(tag, sizeof tag, "(%04X,%04X)%s:%lld", p->GetGroup(), p->GetElement(),
+                      VRToText(p->GetVR()).c_str(), static_cast<long long>(p->GetLength()));
         out += tag;
         if (p->GetVR() != VRCode::SQ && p->GetLength() > 0) out += "=" + ValueText(p);
         if (p->GetSequenceCount() > 0) {
