@@ -592,6 +592,40 @@ TEST_F(ImageLoadingTest, PaletteReadoutShowsTheStoredIndex)
     EXPECT_EQ(GetPaletteIndex(1, 1), -1);
 }
 
+// Frames of plain pixel data past 2 GiB are read as any others: a sparse
+// file of 2,049 frames of 1024 x 1024 bytes, the last one a pattern.
+TEST_F(ImageLoadingTest, FramesPastTwoGibibytes)
+{
+    DataSet data = GreyImage();
+    data[kColumns] = Word(1024);
+    data[kRows] = Word(1024);
+    data[kNumberOfFrames] = Text("IS", "2049");
+    data.erase(kPixelData);
+    constexpr std::uint32_t kFrame = 1024 * 1024, kFrames = 2049;
+    vesk::DicomWriter w = Encode(data, true);
+    w.Header(0x7FE0, 0x0010, "OB", kFrame * kFrames);
+    const std::string path = (dir.path() / "frames.dcm").string();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(w.bytes().data(), 1, w.bytes().size(), f);
+    Bytes last(kFrame);
+    for (std::size_t i = 0; i < last.size(); ++i) last[i] = static_cast<std::uint8_t>(i * 7);
+    ::fseeko(f, static_cast<off_t>(w.bytes().size() + std::uint64_t{kFrame} * (kFrames - 1)), SEEK_SET);
+    std::fwrite(last.data(), 1, last.size(), f);
+    std::fclose(f);
+
+    shown.clear();
+    LoadImageFile(path.c_str());
+    EXPECT_EQ(shown, Messages{});
+    ASSERT_NE(GetLoadedImage(), nullptr);
+    EXPECT_EQ(GetFrameCount(), static_cast<int>(kFrames));
+    EXPECT_EQ(GetLoadedImage()->GetSample(1, 0, 0), 0);
+    ASSERT_TRUE(ShowFrame(kFrames - 1));
+    ASSERT_NE(GetLoadedImage(), nullptr);
+    EXPECT_EQ(GetLoadedImage()->GetSample(1, 0, 0), 7);
+    EXPECT_EQ(GetLoadedImage()->GetSample(3, 1, 0), static_cast<std::uint8_t>((1024 + 3) * 7));
+}
+
 struct RefusedCase {
     std::string name;
     std::function<void(DataSet&)> change;
