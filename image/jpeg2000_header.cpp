@@ -44,10 +44,11 @@ constexpr unsigned kMaxLayers = 1024;
 constexpr std::uint64_t kMaxTiles = 4096;
 // Every precinct of every band and every code block costs OpenJPEG about
 // half a kilobyte and 5 microseconds before a packet is read. Encoders write
-// code blocks of 64 x 64 samples, at times 32 x 32, which make fewer than one
-// per 512 samples with their precincts; smaller ones would cost more time
-// than decoding the picture. The allowance covers the few of a small one.
-constexpr std::uint64_t kSamplesPerBlock = 512;
+// code blocks of 64 x 64 samples, at times 32 x 32; the smallest the format
+// allows are 4 x 4, which with their precincts make fewer than one per 8
+// samples: more, as precincts of a sample or two make, is taken for hostile.
+// The allowance covers the few of a small picture.
+constexpr std::uint64_t kSamplesPerBlock = 8;
 constexpr std::uint64_t kBlockAllowance = 16384;
 
 unsigned U16(const std::uint8_t* p)

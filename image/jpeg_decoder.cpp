@@ -19,11 +19,10 @@ namespace {
 // for hostile, and refused before the scan that goes beyond.
 constexpr std::uint64_t kPassesOverTheBlocks = 32;
 
-// What libjpeg may hold for a frame beyond the frame's own samples: its
-// buffers of a whole frame (the coefficients of a progressive or multi-scan
-// frame, 2 bytes a sample at full resolution) take this margin, and a frame
-// that needs more is refused before they are allocated.
-constexpr long kMemoryMargin = 64L << 20;
+// What libjpeg may hold for a frame beyond the frame's own samples and, for
+// a progressive or multi-scan frame, its coefficients; a frame that needs
+// more is refused before its buffers are allocated.
+constexpr std::uint64_t kMemoryMargin = 64u << 20;
 
 // libjpeg reports errors by calling error_exit, which must not return: it
 // jumps back to the decoder, where nothing with a destructor is in scope.
@@ -71,6 +70,14 @@ void CountScans(j_common_ptr common)
     if (count->blocks > kPassesOverTheBlocks * frame) ErrorExit(common);
 }
 
+// libjpeg's cap for a frame of `frame_bytes` samples whose coefficients
+// take `coefficients` bytes.
+long MemoryCap(std::uint64_t frame_bytes, std::uint64_t coefficients)
+{
+    const std::uint64_t cap = frame_bytes + coefficients + kMemoryMargin;
+    return cap < static_cast<std::uint64_t>(LONG_MAX) ? static_cast<long>(cap) : LONG_MAX;
+}
+
 // Whether the header that libjpeg read is a frame of `layout`, and Huffman
 // coded: no transfer syntax read here codes with arithmetic, whose decoder
 // spends more on each block of an empty scan.
@@ -98,15 +105,20 @@ bool DecodeFrame(const std::uint8_t* data, std::size_t size, const vesk::CFrameL
     jpeg_create_decompress(&info);
     scans.base.progress_monitor = CountScans;
     info.progress = &scans.base;
-    const std::size_t frame_bytes = layout.SampleBytes();
-    info.mem->max_memory_to_use = frame_bytes < static_cast<std::size_t>(LONG_MAX - kMemoryMargin)
-                                      ? static_cast<long>(frame_bytes) + kMemoryMargin
-                                      : LONG_MAX;
+    info.mem->max_memory_to_use = MemoryCap(layout.SampleBytes(), 0);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !FitsLayout(info, layout)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    // A frame of several scans is decoded from its coefficients, held whole:
+    // 2 bytes a sample of every component's blocks.
+    std::uint64_t coefficients = 0;
+    if (jpeg_has_multiple_scans(&info)) {
+        for (int i = 0; i < info.num_components; ++i)
+            coefficients += Blocks(info.comp_info[i]) * DCTSIZE2 * sizeof(JCOEF);
+    }
+    info.mem->max_memory_to_use = MemoryCap(layout.SampleBytes(), coefficients);
     if (layout.samples_per_pixel == 3) {
         if (stored_rgb) info.jpeg_color_space = JCS_RGB;
         info.out_color_space = JCS_RGB;

@@ -4,8 +4,8 @@ make, against those toolkits' decoders, every frame sample for sample.
 
 Each case of CASES writes a plain file here with pydicom (a ramp with noise,
 of the case's size, samples, bits and sign), compresses it with dcmcjpeg,
-dcmcjpls, dcmcrle or gdcmconv, checks that the result has the case's
-transfer syntax, decodes it with raw_frames (the pixel source's ReadFrame,
+dcmcjpls, dcmcrle, gdcmconv or OpenJPEG's opj_compress, checks that the
+result has the case's transfer syntax, decodes it with raw_frames (the pixel source's ReadFrame,
 every frame) and with the reference decoder of that syntax, and compares.
 Samples are compared within their bits stored, signed ones sign-extended.
 
@@ -45,6 +45,7 @@ try:
     import numpy as np
     import pydicom
     from pydicom.dataset import Dataset, FileMetaDataset
+    from pydicom.encaps import encapsulate
     from pydicom.uid import ExplicitVRLittleEndian, generate_uid
     from pictures_test import ybr_full_to_rgb
 except ImportError:  # reported by main()
@@ -75,7 +76,8 @@ def source(rows, columns, samples=1, bits=8, stored=None, signed=False, frames=1
     return Source(rows, columns, samples, bits, stored or bits, signed, frames, photometric, planar)
 
 
-# steps: the encoding, one command after another (each given IN OUT);
+# steps: the encoding, one after another: a command given IN OUT, or a
+# function of IN and OUT;
 # gdcm_reference: GDCM's decoder in place of dcmtk's; within: the levels
 # by which any sample may differ from the reference.
 Case = collections.namedtuple("Case", "name source steps syntax gdcm_reference within")
@@ -99,6 +101,27 @@ def rle(*options):
 
 def gdcm(*options):
     return ("gdcmconv", "--quiet") + options
+
+
+def j2k_code_blocks(size):
+    """OpenJPEG's encoder with code blocks of size x size samples, the
+    codestream put into a file of the lossless JPEG 2000 syntax: a layout
+    that neither toolkit's encoder writes. 8-bit grey, one frame."""
+
+    def encode(path, out):
+        ds = pydicom.dcmread(path)
+        pgm, codestream = out + ".pgm", out + ".j2k"
+        with open(pgm, "wb") as f:
+            f.write(b"P5\n%d %d\n255\n" % (ds.Columns, ds.Rows) + ds.PixelData)
+        run(["opj_compress", "-i", pgm, "-o", codestream, "-b", "%d,%d" % (size, size)])
+        with open(codestream, "rb") as f:
+            ds.PixelData = encapsulate([f.read()])
+        ds["PixelData"].VR = "OB"
+        ds["PixelData"].is_undefined_length = True
+        ds.file_meta.TransferSyntaxUID = J2K_LOSSLESS
+        ds.save_as(out, write_like_original=False)
+
+    return encode
 
 
 GREY8 = source(17, 23)
@@ -151,6 +174,8 @@ CASES = [
     case("jpeg spectral selection", GREY8, SPECTRAL, jpeg("+es")),
     case("jpeg progressive", GREY8, PROGRESSIVE, jpeg("+ep")),
     case("jpeg progressive ybr", RGB8, PROGRESSIVE, jpeg("+ep")),
+    # Its coefficients, 2 bytes a sample, are more than the frame and 64 MB.
+    case("jpeg progressive 8192 x 8192", source(8192, 8192), PROGRESSIVE, jpeg("+ep")),
     # JPEG-LS.
     case("jpeg-ls grey", GREY8, LS_LOSSLESS, jpegls()),
     case("jpeg-ls 12-bit", GREY12, LS_LOSSLESS, jpegls()),
@@ -197,6 +222,7 @@ CASES = [
     case("j2k lossless tiles", BIG8, J2K_LOSSLESS, gdcm("--j2k", "-t", "32,16")),
     case("j2k lossless frames", MULTI8, J2K_LOSSLESS, gdcm("--j2k")),
     case("j2k lossless in fragments", BIG8, J2K_LOSSLESS, gdcm("--j2k"), gdcm("-S", "512")),
+    case("j2k lossless code blocks of 4 x 4", source(1024, 1024), J2K_LOSSLESS, j2k_code_blocks(4)),
     case("j2k quality 30 12-bit", GREY12, J2K, gdcm("--j2k", "-Y", "-q", "30")),
     case("j2k rate 10", BIG8, J2K, gdcm("--j2k", "-Y", "-r", "10")),
     case("j2k irreversible rgb", RGB8, J2K, gdcm("--j2k", "-Y", "--irreversible")),
@@ -298,7 +324,7 @@ def frames_of(path, src):
 def is_lossless(c):
     """Whether the case's samples must come back as they were: a lossless
     syntax without a point transform, which drops low bits."""
-    return c.syntax not in LOSSY and not any("+pt" in step for step in c.steps)
+    return c.syntax not in LOSSY and not any(not callable(step) and "+pt" in step for step in c.steps)
 
 
 def check(c, folder):
@@ -309,7 +335,10 @@ def check(c, folder):
         path = plain
         for i, step in enumerate(c.steps):
             out = os.path.join(folder, "encoded-%d.dcm" % i)
-            run(list(step) + [path, out])
+            if callable(step):
+                step(path, out)
+            else:
+                run(list(step) + [path, out])
             path = out
         syntax = pydicom.dcmread(path, stop_before_pixels=True).file_meta.TransferSyntaxUID
         if syntax != c.syntax:

@@ -384,11 +384,14 @@ const HeaderCase kHeaderCases[] = {
                                : std::vector<std::uint8_t>(6, 0x77);
          h.body = 2000;  // a byte for each of the sane frame's 1365 packets
      }},
-    {"code blocks of 4 x 4 samples",
-     {4096, 4096, 1, 8},
+    // Code blocks of 4 x 4 samples, the smallest the format allows, are
+    // sane; in precincts of 2 x 2 they are as many as the samples.
+    {"code blocks of 4 x 4 samples in precincts of 2 x 2",
+     {1024, 1024, 1, 8},
      [](Header& h, bool hostile) {
-         h.width = h.height = h.tile_width = h.tile_height = 4096;
-         h.block = hostile ? 0 : 3;
+         h.width = h.height = h.tile_width = h.tile_height = 1024;
+         h.block = 0;
+         if (hostile) h.precincts = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11};
      }},
     {"a marker OpenJPEG does not know",
      {64, 64, 1, 8},

@@ -210,18 +210,14 @@ TEST(JpegDecoder, FramesWhoseScansGoOverTheBlocksMoreThan32TimesAreRefused)
 }
 
 // A progressive frame keeps every coefficient until its last scan, 2 bytes a
-// sample: beyond the frame's own size plus 64 MB it is refused. The
-// baseline frame of the same size needs no such buffer and is decoded.
-TEST(JpegDecoder, ProgressiveFramesWhoseCoefficientsOutgrowTheMarginAreRefused)
+// sample: libjpeg may hold them besides the frame and its margin, so a frame
+// whose coefficients outgrow the margin decodes as its baseline twin does.
+TEST(JpegDecoder, ProgressiveFramesWhoseCoefficientsOutgrowTheMarginDecode)
 {
     const int columns = 8192, rows = 10240;  // 80 MiB of samples, 160 of coefficients
     const vesk::CFrameLayout layout{columns, rows, 1, 8};
     EXPECT_TRUE(DecodesFlat(FlatFrame(columns, rows, false), layout));
-    const Bytes progressive = FlatFrame(columns, rows, true, 2);
-    Bytes samples(layout.SampleBytes());
-    EXPECT_EQ(
-        vesk::CJpegDecoder().Decode(progressive.data(), progressive.size(), layout, samples.data()).GetFirstMessage(),
-        vesk::text::kUndecodableFrame);
+    EXPECT_TRUE(DecodesFlat(FlatFrame(columns, rows, true, 2), layout));
 }
 
 // pydicom rewrites dcmcjpeg's progressive file of two frames with each
