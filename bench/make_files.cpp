@@ -12,12 +12,15 @@
 // report of about 205,000 elements in about 4 MB), multiframe_be.dcm
 // (multiframe.dcm in explicit VR big endian) and multiframe_dfl.dcm
 // (multiframe.dcm deflated: its ramp of samples repeats every 2 KB, so the
-// file is only 1.7 MB, which inflates to 315 MB).
+// file is only 1.7 MB, which inflates to 315 MB), multiframe_2g.dcm (2,049
+// frames of 1024 x 1024 8-bit, 2.1 GB, sparse) and value_4g.dcm (a value of
+// 0xFFFFFFF0 bytes, sparse, then an element).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,8 +120,8 @@ DicomWriter::Bytes Phantom(int columns, int rows, int bits, int frames)
     return bytes;
 }
 
-void Image(DicomWriter& w, int columns, int rows, int bits, int samples, int frames,
-           const DicomWriter::Bytes* pixels = nullptr)
+// The image's elements but its pixel data.
+void ImageAttributes(DicomWriter& w, int columns, int rows, int bits, int samples, int frames)
 {
     w.AddU16(0x0028, 0x0002, static_cast<std::uint16_t>(samples))
         .Add(0x0028, 0x0004, "CS", samples == 3 ? "RGB " : "MONOCHROME2 ")
@@ -130,9 +133,15 @@ void Image(DicomWriter& w, int columns, int rows, int bits, int samples, int fra
         .AddU16(0x0028, 0x0102, static_cast<std::uint16_t>(bits == 16 ? 11 : 7))
         .AddU16(0x0028, 0x0103, 0)
         .Add(0x0028, 0x1050, "DS", "40")
-        .Add(0x0028, 0x1051, "DS", "400 ")
-        .Add(0x7FE0, 0x0010, bits == 16 ? "OW" : "OB",
-             pixels ? *pixels : Ramp(static_cast<std::size_t>(columns) * rows * samples * (bits / 8) * frames));
+        .Add(0x0028, 0x1051, "DS", "400 ");
+}
+
+void Image(DicomWriter& w, int columns, int rows, int bits, int samples, int frames,
+           const DicomWriter::Bytes* pixels = nullptr)
+{
+    ImageAttributes(w, columns, rows, bits, samples, frames);
+    w.Add(0x7FE0, 0x0010, bits == 16 ? "OW" : "OB",
+          pixels ? *pixels : Ramp(static_cast<std::size_t>(columns) * rows * samples * (bits / 8) * frames));
 }
 
 // About 200,000 elements: 1,000 items in a sequence of undefined length at
@@ -309,25 +318,64 @@ DicomWriter Cine(int bits)
     return w;
 }
 
+// Writes `head`, then `tail` at byte `at`: the bytes between are a hole.
+void WriteSparse(const std::string& path, const DicomWriter& head, std::uint64_t at, const DicomWriter::Bytes& tail)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write " + path);
+    const bool written = std::fwrite(head.bytes().data(), 1, head.bytes().size(), f) == head.bytes().size() &&
+                         ::fseeko(f, static_cast<off_t>(at), SEEK_SET) == 0 &&
+                         std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+    if (std::fclose(f) != 0 || !written) throw std::runtime_error("cannot write " + path);
+}
+
+// 2,049 frames of 1024 x 1024 8-bit, 2.1 GB, sparse but for the last frame.
+void TwoGigabyteFrames(const std::string& path)
+{
+    constexpr std::uint64_t kSide = 1024, kCount = 2049;
+    DicomWriter w = File(kExplicit);
+    ImageAttributes(w, kSide, kSide, 8, 1, kCount);
+    w.Header(0x7FE0, 0x0010, "OB", static_cast<std::uint32_t>(kSide * kSide * kCount));
+    WriteSparse(path, w, w.bytes().size() + kSide * kSide * (kCount - 1), Ramp(kSide * kSide));
+}
+
+// A value of 0xFFFFFFF0 bytes, 4 GiB of hole, and an element after it.
+void FourGigabyteValue(const std::string& path)
+{
+    DicomWriter w = File(kExplicit);
+    w.Header(0x0009, 0x1010, "OB", 0xFFFFFFF0);
+    DicomWriter tail;
+    tail.Add(0x0010, 0x0020, "LO", "ID");
+    WriteSparse(path, w, w.bytes().size() + std::uint64_t{0xFFFFFFF0}, tail.bytes());
+}
+
 struct Input {
     const char* name;
-    std::function<DicomWriter()> make;
+    std::function<void(const std::string& path)> write;
 };
 
+// An input held whole in memory, then written.
+std::function<void(const std::string&)> Whole(std::function<DicomWriter()> make)
+{
+    return [make](const std::string& path) { make().WriteFile(path); };
+}
+
 const Input kInputs[] = {
-    {"ct_explicit.dcm", [] { return ImageFile(kExplicit, 4096, 4096, 16, 1, 1); }},
-    {"ct_implicit.dcm", [] { return ImageFile(kImplicit, 4096, 4096, 16, 1, 1); }},
-    {"multiframe.dcm", [] { return ImageFile(kExplicit, kFrameSide, kFrameSide, 16, 1, kFrames); }},
-    {"multiframe_1g.dcm", [] { return ImageFile(kExplicit, kFrameSide, kFrameSide, 16, 1, 2000); }},
-    {"rgb.dcm", [] { return ImageFile(kExplicit, 2048, 2048, 8, 3, 1); }},
-    {"many_elements.dcm", [] { return ManyElements(kExplicit); }},
-    {"many_implicit.dcm", [] { return ManyElements(kImplicit); }},
-    {"cine16.dcm", [] { return Cine(16); }},
-    {"cine8.dcm", [] { return Cine(8); }},
-    {"sr_explicit.dcm", [] { return StructuredReport(kExplicit); }},
-    {"sr_implicit.dcm", [] { return StructuredReport(kImplicit); }},
-    {"multiframe_be.dcm", BigEndianFrames},
-    {"multiframe_dfl.dcm", DeflatedFrames},
+    {"ct_explicit.dcm", Whole([] { return ImageFile(kExplicit, 4096, 4096, 16, 1, 1); })},
+    {"ct_implicit.dcm", Whole([] { return ImageFile(kImplicit, 4096, 4096, 16, 1, 1); })},
+    {"multiframe.dcm", Whole([] { return ImageFile(kExplicit, kFrameSide, kFrameSide, 16, 1, kFrames); })},
+    {"multiframe_1g.dcm", Whole([] { return ImageFile(kExplicit, kFrameSide, kFrameSide, 16, 1, 2000); })},
+    {"rgb.dcm", Whole([] { return ImageFile(kExplicit, 2048, 2048, 8, 3, 1); })},
+    {"many_elements.dcm", Whole([] { return ManyElements(kExplicit); })},
+    {"many_implicit.dcm", Whole([] { return ManyElements(kImplicit); })},
+    {"cine16.dcm", Whole([] { return Cine(16); })},
+    {"cine8.dcm", Whole([] { return Cine(8); })},
+    {"sr_explicit.dcm", Whole([] { return StructuredReport(kExplicit); })},
+    {"sr_implicit.dcm", Whole([] { return StructuredReport(kImplicit); })},
+    {"multiframe_be.dcm", Whole(BigEndianFrames)},
+    {"multiframe_dfl.dcm", Whole(DeflatedFrames)},
+    {"multiframe_2g.dcm", TwoGigabyteFrames},
+    {"value_4g.dcm", FourGigabyteValue},
 };
 
 }  // namespace
@@ -343,7 +391,7 @@ int main(int argc, char** argv)
     try {
         for (const Input& input : kInputs) {
             if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), input.name) == wanted.end()) continue;
-            input.make().WriteFile(folder + "/" + input.name);
+            input.write(folder + "/" + input.name);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_files: %s\n", e.what());

@@ -1,7 +1,8 @@
 #!/bin/bash
 # vesk_png next to dcmtk's dcm2pnm, median wall time of RUNS runs (11 by
 # default) and peak RSS: a 4096 x 4096 16-bit image to a 256 x 256
-# thumbnail, and frame 300 of the 300 MB multi-frame file at 1:1, and the
+# thumbnail, frame 300 of the 300 MB multi-frame file and the last frame
+# of a 2.1 GB one (sparse) at 1:1, and the
 # start of vesk_png alone (needs dcmtk and GNU time):
 #   bash bench/png.sh [RUNS]
 set -euo pipefail
@@ -12,7 +13,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/de
 cmake --build "$build" -j "$(nproc)" --target vesk_png make_files >/dev/null
 inputs=$(mktemp -d)
 trap 'rm -rf "$inputs"' EXIT
-"$build/bench/make_files" "$inputs" ct_explicit.dcm multiframe.dcm
+"$build/bench/make_files" "$inputs" ct_explicit.dcm multiframe.dcm multiframe_2g.dcm
 
 # Median milliseconds of `runs` runs of the command.
 median_ms() {
@@ -40,4 +41,7 @@ PEER=(dcm2pnm -q +Sxv 256 +on "$inputs/ct_explicit.dcm" "$inputs/peer.png")
 compare "4096x4096 16-bit to 256x256" "$build/png/vesk_png" --size 256 "$inputs/ct_explicit.dcm" "$inputs/ours.png"
 PEER=(dcm2pnm -q +F 301 +on "$inputs/multiframe.dcm" "$inputs/peer.png")
 compare "frame 300 of 600 (512x512 16-bit)" "$build/png/vesk_png" --frame 300 "$inputs/multiframe.dcm" "$inputs/ours.png"
+PEER=(dcm2pnm -q +F 2049 +on "$inputs/multiframe_2g.dcm" "$inputs/peer.png")
+compare "frame 2048 of 2049 (1024x1024, 2.1 GB)" "$build/png/vesk_png" --frame 2048 "$inputs/multiframe_2g.dcm" \
+  "$inputs/ours.png"
 echo "vesk_png --version alone (process start): $(median_ms "$build/png/vesk_png" --version) ms"
