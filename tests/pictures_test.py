@@ -20,6 +20,7 @@ Usage: /usr/bin/python3 pictures_test.py PATH_TO_VESK_PNG
 """
 
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -253,6 +254,29 @@ class Pictures(unittest.TestCase):
             for name, (path, frame) in written_files(folder).items():
                 with self.subTest(name):
                     self.check_picture(path, frame)
+
+    def test_frame_past_two_gibibytes(self):
+        """The last of 2,049 frames of 1024 x 1024, 2.1 GB of pixel data in a
+        sparse file: the pixel data's header is written by hand, the
+        frames before the last are a hole."""
+        side, count = 1024, 2049
+        last = (np.arange(side * side, dtype=np.int64) * 7 % 256).astype(np.uint8).reshape(side, side)
+        with tempfile.TemporaryDirectory() as folder:
+            head = os.path.join(folder, "head.dcm")
+            ds = image(side, side, 1, 8, "MONOCHROME2", b"", frames=count, WindowCenter="127", WindowWidth="255")
+            del ds.PixelData
+            save(ds, head)
+            path = os.path.join(folder, "frames.dcm")
+            with open(head, "rb") as f, open(path, "wb") as out:
+                out.write(f.read())
+                out.write(struct.pack("<HH2sHI", 0x7FE0, 0x0010, b"OB", 0, side * side * count))
+                out.seek(side * side * (count - 1), os.SEEK_CUR)
+                out.write(last.tobytes())
+            png = os.path.join(folder, "frame.png")
+            run = subprocess.run([VESK_PNG, "--frame", str(count - 1), path, png], capture_output=True)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            expected = window(last, 127, 255, False)
+            self.assertEqual(np.abs(png_pixels(png, 1).astype(int) - expected).max(), 0)
 
 
 def main(doc=__doc__, programs=None):
