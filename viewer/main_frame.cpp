@@ -4,7 +4,6 @@
 
 #include "image/pixel_source.h"
 #include "image/slider_range.h"
-#include "platform/clipboard.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
