@@ -126,6 +126,36 @@ TEST_P(LongLength, ValueCutByTheEndIsBroken)
     }
 }
 
+// A sequence, and an item of a sequence of undefined length, of such a
+// length are cut by the end in the same way.
+TEST_P(LongLength, SequencesAndItemsCutByTheEndAreBroken)
+{
+    const Form& form = GetParam();
+    for (const std::uint32_t length : {0x80000000u, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(length);
+        for (const bool item : {false, true}) {
+            DicomWriter w(true);
+            w.Preamble().Add(0x0002, 0x0010, "UI", std::string(form.syntax) + '\0');
+            w.SetExplicit(form.explicit_vr).SetBigEndian(form.big_endian);
+            if (item) {
+                w.BeginSequence(0x0008, 0x1140).Header(0xFFFE, 0xE000, "", length);
+            } else {
+                w.Header(0x0008, 0x1140, form.explicit_vr ? "SQ" : "", length);
+            }
+            w.Add(0x0008, 0x1150, "UI", "11");
+            char line[96];
+            std::snprintf(line, sizeof line, "(%s) [%d] %10u(      10)  ", item ? "fffe,e000" : "0008,1140",
+                          item ? 0 : 18, length);
+            const vesk::test::Loaded loaded = vesk::test::LoadBytes(w);
+            EXPECT_TRUE(loaded.result.IsSuccess());
+            // The report's line goes on with the bytes that are there.
+            const std::string report = BrokenReport(line);
+            EXPECT_EQ(loaded.out.compare(0, report.size() - 1, report, 0, report.size() - 1), 0) << loaded.out;
+            EXPECT_EQ(loaded.tree.find("(0008,1150)"), std::string::npos) << loaded.tree;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, LongLength, testing::ValuesIn(kForms),
                          [](const testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
 
