@@ -41,7 +41,7 @@ DisplayWindow FileWindow(const CPixelSource& pixels)
     if (TakesModalityWindows(pixels)) {
         const Rescale rescale = RescaleOf(d);
         if (d.window_center) center = rescale.ToStored(center);
-        if (d.window_width) width /= std::abs(rescale.slope);
+        if (d.window_width) width = rescale.WidthToStored(width);
     }
     return Truncated(center, width, Inverted(pixels));
 }
@@ -65,14 +65,14 @@ DisplayWindow StoredWindow(const CPixelSource& pixels, const WindowPreset& prese
     const bool nega = Inverted(pixels);
     if (!TakesModalityWindows(pixels)) return Truncated(preset.center, preset.width, nega);
     const Rescale rescale = RescaleOf(pixels.GetDescription());
-    return Truncated(rescale.ToStored(preset.center), preset.width / std::abs(rescale.slope), nega);
+    return Truncated(rescale.ToStored(preset.center), rescale.WidthToStored(preset.width), nega);
 }
 
 WindowPreset ModalityWindow(const CPixelSource& pixels, int center, int width)
 {
     if (!TakesModalityWindows(pixels)) return {double(center), double(width), {}};
     const Rescale rescale = RescaleOf(pixels.GetDescription());
-    return {rescale.ToModality(center), width * std::abs(rescale.slope), {}};
+    return {rescale.ToModality(center), rescale.WidthToModality(width), {}};
 }
 
 std::vector<WindowPreset> FileWindows(const CPixelSource& pixels)

@@ -97,10 +97,10 @@ CResult CPixelSource::Open(const CElement* root)
         d.photometric = photometric->GetText();
     d.planar_configuration = Word(root, kPlanarConfiguration).value_or(0);
     d.syntax = TransferSyntaxOf(root);
-    d.window_center = Decimal(root, kWindowCenter);
-    d.window_width = Decimal(root, kWindowWidth);
     d.window_centers = Decimals(root, kWindowCenter);
     d.window_widths = Decimals(root, kWindowWidth);
+    if (!d.window_centers.empty()) d.window_center = d.window_centers.front();
+    if (!d.window_widths.empty()) d.window_width = d.window_widths.front();
     d.window_explanations = Texts(root, kWindowExplanation);
     d.rescale_slope = Decimal(root, kRescaleSlope);
     d.rescale_intercept = Decimal(root, kRescaleIntercept);

@@ -2,6 +2,8 @@
 // CT) and back, by the file's Rescale Slope and Intercept.
 #pragma once
 
+#include <cmath>
+
 namespace vesk {
 
 struct ImageDescription;
@@ -15,6 +17,9 @@ struct Rescale {
 
     double ToModality(double stored) const { return stored * slope + intercept; }
     double ToStored(double modality) const { return (modality - intercept) / slope; }
+    // A window's width, which the intercept does not move.
+    double WidthToModality(double stored) const { return stored * std::abs(slope); }
+    double WidthToStored(double modality) const { return modality / std::abs(slope); }
 };
 
 // The slope is the file's where it is finite and not zero, else 1; the
