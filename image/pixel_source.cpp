@@ -236,14 +236,7 @@ CResult CPixelSource::ReadStored(int index, std::uint8_t* out) const
     return result;
 }
 
-CResult CPixelSource::ReadStoredFrame(int index, std::vector<std::uint8_t>& stored) const
-{
-    if (!pixel_data_ || one_bit_ || index < 0 || index >= frame_count_) return Fail(text::kBadFrames);
-    stored.resize(StoredSampleBytes());
-    return ReadStored(index, stored.data());
-}
-
-CResult CPixelSource::ReadFrame(int index, std::uint8_t* samples) const
+CResult CPixelSource::ReadFrame(int index, std::uint8_t* samples, std::vector<std::uint8_t>* stored) const
 {
     if (!pixel_data_ || index < 0 || index >= frame_count_) return Fail(text::kBadFrames);
     const ImageDescription& d = description_;
@@ -261,7 +254,8 @@ CResult CPixelSource::ReadFrame(int index, std::uint8_t* samples) const
     // Samples that need another layout go through a buffer of their own;
     // the others are read or decoded where they are shown.
     std::vector<std::uint8_t> buffer;
-    std::uint8_t* target = InPlace() ? samples : (buffer.resize(StoredSampleBytes()), buffer.data());
+    std::vector<std::uint8_t>& held = stored ? *stored : buffer;
+    std::uint8_t* target = InPlace() ? samples : (held.resize(StoredSampleBytes()), held.data());
     CResult result = ReadStored(index, target);
     if (result.IsSuccess()) ToDisplay(target, samples);
     return result;

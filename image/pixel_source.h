@@ -83,12 +83,11 @@ public:
 
     // Writes frame `index` (from 0) as GetDisplayLayout().frame.SampleBytes()
     // bytes to `samples`; fails for a frame that cannot be read or decoded.
-    CResult ReadFrame(int index, std::uint8_t* samples) const;
-
-    // Frame `index` as the file stores it, decoded but before the colour and
-    // layout steps: a palette image's indexes, in the host's byte order.
-    // 1-bit frames are refused.
-    CResult ReadStoredFrame(int index, std::vector<std::uint8_t>& stored) const;
+    // Where `stored` is given and the frame goes through the colour and layout
+    // steps (a palette, colour by plane, YBR_FULL_422; not 1-bit samples), it
+    // receives the frame as decoded before them: a palette image's indexes,
+    // little endian.
+    CResult ReadFrame(int index, std::uint8_t* samples, std::vector<std::uint8_t>* stored = nullptr) const;
 
     // Whether frames can be read a band of rows at a time: plain pixel data
     // that the display takes as it is stored.

@@ -31,20 +31,27 @@ struct Frames {
     std::set<int> failed;  // frames whose failure has been said
     // A palette image's stored indexes of the frame shown, for the readout.
     std::vector<std::uint8_t> indexes;
-    std::deque<std::pair<int, std::vector<std::uint8_t>>> decoded;
+    struct Kept {
+        int frame;
+        std::vector<std::uint8_t> samples, indexes;
+    };
+    std::deque<Kept> decoded;
 
     CResult Fill(int index, std::uint8_t* pixels, std::size_t size)
     {
-        for (const auto& [frame, samples] : decoded) {
-            if (frame == index) {
-                std::memcpy(pixels, samples.data(), size);
+        for (const Kept& kept : decoded) {
+            if (kept.frame == index) {
+                std::memcpy(pixels, kept.samples.data(), size);
+                indexes = kept.indexes;
                 return CResult();
             }
         }
-        CResult result = source.ReadFrame(index, pixels);
+        // A palette image's indexes come with its colours, from one reading.
+        CResult result = source.ReadFrame(index, pixels, source.IsPaletteColour() ? &indexes : nullptr);
+        if (result.IsError()) indexes.clear();
         if (result.IsError() || !source.IsCompressed()) return result;
         if (decoded.size() == kKeptFrames) decoded.pop_front();
-        decoded.emplace_back(index, std::vector<std::uint8_t>(pixels, pixels + size));
+        decoded.push_back({index, std::vector<std::uint8_t>(pixels, pixels + size), indexes});
         return result;
     }
 };
@@ -57,8 +64,6 @@ CResult FillDisplay(int index)
     const vesk::DisplayLayout& layout = frames.source.GetDisplayLayout();
     frames.indexes.clear();
     try {
-        if (frames.source.IsPaletteColour() && frames.source.ReadStoredFrame(index, frames.indexes).IsError())
-            frames.indexes.clear();
         // The samples go straight into the image's own buffer.
         return display_image.SetImage(
             [index](std::uint8_t* pixels, std::size_t size) { return frames.Fill(index, pixels, size); },
