@@ -55,6 +55,12 @@ VRCode CDictionary::LookupVR(std::int32_t group, std::int32_t element) const
     return row ? row->vr : VRCode::UN;
 }
 
+const char* CDictionary::FindName(std::int32_t group, std::int32_t element) const
+{
+    const DictionaryEntry* row = Find(group, element);
+    return row ? row->name : nullptr;
+}
+
 const CDictionary& GetDictionary()
 {
     return the_dictionary;

@@ -30,6 +30,9 @@ public:
     VRCode Lookup(std::int32_t group, std::int32_t element, std::string& name) const;
     // The VR code alone, for readers that throw the name away.
     VRCode LookupVR(std::int32_t group, std::int32_t element) const;
+    // The tag's name as the table holds it, or none when it holds no row
+    // for the tag; it lives as long as the dictionary.
+    const char* FindName(std::int32_t group, std::int32_t element) const;
 
 private:
     // The row of the tag, or none.

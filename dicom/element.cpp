@@ -300,6 +300,7 @@ CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, cons
     if (!n) return CResult::Failure(CResult::kFailure, vesk::text::kNoEndNode);
     n->SetValue(data, length);
     n->vr = vr;
+    n->later_vr = vesk::LaterVR::None;
     if (node) *node = n;
     return CResult();
 }
@@ -312,6 +313,7 @@ CResult CElement::CreateElement(CTag& record, CElement** node)
     n->ReleaseValue();
     n->length = StoredLength(record.GetLength());
     n->vr = record.GetVR();
+    n->later_vr = record.GetLaterVR();
     if (record.GetByteOrder() == vesk::ByteOrder::Big) n->flags |= kBigEndian;
     if (node) *node = n;
 

@@ -150,6 +150,9 @@ public:
     std::uint16_t GetGroup() const { return group; }
     std::uint16_t GetElement() const { return element; }
     VRCode GetVR() const { return vr; }
+    // Which later VR an Unrecognized one was, as its record said; None for
+    // every other node.
+    vesk::LaterVR GetLaterVR() const { return later_vr; }
     // The value length: a byte count up to 0xFFFFFFFE, or -1 when undefined.
     std::int64_t GetLength() const { return length == kUndefinedLength ? -1 : std::int64_t{length}; }
     // The byte order of the numbers in the value: that of the data set, or
@@ -280,6 +283,7 @@ private:
     // Packed after the small fields, so that with the two pointers the node
     // takes 40 bytes.
     mutable ValueSlot value;
+    vesk::LaterVR later_vr = vesk::LaterVR::None;
     CElement* next = nullptr;
     vesk::detail::NodeLink link;
 };

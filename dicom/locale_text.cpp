@@ -33,6 +33,13 @@ vesk::CLocaleText::CLocaleText(std::FILE* stream)
     if (wanted && codeset && *codeset && !IsShiftJis(codeset)) codeset_ = codeset;
 }
 
+vesk::CLocaleText vesk::CLocaleText::Utf8()
+{
+    CLocaleText text;
+    text.codeset_ = "UTF-8";
+    return text;
+}
+
 std::string vesk::CLocaleText::operator()(const char* sjis) const
 {
     if (codeset_.empty()) return sjis;

@@ -16,12 +16,16 @@ public:
     // the character set of the locale (LC_CTYPE, as setlocale has set it) is
     // not Shift-JIS.
     explicit CLocaleText(std::FILE* stream);
+    // Texts always converted to UTF-8, for output that is UTF-8 throughout.
+    static CLocaleText Utf8();
 
     // `sjis` in the stream's character set: the Shift-JIS bytes themselves
     // when no conversion is wanted or the text cannot be converted.
     std::string operator()(const char* sjis) const;
 
 private:
+    CLocaleText() = default;
+
     // The character set texts are converted to; empty when they are not.
     std::string codeset_;
 };

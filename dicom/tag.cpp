@@ -1,6 +1,7 @@
 #include "dicom/tag.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -51,13 +52,30 @@ bool vesk::HasLongLength(VRCode vr)
     return vr == VRCode::UN || vr == VRCode::OB || vr == VRCode::OW || vr == VRCode::SQ || vr == VRCode::UT;
 }
 
+namespace {
+
+// Indexed by vesk::LaterVR.
+constexpr char kLaterVRTexts[][3] = {"UN", "OD", "OF", "OL", "OV", "SV", "UC", "UR", "UV"};
+
+}  // namespace
+
+vesk::LaterVR vesk::LaterVRFromText(const char* vr)
+{
+    for (std::size_t i = 1; i < std::size(kLaterVRTexts); ++i) {
+        if (vr[0] == kLaterVRTexts[i][0] && vr[1] == kLaterVRTexts[i][1]) return static_cast<LaterVR>(i);
+    }
+    return LaterVR::None;
+}
+
+const char* vesk::LaterVRToChars(LaterVR vr)
+{
+    const auto index = static_cast<std::size_t>(vr);
+    return index < std::size(kLaterVRTexts) ? kLaterVRTexts[index] : kLaterVRTexts[0];
+}
+
 bool vesk::HasLaterLongLength(const char* vr)
 {
-    static const char kLater[][3] = {"OD", "OF", "OL", "OV", "SV", "UC", "UR", "UV"};
-    for (const char* text : kLater) {
-        if (vr[0] == text[0] && vr[1] == text[1]) return true;
-    }
-    return false;
+    return LaterVRFromText(vr) != LaterVR::None;
 }
 
 void CTag::Reset()
@@ -72,6 +90,7 @@ void CTag::Reset()
     group_ = 0;
     element_ = 0;
     vr_ = VRCode::UN;
+    later_vr_ = vesk::LaterVR::None;
     order_ = vesk::ByteOrder::Little;
     length_ = 0;
     declared_length_ = 0;

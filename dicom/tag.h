@@ -79,6 +79,15 @@ bool HasLongLength(VRCode vr);
 // bytes for its length and the rest of the data set would be misread.
 bool HasLaterLongLength(const char* vr);
 
+// Those later VRs by name. The VR codes stop at UT, so an element of one of
+// them reads as Unrecognized; this names which it was, so that its value can
+// be read as what it is.
+enum class LaterVR : std::uint8_t { None, OD, OF, OL, OV, SV, UC, UR, UV };
+// The two bytes at vr compared exactly; None for any other pair.
+LaterVR LaterVRFromText(const char* vr);
+// Two characters and a NUL; "UN" for None.
+const char* LaterVRToChars(LaterVR vr);
+
 }  // namespace vesk
 
 class CTag {
@@ -109,6 +118,7 @@ public:
     void SetGroup(std::uint16_t group) { group_ = group; }
     void SetElement(std::uint16_t element) { element_ = element; }
     void SetVR(VRCode vr) { vr_ = vr; }
+    void SetLaterVR(vesk::LaterVR vr) { later_vr_ = vr; }
     void SetDeclaredLength(std::int64_t length) { declared_length_ = length; }
     void SetHeaderOffset(std::int64_t offset) { header_offset_ = offset; }
     void SetValueOffset(std::int64_t offset) { value_offset_ = offset; }
@@ -120,6 +130,8 @@ public:
     std::uint16_t GetGroup() const { return group_; }
     std::uint16_t GetElement() const { return element_; }
     VRCode GetVR() const { return vr_; }
+    // Which later VR an Unrecognized one was; None otherwise.
+    vesk::LaterVR GetLaterVR() const { return later_vr_; }
     std::int64_t GetLength() const { return length_; }
     std::int64_t GetDeclaredLength() const { return declared_length_; }
     std::int64_t GetValueOffset() const { return value_offset_; }
@@ -144,6 +156,7 @@ private:
     std::uint16_t group_ = 0;
     std::uint16_t element_ = 0;
     VRCode vr_ = VRCode::UN;
+    vesk::LaterVR later_vr_ = vesk::LaterVR::None;
     vesk::ByteOrder order_ = vesk::ByteOrder::Little;
     std::int64_t length_ = 0;
     std::int64_t declared_length_ = 0;

@@ -113,6 +113,8 @@ CResult CTagReader::ReadElement(vesk::CByteSource& stream, std::int64_t& offset)
         return result;
     }
     current_tag.SetVR(vr);
+    if (vr == VRCode::Unrecognized && encoding.explicit_vr)
+        current_tag.SetLaterVR(vesk::LaterVRFromText(reinterpret_cast<const char*>(header + 4)));
     current_tag.SetValueOffset(offset);
 
     if (length < 0) {

@@ -9,6 +9,7 @@
 #include "dicom/messages.h"
 #include "dump/messages.h"
 #include "dump/dump_element_list.h"
+#include "dump/dump_text.h"
 
 namespace {
 
@@ -27,9 +28,13 @@ int Finish(int status)
 
 int main(int argc, char** argv)
 {
-    // The locale chooses only the character set texts are shown in.
+    // The locale chooses only the character set texts are shown in, except
+    // in the text form, which is UTF-8 throughout.
     std::setlocale(LC_CTYPE, "");
-    const vesk::CLocaleText text(stdout);
+    int next = 1;
+    const bool as_text = argc >= 2 && (std::strcmp(argv[1], "--text") == 0 || std::strcmp(argv[1], "-t") == 0);
+    if (as_text) ++next;
+    const vesk::CLocaleText text = as_text ? vesk::CLocaleText::Utf8() : vesk::CLocaleText(stdout);
     auto say = [&text](const char* sjis) { std::printf("%s\n", text(sjis).c_str()); };
 
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -41,8 +46,8 @@ int main(int argc, char** argv)
         return Finish(0);
     }
     // "--" ends the options: what follows is a file name, whatever it looks like.
-    const char* path = argc >= 2 ? argv[1] : nullptr;
-    if (path && std::strcmp(path, "--") == 0) path = argc >= 3 ? argv[2] : nullptr;
+    const char* path = argc > next ? argv[next] : nullptr;
+    if (path && std::strcmp(path, "--") == 0) path = argc > next + 1 ? argv[next + 1] : nullptr;
     if (!path) {
         say(vesk::text::kDumpUsage);
         return Finish(1);
@@ -57,7 +62,7 @@ int main(int argc, char** argv)
         std::printf("%s\n", vesk::BrokenTagLine(tag).c_str());
     });
     CResult result = file.Load(path);
-    if (result.IsSuccess()) result = DumpElementList(file.GetRoot());
+    if (result.IsSuccess()) result = as_text ? DumpText(file.GetRoot()) : DumpElementList(file.GetRoot());
     if (result.IsError()) {
         say(result.GetFirstMessage().c_str());
         // What failed in detail (a transfer syntax, a count of bytes), for

@@ -119,7 +119,7 @@ TEST_F(DumpCommandLine, TextsInATerminalAreInItsCharacterSet)
         EXPECT_EQ(run.status, c.status);
     }
     const ChildRun help = RunDump({"--help"}, Output::Terminal);
-    EXPECT_EQ(help.out.rfind("使い方: vesk_dump [--] ファイル\r\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("使い方: vesk_dump [--text | -t] [--] ファイル\r\n", 0), 0u) << help.out;
     EXPECT_EQ(help.status, 0);
 
     // A value cut short: its report is converted too, the dump lines stay.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dicom/locale_text.h"
 #include "dicom/messages.h"
 #include "dump/messages.h"
 #include "tests/child_process.h"
@@ -362,3 +363,55 @@ TEST(DumpSampleTest, BundledPhantom)
 }
 
 }  // namespace
+
+// --text: a line per element and per item, indented by nesting; the same
+// file and failures as the default form, its texts in UTF-8.
+TEST(DumpTextTest, ElementsAndItemsIndentedByNesting)
+{
+    vesk::test::TempDir dir;
+    DicomWriter w = WithMeta();
+    w.Add(0x0008, 0x0005, "CS", "ISO_IR 100");
+    w.BeginSequence(0x0008, 0x1140).BeginItem().Add(0x0008, 0x1150, "UI", std::string("1.2\0", 4)).EndItem();
+    w.BeginItem().EndItem().EndSequence();
+    w.Add(0x0010, 0x0010, "PN", "M\xFCller^Hans ");
+    w.Add(0x0028, 0x0010, "US", Bytes{0x00, 0x02});
+    w.Add(0x7FE0, 0x0010, "OW", Bytes(8, 0));
+    const std::string path = dir.Write("a.dcm", w);
+    const std::string expected =
+        "(0002,0010) UI  1  Transfer Syntax UID  1.2.840.10008.1.2.1\n"
+        "(0008,0005) CS  1  Specific Character Set  ISO_IR 100\n"
+        "(0008,1140) SQ  1  Referenced Image Sequence\n"
+        "  (fffe,e000) Item #1\n"
+        "    (0008,1150) UI  1  Referenced SOP Class UID  1.2\n"
+        "  (fffe,e000) Item #2\n"
+        "(0010,0010) PN  1  Patient's Name  M\xC3\xBCller^Hans\n"
+        "(0028,0010) US  1  Rows  512\n"
+        "(7fe0,0010) OW  1  Pixel Data  (8 bytes)\n";
+    for (const char* option : {"--text", "-t"}) {
+        SCOPED_TRACE(option);
+        const ChildRun run = RunDump(dir, {option, path});
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+    }
+    const ChildRun after_dashes = RunDump(dir, {"--text", "--", path});
+    EXPECT_EQ(after_dashes.out, expected);
+}
+
+TEST(DumpTextTest, MessagesAreUtf8)
+{
+    vesk::test::TempDir dir;
+    const auto utf8 = [](const char* sjis) { return vesk::CLocaleText::Utf8()(sjis) + "\n"; };
+    const ChildRun no_file = RunDump(dir, {"--text"});
+    EXPECT_EQ(no_file.out, utf8(vesk::text::kDumpUsage));
+    EXPECT_EQ(no_file.status, 1);
+    const ChildRun missing = RunDump(dir, {"-t", (dir.path() / "missing.dcm").string()});
+    EXPECT_EQ(missing.out, utf8(vesk::text::kOpenFailed));
+    EXPECT_EQ(missing.status, 1);
+    // A value the file cuts short: reported before the dump, as in the default form.
+    DicomWriter w = WithMeta();
+    w.Header(0x0010, 0x0010, "PN", 10).Raw("AB");
+    const ChildRun cut = RunDump(dir, {"--text", dir.Write("cut.dcm", w)});
+    EXPECT_EQ(cut.out.rfind(utf8(vesk::text::kBrokenTag), 0), 0u) << cut.out;
+    EXPECT_EQ(cut.status, 0);
+}
