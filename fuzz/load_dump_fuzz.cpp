@@ -1,9 +1,10 @@
-// Any input: load it as a DICOM file, then walk the tree as vesk_dump does,
-// into a null sink.
+// Any input: load it as a DICOM file, then walk the tree as vesk_dump does
+// in both forms, into a null sink.
 #include <cstdio>
 
 #include "dicom/dicom_file.h"
 #include "dump/dump_element_list.h"
+#include "dump/dump_text.h"
 #include "tools/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -14,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     MemoryFile file(data, size);
     CDicomFile dicom;
-    if (dicom.Load(file.path().c_str()).IsSuccess()) DumpElementList(dicom.GetRoot(), sink);
+    if (dicom.Load(file.path().c_str()).IsError()) return 0;
+    DumpElementList(dicom.GetRoot(), sink);
+    DumpText(dicom.GetRoot(), sink);
     return 0;
 }

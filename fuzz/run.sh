@@ -3,7 +3,7 @@
 # given number of seconds each (60 by default):
 #   bash fuzz/run.sh [SECONDS] [TARGET...]
 # Targets: load_dump load_syntax pixel_source load_image load_truncate buffer_reader rle_decode codec_decode jpeg_lossless_decode
-# jpeg_extended_decode jpeg2000_header.
+# jpeg_extended_decode jpeg2000_header text_decode.
 # Seeds: the bundled sample and the DICOM files of Debian's python3-pydicom, and the
 # committed corpus fuzz/corpus/TARGET/ of the targets that have one. Findings go to
 # build-fuzz/findings/TARGET/; the run fails if there is any.
@@ -13,7 +13,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(load_dump load_syntax pixel_source load_image load_truncate buffer_reader rle_decode codec_decode jpeg_lossless_decode
-                          jpeg_extended_decode jpeg2000_header)
+                          jpeg_extended_decode jpeg2000_header text_decode)
 build=$root/build-fuzz
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVESK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
@@ -100,6 +100,31 @@ for i, name in enumerate(["693_J2KI.dcm", "GDCMJ2K_TextGBR.dcm", "MR_small_jp2kl
 PY
 fi
 
+# text_decode takes "terms NUL kind value": each text value of the
+# character-set files behind its file's (0008,0005).
+text_seeds=$build/seeds-text
+rm -rf "$text_seeds" && mkdir -p "$text_seeds"
+if [ -d "$data" ]; then
+  /usr/bin/python3 - "$data/charset_files" "$text_seeds" <<'PY'
+import os, sys
+import pydicom
+source, out = sys.argv[1:]
+kinds = {"PN": 2, "LT": 1, "ST": 1, "UT": 1}
+n = 0
+for name in sorted(os.listdir(source)):
+    if not name.endswith(".dcm"):
+        continue
+    ds = pydicom.dcmread(os.path.join(source, name), force=True, defer_size=None)
+    raw = ds.get_item(0x00080005)
+    terms = raw.value if raw is not None and isinstance(raw.value, bytes) else b""
+    for tag in ds.keys():
+        elem = ds.get_item(tag)
+        if elem.VR in ("PN", "SH", "LO", "LT", "ST", "UT") and isinstance(elem.value, bytes):
+            open(os.path.join(out, "text-%d" % n), "wb").write(terms + b"\0" + bytes([kinds.get(elem.VR, 0)]) + elem.value)
+            n += 1
+PY
+fi
+
 workers=$(( $(nproc) / ${#targets[@]} ))
 ((workers >= 1)) || workers=1
 pids=()
@@ -109,6 +134,7 @@ for t in "${targets[@]}"; do
   target_seeds=("$seeds")
   [ "$t" = load_syntax ] && target_seeds=("$syntax_seeds")
   [ "$t" = jpeg2000_header ] && target_seeds=("$j2k_seeds")
+  [ "$t" = text_decode ] && target_seeds=("$text_seeds")
   # The committed corpus of the target, in its own input format.
   [ -d "$root/fuzz/corpus/$t" ] && target_seeds+=("$root/fuzz/corpus/$t")
   (cd "$dir" && "$build/fuzz/fuzz_$t" -fork="$workers" -max_total_time="$seconds" -max_len=262144 \
