@@ -3,9 +3,11 @@
 // InvalidateView, until the view's paint has finished. Then, fitted, at 1:1
 // and at 4x, the time from a wheel notch, a zoom command and a step of the
 // right button's drag to the end of the repaint, as the toolkit delivers
-// them to the view, and from a window preset; and the resident memory at start-up and at its peak,
-// which comes once the whole image has been scrolled through at 1:1.
-// Needs a display.
+// them to the view, and from a window preset; each without and with the
+// information drawn over the picture (View > Information), whose texts the
+// file fills in all four corners. Then the resident memory at start-up and
+// at its peak, which comes once the whole image has been scrolled through at
+// 1:1. Needs a display.
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/window.h>
@@ -44,26 +46,42 @@ double StatusMegabytes(const char* field)
     return 0;
 }
 
-// Runs `act` until it has caused a paint, kRuns times after two to warm up;
-// `prepare` (untimed, waited for) before each. The median in ms.
-double Median(const std::function<void(int)>& prepare, const std::function<void(int)>& act)
+// Medians in ms without and with the information over the picture.
+struct Medians {
+    double without, with;
+};
+
+void WaitForPaint(const std::function<void()>& cause)
 {
-    std::vector<double> ms;
-    for (int i = 0; i < kRuns + 2; ++i) {
-        if (prepare) {
-            painted = false;
-            prepare(i);
-            while (!painted) wxTheApp->Yield(true);
-        }
-        painted = false;
+    painted = false;
+    cause();
+    while (!painted) wxTheApp->Yield(true);
+}
+
+// Runs `act` until it has caused a paint, kRuns times each without and with
+// the information over the picture, in turn so that both meet the same load,
+// after two of each to warm up; before each, `prepare`, then the information
+// turned off or on (untimed, waited for). Both are given the run's number.
+Medians Median(CMainFrame* frame, const std::function<void(int)>& prepare, const std::function<void(int)>& act)
+{
+    std::vector<double> ms[2];
+    bool shown = false;
+    const auto toggle = [frame, &shown] {
+        WaitForPaint([frame] { frame->OnCmdMsg(ID_VIEW_INFO, nullptr); });
+        shown = !shown;
+    };
+    for (int i = 0; i < 2 * (kRuns + 2); ++i) {
+        const bool with = i % 2 == 1;
+        if (prepare) WaitForPaint([&] { prepare(i); });
+        if (shown != with) toggle();
         const auto start = std::chrono::steady_clock::now();
-        act(i);
-        while (!painted) wxTheApp->Yield(true);
+        WaitForPaint([&] { act(i); });
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        if (i >= 2) ms.push_back(took.count());
+        if (i >= 4) ms[with].push_back(took.count());
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    if (shown) toggle();
+    for (auto& runs : ms) std::sort(runs.begin(), runs.end());
+    return {ms[0][ms[0].size() / 2], ms[1][ms[1].size() / 2]};
 }
 
 void Send(wxWindow* view, wxEventType type, int x, int y, bool right, int rotation = 0)
@@ -90,6 +108,21 @@ std::string WriteImage()
     vesk::DicomWriter w;
     w.Preamble()
         .Add(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.1") + '\0')
+        .Add(0x0008, 0x0005, "CS", "\\ISO 2022 IR 87 ")
+        .Add(0x0008, 0x0020, "DA", "20240131")
+        .Add(0x0008, 0x0030, "TM", "123456")
+        .Add(0x0008, 0x0060, "CS", "CT")
+        .Add(0x0008, 0x0080, "LO", "Vesk Hospital ")
+        .Add(0x0008, 0x1030, "LO", "\x1b$B6;It\x1b(B CT ")  // 胸部 CT
+        .Add(0x0008, 0x103E, "LO", "AXIAL")
+        .Add(0x0010, 0x0010, "PN", "Yamada^Tarou=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B")  // =山田^太郎
+        .Add(0x0010, 0x0020, "LO", "P-0042")
+        .Add(0x0010, 0x0030, "DA", "19700131")
+        .Add(0x0010, 0x0040, "CS", "M ")
+        .Add(0x0018, 0x0050, "DS", "5 ")
+        .Add(0x0020, 0x0011, "IS", "3 ")
+        .Add(0x0020, 0x0013, "IS", "12")
+        .Add(0x0020, 0x1041, "DS", "-12.5 ")
         .AddU16(0x0028, 0x0002, 1)
         .AddU16(0x0028, 0x0010, kSize)
         .AddU16(0x0028, 0x0011, kSize)
@@ -141,20 +174,16 @@ private:
     void Measure(CMainFrame* frame)
     {
         CDIBitsConverter* image = GetLoadedImage();
-        std::vector<double> ms;
-        for (int i = 0; i < kRuns + 2; ++i) {
-            painted = false;
-            const auto start = std::chrono::steady_clock::now();
+        // The first paints also size the window.
+        const Medians change = Median(frame, nullptr, [&](int i) {
             image->SetWindow(2048, 1000 + 50 * i, i % 2 == 1);
             frame->InvalidateView();
-            while (!painted) wxTheApp->Yield(true);
-            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-            if (i >= 2) ms.push_back(took.count());  // the first paints also size the window
-        }
-        std::sort(ms.begin(), ms.end());
-        std::printf("window change to end of repaint, 4096x4096 16-bit in a 1024x768 view, %d runs:\n", kRuns);
-        std::printf("  median %.1f ms, min %.1f ms, max %.1f ms\n", ms[ms.size() / 2], ms.front(), ms.back());
+        });
+        std::printf("median of %d runs each without / with the information over the picture, in ms:\n", kRuns);
+        std::printf("window change to end of repaint, 4096x4096 16-bit in a 1024x768 view: %.2f / %.2f\n",
+                    change.without, change.with);
         MeasureViewSteps(frame);
+        MeasurePeakMemory(frame);
         frame->GetHandle()->Close();
     }
 
@@ -174,8 +203,13 @@ private:
             {"4x", {ID_VIEW_ZOOM_ACTUAL, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_IN}, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_IN},
         };
         const auto command = [frame](UINT id) { frame->OnCmdMsg(id, nullptr); };
-        std::printf("view steps to end of repaint, median of %d runs (fitted, nothing scrolls):\n", kRuns);
-        std::printf("  %-5s %10s %10s %12s %8s\n", "zoom", "scroll", "zoom", "right drag", "preset");
+        std::printf("view steps to end of repaint (fitted, nothing scrolls):\n");
+        std::printf("  %-5s %13s %13s %13s %13s\n", "zoom", "scroll", "zoom", "right drag", "preset");
+        const auto cell = [](const Medians& m) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f / %.2f", m.without, m.with);
+            return std::string(text);
+        };
         for (const State& state : states) {
             const auto enter = [&] {
                 for (UINT id : state.enter) command(id);
@@ -186,23 +220,31 @@ private:
                 while (!painted) wxTheApp->Yield(true);
             };
             settle();
-            char scroll[16] = "-";
+            std::string scroll = "-";
             if (state.zoom != ID_VIEW_ZOOM_FIT) {
                 // Down and up in turn, so that the picture never reaches its end.
-                std::snprintf(scroll, sizeof scroll, "%.1f", Median(nullptr, [this](int i) {
-                                  Send(view_, wxEVT_MOUSEWHEEL, 500, 400, false, i % 2 ? 120 : -120);
-                              }));
+                scroll = cell(Median(frame, nullptr, [this](int i) {
+                    Send(view_, wxEVT_MOUSEWHEEL, 500, 400, false, i % 2 ? 120 : -120);
+                }));
             }
-            const double zoom = Median([&](int) { command(state.from); }, [&](int) { command(state.zoom); });
+            const Medians zoom = Median(
+                frame, [&](int) { command(state.from); }, [&](int) { command(state.zoom); });
             settle();
             Send(view_, wxEVT_RIGHT_DOWN, 500, 400, true);
-            const double drag = Median(nullptr, [this](int i) { Send(view_, wxEVT_MOTION, 500 + (i % 2), 400, true); });
+            const Medians drag =
+                Median(frame, nullptr, [this](int i) { Send(view_, wxEVT_MOTION, 500 + (i % 2), 400, true); });
             Send(view_, wxEVT_RIGHT_UP, 501, 400, false);
             // The file's two windows in turn, as F2 and F3 choose them.
-            const double preset =
-                Median(nullptr, [&](int i) { command(ID_WINDOW_CHOICE_FIRST + static_cast<UINT>(i % 2)); });
-            std::printf("  %-5s %10s %10.1f %12.1f %8.1f\n", state.name, scroll, zoom, drag, preset);
+            const Medians preset =
+                Median(frame, nullptr, [&](int i) { command(ID_WINDOW_CHOICE_FIRST + static_cast<UINT>(i % 2)); });
+            std::printf("  %-5s %13s %13s %13s %13s\n", state.name, scroll.c_str(), cell(zoom).c_str(),
+                        cell(drag).c_str(), cell(preset).c_str());
         }
+    }
+
+    void MeasurePeakMemory(CMainFrame* frame)
+    {
+        const auto command = [frame](UINT id) { frame->OnCmdMsg(id, nullptr); };
         // The most the view holds: every row of the 1:1 bitmap converted, by
         // scrolling the picture to its end a notch at a time.
         command(ID_VIEW_ZOOM_ACTUAL);

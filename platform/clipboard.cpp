@@ -33,3 +33,10 @@ bool CopyDIBToClipboard(const BITMAPINFO& info, const void* bits)
     if (!locker) return false;
     return wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));
 }
+
+bool CopyTextToClipboard(const std::string& text)
+{
+    wxClipboardLocker locker;
+    if (!locker) return false;
+    return wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+}

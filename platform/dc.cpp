@@ -8,16 +8,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/detail/cairo_surface.h"
+#include "platform/detail/outlined_text.h"
 #include "platform/wnd.h"
 
 // A memory bitmap is a cairo image surface in the display's own 32-bit
 // layout, so that a blit hands it to the window as it stands: no toolkit
 // bitmap, and none of its conversions between pixel formats on each paint.
 struct CBitmap::Impl {
-    struct Release {
-        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-    };
-    std::unique_ptr<cairo_surface_t, Release> surface;
+    CairoSurface surface;
 };
 
 struct CDC::Impl {
@@ -131,6 +130,19 @@ bool CDC::BitBlt(int x, int y, int width, int height, CDC* src, int src_x, int s
     cairo_fill(to);
     cairo_restore(to);
     return true;
+}
+
+void CDC::DrawOutlinedText(const COutlinedText& text, int x, int y)
+{
+    cairo_surface_t* block = text.GetImpl()->surface.get();
+    auto* to = impl_->paint ? static_cast<cairo_t*>(impl_->paint->GetHandle()) : nullptr;
+    if (!block || !to) return;
+    cairo_save(to);
+    cairo_set_source_surface(to, block, x, y);
+    cairo_pattern_set_filter(cairo_get_source(to), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(to, x, y, text.GetWidth(), text.GetHeight());
+    cairo_fill(to);
+    cairo_restore(to);
 }
 
 CPaintDC::CPaintDC(CWnd* window)

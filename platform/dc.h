@@ -8,6 +8,7 @@
 #include "platform/inert_calls.h"
 #include "platform/win_types.h"
 
+class COutlinedText;
 class CWnd;
 
 struct BITMAPINFOHEADER {
@@ -74,6 +75,9 @@ public:
     int StretchDIBits(int x, int y, int width, int height, int src_x, int src_y, int src_width, int src_height,
                       const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
     bool BitBlt(int x, int y, int width, int height, CDC* src, int src_x, int src_y, DWORD rop);
+    // Draws the block with its top-left corner at (x, y), over what a
+    // window's painting has drawn there.
+    void DrawOutlinedText(const COutlinedText& text, int x, int y);
 
     struct Impl;
 

@@ -58,7 +58,7 @@ wxMenuBar* BuildMenu(const MenuResource& menu)
             } else if (item.submenu) {
                 items->Append(ToolkitCommandId(item.command), FromCp932(item.text), new wxMenu, Prompt(item.command));
             } else {
-                const wxItemKind kind = item.command == ID_VIEW_STATUS_BAR ? wxITEM_CHECK : wxITEM_NORMAL;
+                const wxItemKind kind = item.check ? wxITEM_CHECK : wxITEM_NORMAL;
                 items->Append(ToolkitCommandId(item.command), FromCp932(item.text), Prompt(item.command), kind);
             }
         }

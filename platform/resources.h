@@ -14,6 +14,8 @@ struct MenuItemResource {
     // A submenu whose items the program sets (CFrameWnd::SetSubmenuItems);
     // `command` names it.
     bool submenu = false;
+    // An item with a check mark, which the program sets through CCmdUI.
+    bool check = false;
 };
 
 struct PopupResource {

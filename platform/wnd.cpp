@@ -13,6 +13,7 @@
 
 #include "platform/command_ids.h"
 #include "platform/detail/client_edge.h"
+#include "platform/detail/paint_observer.h"
 #include "platform/detail/pointer.h"
 #include "platform/detail/text.h"
 #include "platform/detail/window_class.h"
@@ -40,6 +41,11 @@ std::deque<WindowClass>& Classes()
 void SetPaintObserver(PaintObserver observer)
 {
     paint_observer = observer;
+}
+
+void ReportPaint(CWnd* window)
+{
+    if (paint_observer) paint_observer(window);
 }
 
 const char* AfxRegisterWndClass(UINT class_style, int cursor, int background, int icon)
@@ -127,7 +133,7 @@ bool CWnd::Create(const char* class_name, const char* window_name, DWORD style, 
     });
     window->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         OnPaint();
-        if (paint_observer) paint_observer(this);
+        ReportPaint(this);
     });
     window->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         CRect inside;
@@ -284,6 +290,14 @@ void CWnd::SetWindowText(const char* text)
 void CWnd::ShowWindow(int command)
 {
     if (m_hWnd) (edge_ ? edge_ : m_hWnd)->Show(command != SW_HIDE);
+}
+
+void CWnd::MoveWindow(const RECT& rect, bool repaint)
+{
+    if (!m_hWnd) return;
+    wxWindow* window = edge_ ? edge_ : m_hWnd;
+    window->SetSize(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    if (repaint) window->Refresh();
 }
 
 void CWnd::UpdateWindow()

@@ -53,6 +53,8 @@ public:
 
     void Invalidate(bool erase = true);
     void ShowWindow(int command);
+    // Moves a child window to `rect` of its parent's client area.
+    void MoveWindow(const RECT& rect, bool repaint = true);
     void UpdateWindow();
     void SetFocus();
     bool IsWindowVisible() const;

@@ -17,6 +17,8 @@
 namespace {
 
 CDicomFile file_parser;
+// Whether the last LoadImageFile read its file whole.
+bool file_read = false;
 CDIBitsConverter display_image;
 bool image_loaded = false;
 
@@ -91,6 +93,11 @@ const vesk::CPixelSource* GetLoadedPixels()
     return image_loaded ? &frames.source : nullptr;
 }
 
+const CElement* GetFileTree()
+{
+    return file_read ? file_parser.GetRoot() : nullptr;
+}
+
 std::int32_t GetPaletteIndex(int column, int row)
 {
     const vesk::ImageDescription& d = frames.source.GetDescription();
@@ -133,11 +140,13 @@ void LoadImageFile(const char* path)
     // The frames of the tree that this load replaces go with it.
     image_loaded = false;
     frames = Frames();
+    file_read = false;
     CResult result = file_parser.Load(path);
     if (result.IsError()) {
         AfxMessageBox(result.GetFirstMessage().c_str());
         return;
     }
+    file_read = true;
     LoadImageFromTree(file_parser.GetRoot());
 }
 

@@ -24,6 +24,10 @@ class CPixelSource;
 const vesk::ImageDescription* GetImageDescription();
 // The loaded file's image and frames, or none.
 const vesk::CPixelSource* GetLoadedPixels();
+// The data set of the file the last LoadImageFile read, whether or not its
+// image could be shown; none when the file could not be read whole. It
+// lives until the next LoadImageFile.
+const CElement* GetFileTree();
 
 // A palette image's stored index at (column, row) of the shown frame, or -1
 // for other images.

@@ -44,6 +44,7 @@ void CImageView::ShowNewImage()
     const CDIBitsConverter* image = GetLoadedImage();
     viewport.SetImage(image ? image->GetColumns() : 0, image ? image->GetRows() : 0);
     UpdateScrollBars();
+    if (info_shown) ShowFileInfo();
 }
 
 void CImageView::FollowImage()

@@ -8,6 +8,7 @@
 
 #include "image/dib_bits_converter.h"
 #include "platform/dc.h"
+#include "platform/outlined_text.h"
 #include "platform/wnd.h"
 #include "viewer/viewport.h"
 
@@ -24,6 +25,11 @@ public:
     // Puts the picture as the view shows it (its window, zoom and inversion,
     // the part in view) on the clipboard.
     void CopyPicture();
+
+    // View > Information: the file's and the view's information in the
+    // view's corners, over the picture; off at start.
+    void ShowInfo(bool shown);
+    bool IsInfoShown() const { return info_shown; }
 
     // Screen pixels the picture moves by for one notch of the wheel.
     static constexpr int kWheelStep = 64;
@@ -79,6 +85,12 @@ private:
     // The status bar's first pane: the pixel under `point`, or the idle
     // text.
     void ShowPixel(CPoint point, bool over);
+    // The corners the loaded file fills.
+    void ShowFileInfo();
+    // The corners over the painted picture, the view's own corner first
+    // brought up to date where the image (its frame or window) or the zoom
+    // has changed since it was last drawn.
+    void DrawInfo(CDC& dc, const CDIBitsConverter& image);
 
     // Where the pointer was last seen over the view, for the readout to
     // follow a picture that moves or changes under a pointer at rest.
@@ -98,6 +110,21 @@ private:
     // is composed in, reused by every paint.
     std::vector<std::uint8_t> part;
     CBitmap canvas;
+
+    // The information in the corners: the patient's top left, the study's
+    // top right, the series' bottom left, the view's bottom right.
+    static constexpr char kInfoFont[] =
+        "\x82l\x82r \x82o\x83S\x83V\x83"
+        "b\x83N";  // ＭＳ Ｐゴシック
+    static constexpr int kInfoPoints = 10;
+    bool info_shown = false;
+    COutlinedText patient_info{kInfoFont, kInfoPoints, COutlinedText::Align::Left};
+    COutlinedText study_info{kInfoFont, kInfoPoints, COutlinedText::Align::Right};
+    COutlinedText image_info{kInfoFont, kInfoPoints, COutlinedText::Align::Left};
+    COutlinedText view_info{kInfoFont, kInfoPoints, COutlinedText::Align::Right};
+    // The image revision and the zoom the view's corner was built for.
+    std::int64_t info_revision = -1;
+    int info_percent = -1;
 
     // At 1:1, the image's bitmap with the rows [top, top + height) in its
     // current window; false where no bitmap could be had.

@@ -8,7 +8,9 @@
 #include "platform/clipboard.h"
 #include "platform/dc.h"
 #include "viewer/image_loading.h"
+#include "viewer/info_overlay.h"
 #include "viewer/picture_part.h"
+#include "viewer/pixel_readout.h"
 
 std::unique_ptr<std::uint8_t[]> CImageView::dib_buffer;
 std::int32_t CImageView::dib_buffer_size = 0;
@@ -82,6 +84,46 @@ void CImageView::OnPaint()
     dc.BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY);
     memory.SelectObject(before);
     memory.DeleteDC();
+    if (info_shown) DrawInfo(dc, *image);
+}
+
+void CImageView::ShowInfo(bool shown)
+{
+    info_shown = shown;
+    info_revision = -1;
+    if (shown) ShowFileInfo();
+    Invalidate(false);
+}
+
+void CImageView::ShowFileInfo()
+{
+    const CElement* tree = GetFileTree();
+    const vesk::FileInfo file = tree ? vesk::GatherFileInfo(*tree) : vesk::FileInfo();
+    patient_info.SetLines(file.patient);
+    study_info.SetLines(file.study);
+    image_info.SetLines(file.image);
+}
+
+void CImageView::DrawInfo(CDC& dc, const CDIBitsConverter& image)
+{
+    // Built when they change, not on every paint: a drag of the picture
+    // repaints with the texts as they are.
+    const int percent = viewport.GetPercent();
+    if (image.GetRevision() != info_revision || percent != info_percent) {
+        info_revision = image.GetRevision();
+        info_percent = percent;
+        const vesk::CPixelSource* pixels = GetLoadedPixels();
+        const std::string window =
+            pixels ? vesk::WindowReadout(*pixels, image.GetWindowCenter(), image.GetWindowWidth()) : "";
+        view_info.SetLines(vesk::ViewInfo(window, percent, GetShownFrame(), GetFrameCount()));
+    }
+    // In the view's corners, wherever the picture lies.
+    constexpr int kMargin = 4;
+    const int right = viewport.GetViewWidth() - kMargin, bottom = viewport.GetViewHeight() - kMargin;
+    dc.DrawOutlinedText(patient_info, kMargin, kMargin);
+    dc.DrawOutlinedText(study_info, right - study_info.GetWidth(), kMargin);
+    dc.DrawOutlinedText(image_info, kMargin, bottom - image_info.GetHeight());
+    dc.DrawOutlinedText(view_info, right - view_info.GetWidth(), bottom - view_info.GetHeight());
 }
 
 bool CImageView::VisiblePart(int& left, int& top, int& width, int& height) const

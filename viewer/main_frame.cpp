@@ -60,8 +60,18 @@ bool CMainFrame::OnCmdMsg(UINT id, CCmdUI* ui)
 bool CMainFrame::OnCommand(UINT id, CCmdUI* ui)
 {
     static const CommandEntry<CMainFrame> commands[] = {{ID_FILE_OPEN, &CMainFrame::OnFileOpen},
-                                                        {ID_EDIT_COPY, &CMainFrame::OnEditCopy}};
+                                                        {ID_EDIT_COPY, &CMainFrame::OnEditCopy},
+                                                        {ID_VIEW_TAGS, &CMainFrame::OnViewTags}};
     if (id == ID_EDIT_COPY && !GetLoadedImage()) return false;
+    // A check item, with or without an image.
+    if (id == ID_VIEW_INFO) {
+        if (ui) {
+            ui->SetCheck(view.IsInfoShown() ? 1 : 0);
+        } else {
+            view.ShowInfo(!view.IsInfoShown());
+        }
+        return true;
+    }
     // The window items while an image is shown.
     if (id >= ID_WINDOW_CHOICE_FIRST && id < ID_WINDOW_CHOICE_FIRST + window_choices.size()) {
         const int index = static_cast<int>(id - ID_WINDOW_CHOICE_FIRST);
@@ -80,6 +90,7 @@ void CMainFrame::OnDestroy()
 {
     CFrameWnd::OnDestroy();
     window_level_dlg.DestroyWindow();
+    tag_window.DestroyWindow();
 }
 
 void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
@@ -197,7 +208,10 @@ void CMainFrame::ShowFrameInTitle()
 
 void CMainFrame::OpenFile(const char* path)
 {
+    // The tag window lets go of the data set the load replaces.
+    tag_window.ShowTree(nullptr);
     LoadImageFile(path);
+    tag_window.ShowTree(GetFileTree());
     view.ShowNewImage();
     ShowFrameInTitle();
     SetWindowChoices();
@@ -213,4 +227,9 @@ void CMainFrame::OpenFile(const char* path)
     }
     ShowWindowLevel();
     view.Invalidate(true);
+}
+
+void CMainFrame::OnViewTags()
+{
+    tag_window.Open(this);
 }

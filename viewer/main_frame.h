@@ -7,6 +7,7 @@
 #include "platform/frame_wnd.h"
 #include "platform/status_bar.h"
 #include "viewer/image_view.h"
+#include "viewer/tag_window.h"
 #include "viewer/window_choices.h"
 #include "viewer/window_level_dlg.h"
 
@@ -41,6 +42,8 @@ protected:
 
 private:
     void OnFileOpen();
+    // View > Tags: the tag window, in front.
+    void OnViewTags();
     // Edit > Copy: the picture as the view shows it, to the clipboard.
     void OnEditCopy();
     // The window submenu's items for the loaded image, and choosing one.
@@ -56,6 +59,7 @@ private:
     CStatusBar status_bar;
     CImageView view;
     CWindowLevelDlg window_level_dlg;
+    CTagWindow tag_window;
     std::vector<vesk::WindowChoice> window_choices;
     // The item last chosen (-1: none) and the window it gave.
     int chosen_window = -1;

@@ -15,6 +15,9 @@ inline constexpr UINT ID_VIEW_ZOOM_OUT = 32775;
 // The View menu's window submenu, and its items from the first on.
 inline constexpr UINT ID_VIEW_WINDOW_MENU = 32776;
 inline constexpr UINT ID_WINDOW_CHOICE_FIRST = 32800;
+// The View menu's tag window and information overlay.
+inline constexpr UINT ID_VIEW_TAGS = 32777;
+inline constexpr UINT ID_VIEW_INFO = 32778;
 inline constexpr UINT ID_EDIT_COPY = 57634;
 // The status bar's pane of the window the picture is shown with.
 inline constexpr UINT ID_INDICATOR_WINDOW = 32780;
@@ -28,6 +31,9 @@ inline constexpr int IDC_CENTER_MAX = 1005;
 inline constexpr int IDC_WIDTH_MIN = 1006;
 inline constexpr int IDC_WIDTH_MAX = 1007;
 inline constexpr int IDC_NEGA = 1008;
+// The tag window's search field and tree.
+inline constexpr int IDC_TAG_SEARCH = 1010;
+inline constexpr int IDC_TAG_TREE = 1011;
 
 inline constexpr UINT_PTR kPanelTimer = 100;
 inline constexpr UINT kPanelTimerMs = 100;

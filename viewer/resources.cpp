@@ -28,7 +28,7 @@ const ResourceSet kResources{
            }},
           {"\x95\x5c\x8e\xa6(&V)",  // 表示(&V)
            {
-               {"\xbd\xc3\xb0\xc0\xbd \xca\xde\xb0(&S)", 59393},  // ｽﾃｰﾀｽ ﾊﾞｰ(&S)
+               {"\xbd\xc3\xb0\xc0\xbd \xca\xde\xb0(&S)", 59393, false, true},  // ｽﾃｰﾀｽ ﾊﾞｰ(&S)
                {nullptr, 0},
                {"\x91S\x91\xcc\x82\xf0\x95\x5c\x8e\xa6(&F)\tCtrl+0", ID_VIEW_ZOOM_FIT},  // 全体を表示(&F)\tCtrl+0
                {"\x93\x99\x94{(&A)\t1", ID_VIEW_ZOOM_ACTUAL},  // 等倍(&A)\t1
@@ -36,6 +36,9 @@ const ResourceSet kResources{
                {"\x8fk\x8f\xac(&O)\tCtrl+-", ID_VIEW_ZOOM_OUT},  // 縮小(&O)\tCtrl+-
                {nullptr, 0},
                {"\x83" "E\x83" "B\x83\x93\x83h\x83" "E(&W)", ID_VIEW_WINDOW_MENU, true},  // ウィンドウ(&W)
+               {nullptr, 0},
+               {"\x83^\x83O\x88\xea\x97\x97(&T)\tCtrl+I", ID_VIEW_TAGS},  // タグ一覧(&T)\tCtrl+I
+               {"\x8f\xee\x95\xf1\x82\xcc\x95\x5c\x8e\xa6(&I)\tI", ID_VIEW_INFO, false, true},  // 情報の表示(&I)\tI
            }},
           {"\xcd\xd9\xcc\xdf(&H)",  // ﾍﾙﾌﾟ(&H)
            {
@@ -43,7 +46,7 @@ const ResourceSet kResources{
            }},
       }}},
     // Accelerators: the zoom's, the window submenu's first eight items',
-    // the copy's, then the edit commands', which have no handler.
+    // the tag window's and the overlay's, the copy's, then the edit commands', which have no handler.
     {{IDR_MAINFRAME,
       {
           {FVIRTKEY | FCONTROL, '0', ID_VIEW_ZOOM_FIT},
@@ -60,6 +63,8 @@ const ResourceSet kResources{
           {FVIRTKEY, VK_F7, ID_WINDOW_CHOICE_FIRST + 5},
           {FVIRTKEY, VK_F8, ID_WINDOW_CHOICE_FIRST + 6},
           {FVIRTKEY, VK_F9, ID_WINDOW_CHOICE_FIRST + 7},
+          {FVIRTKEY | FCONTROL, 'I', ID_VIEW_TAGS},
+          {FVIRTKEY, 'I', ID_VIEW_INFO},
           {FVIRTKEY | FCONTROL, 'C', 57634},
           {FVIRTKEY | FCONTROL, VK_INSERT, 57634},
           {FVIRTKEY | FCONTROL, 'V', 57637},
@@ -75,6 +80,8 @@ const ResourceSet kResources{
         {128, "vesk_viewer"},
         {57344, "vesk_viewer"},
         {57345, "\xda\xc3\xde\xa8"},  // ﾚﾃﾞｨ
+        {ID_VIEW_TAGS, "\x83t\x83@\x83" "C\x83\x8b\x82\xcc\x83^\x83O\x82\xf0\x88\xea\x97\x97\x82\xc5\x95\x5c\x8e\xa6\n\x83^\x83O\x88\xea\x97\x97"},  // ファイルのタグを一覧で表示\nタグ一覧
+        {ID_VIEW_INFO, "\x8a\xb3\x8e\xd2\x81" "E\x8c\x9f\x8d\xb8\x81" "E\x83V\x83\x8a\x81[\x83Y\x82\xcc\x8f\xee\x95\xf1\x82\xf0\x89\xe6\x91\x9c\x82\xcc\x8el\x8b\xf7\x82\xc9\x95\x5c\x8e\xa6\n\x8f\xee\x95\xf1\x82\xcc\x95\x5c\x8e\xa6"},  // 患者・検査・シリーズの情報を画像の四隅に表示\n情報の表示
         {ID_VIEW_ZOOM_FIT, "\x89\xe6\x91\x9c\x91S\x91\xcc\x82\xf0\x83r\x83\x85\x81[\x82\xc9\x8d\x87\x82\xed\x82\xb9\x82\xc4\x95\x5c\x8e\xa6\n\x91S\x91\xcc\x82\xf0\x95\x5c\x8e\xa6"},  // 画像全体をビューに合わせて表示\n全体を表示
         {ID_VIEW_ZOOM_ACTUAL, "\x89\xe6\x91\x9c\x82\xf0 1 \x89\xe6\x91" "f\x82\xf0 1 \x89\xe6\x91" "f\x82\xc6\x82\xb5\x82\xc4\x95\x5c\x8e\xa6\n\x93\x99\x94{"},  // 画像を 1 画素を 1 画素として表示\n等倍
         {ID_VIEW_ZOOM_IN, "\x89\xe6\x91\x9c\x82\xf0 2 \x94{\x82\xc9\x8ag\x91\xe5\n\x8ag\x91\xe5"},  // 画像を 2 倍に拡大\n拡大

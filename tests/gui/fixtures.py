@@ -17,6 +17,12 @@ import numpy as np
 # Debian's python3-pydicom test files.
 PYDICOM_FILES = "/usr/lib/python3/dist-packages/pydicom/data/test_files/"
 
+# What tags.dcm holds for the tag window: a name in UTF-8 (ISO_IR 192), and
+# the Referenced SOP Instance UIDs of the two items of its Referenced Image
+# Sequence, the second item holding a sequence of its own.
+TAGS_PATIENT_NAME = "Yamada^Tarou=山田^太郎"
+TAGS_REFERENCED = ("1.2.826.0.1.3680043.2.1143.7.1", "1.2.826.0.1.3680043.2.1143.7.2")
+
 
 class Image:
     """One test file: its path, its samples, and how the viewer must show it.
@@ -170,6 +176,24 @@ def _write(path, rows, columns, pixel_bytes, bits_allocated, bits_stored, sample
     del pydicom
 
 
+def _referenced_images():
+    """The items of tags.dcm's Referenced Image Sequence."""
+    from pydicom.dataset import Dataset
+
+    items = []
+    for uid in TAGS_REFERENCED:
+        item = Dataset()
+        item.ReferencedSOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
+        item.ReferencedSOPInstanceUID = uid
+        items.append(item)
+    code = Dataset()
+    code.CodeValue = "121311"
+    code.CodingSchemeDesignator = "DCM"
+    code.CodeMeaning = "Localizer"
+    items[1].PurposeOfReferenceCodeSequence = [code]
+    return items
+
+
 def rle_grey8(samples):
     """An RLE Lossless frame of 8-bit grey samples: one segment, each row
     as literal runs of at most 128 bytes."""
@@ -254,6 +278,12 @@ def write_images(folder):
     _write(path, 30, 41, stack.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2", extra=(("NumberOfFrames", "3"),))
     images["frames"] = [Image(path, frame, 128, 256, False, 8, False) for frame in stack]
 
+    path = os.path.join(folder, "tags.dcm")
+    _write(path, 47, 65, grey.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2",
+           extra=(("SpecificCharacterSet", "ISO_IR 192"), ("PatientName", TAGS_PATIENT_NAME),
+                  ("ReferencedImageSequence", _referenced_images())))
+    images["tags"] = Image(path, grey, 128, 256, False, 8, False)
+
     # Nine RLE frames, the even-numbered ones cut short: paging meets a
     # frame that cannot be decoded between two that can.
     stack = rng.integers(0, 256, size=(9, 30, 41), dtype=np.int64)
@@ -315,6 +345,24 @@ def write_images(folder):
         images["rle_frames"] = [Image(data + "SC_rgb_rle_2frame.dcm", frame.astype(np.int64)) for frame in
                                 two.pixel_array]
         del pydicom
+
+    # Two frames larger than the view, with the patient, study and series
+    # elements the information over the picture shows, the names and the
+    # study's description in ISO 2022 IR 87 (kanji and hiragana). The
+    # frames are the same picture, so that paging changes the frame's line
+    # alone.
+    frame = rng.integers(0, 256, size=(499, 601), dtype=np.int64)
+    stack = np.stack([frame, frame])
+    path = os.path.join(folder, "info.dcm")
+    _write(path, 499, 601, stack.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2",
+           extra=(("NumberOfFrames", "2"), ("SpecificCharacterSet", ["", "ISO 2022 IR 87"]),
+                  ("PatientName", "Yamada^Tarou=山田^太郎=やまだ^たろう"), ("PatientID", "P-0042"),
+                  ("PatientBirthDate", "19700131"), ("PatientSex", "M"), ("StudyDate", "20240131"),
+                  ("StudyTime", "123456"), ("StudyDescription", "胸部 CT"), ("InstitutionName", "Vesk Hospital"),
+                  ("Modality", "MR"), ("SeriesNumber", "3"), ("SeriesDescription", "AX T2"),
+                  ("InstanceNumber", "12"), ("SliceLocation", "-12.5"), ("SliceThickness", "5"),
+                  ("WindowCenter", "100"), ("WindowWidth", "150")))
+    images["info"] = [Image(path, frame, 100, 150, False, 8, False) for frame in stack]
     return images
 
 
@@ -435,6 +483,14 @@ def box_filter(picture, width, height):
     sums = np.add.reduceat(np.add.reduceat(picture.astype(np.int64), ys[:-1], axis=0), xs[:-1], axis=1)
     counts = np.diff(ys)[:, None] * np.diff(xs)[None, :]
     return ((sums + counts[:, :, None] // 2) // counts[:, :, None]).astype(np.uint8)
+
+
+def halved(picture, times):
+    """The picture at 1 / 2^times: box-filtered from its rows and columns
+    that fill whole cells."""
+    rows, columns = picture.shape[:2]
+    f = 1 << times
+    return box_filter(picture[:rows // f * f, :columns // f * f], columns // f, rows // f)
 
 
 def enlarge(picture, factor):

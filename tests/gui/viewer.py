@@ -13,6 +13,8 @@ from polling import wait_for
 
 FRAME_TITLE = "vesk_viewer"
 PANEL_TITLE = "コントロール"
+# The title of the file chooser, as the desktop's open dialog has it.
+OPEN_TITLE = "開く"
 # "vesk_viewerのﾊﾞｰｼﾞｮﾝ情報", with half-width katakana.
 ABOUT_TITLE = "vesk_viewer\u306e\uff8a\uff9e\uff70\uff7c\uff9e\uff6e\uff9d\u60c5\u5831"
 
@@ -503,9 +505,10 @@ class Viewer:
     # Files.
 
     def file_dialog(self, rect):
-        """File > Open: the file chooser."""
+        """File > Open: the file chooser, found by its title among the
+        program's other windows (the tag window may be one)."""
         self.choose(0, 1, rect)
-        dialog = self.wait_other()
+        dialog = self.wait_other(OPEN_TITLE)
         self.session.activate(dialog.id)
         return dialog
 

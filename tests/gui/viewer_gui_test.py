@@ -26,6 +26,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 try:
     import numpy  # noqa: F401
@@ -44,8 +45,8 @@ import numpy as np  # noqa: E402
 import fixtures  # noqa: E402
 from polling import wait_for  # noqa: E402
 from viewer import (ABOUT_TITLE, CENTRE_LABEL, CENTRE_MIN_LABEL, CENTRE_SLIDER, DARK, DEADLINE,  # noqa: E402
-                    EMPTY_PLACE, FRAME_TITLE, NEGA_BOX, PANEL_TITLE, WIDTH_LABEL, WIDTH_SLIDER, WINDOW_COLOUR,
-                    Viewer, check, check_equal, read_png, write_png)
+                    EMPTY_PLACE, FRAME_TITLE, NEGA_BOX, OPEN_TITLE, PANEL_TITLE, WIDTH_LABEL, WIDTH_SLIDER, WINDOW_COLOUR,
+                    Failure, Viewer, check, check_equal, expected_view, read_png, write_png)
 from xsession import XSession  # noqa: E402
 
 # How long the picture may take to follow a slider or the "Nega" box. The
@@ -55,10 +56,12 @@ from xsession import XSession  # noqa: E402
 FOLLOW = DEADLINE
 # Screen pixels the picture moves by for one notch of the wheel.
 WHEEL_STEP = 64
-# The title of the file chooser, as the desktop's open dialog has it.
-OPEN_TITLE = "開く"
 # Down presses from the top of the View menu to its window submenu.
 WINDOW_MENU = 6
+# The tag window (View > タグ一覧, Ctrl+I): its title, and where its rows
+# begin below its search field and column headings, in its client area.
+TAGS_TITLE = "タグ一覧"
+TAGS_ROWS_TOP = 66
 
 
 def outside(session, window):
@@ -91,6 +94,40 @@ def words(crop):
         else:
             found.append([run])
     return found
+
+
+def corner_text(shot, rect, picture, outlined):
+    """What keeps the view from showing the picture with the information
+    over it, or None: text, as pixels that differ from the picture (or the
+    window colour around it), in each quadrant of the view, reaching within
+    a few pixels of the view's corner, and none between the top and the
+    bottom corners. outlined: each corner's text also has light pixels and
+    dark ones, as light letters inside a dark outline over a picture do."""
+    seen = shot[rect.top:rect.bottom, rect.left:rect.right]
+    changed = (seen != expected_view(rect, picture)).any(axis=2)
+    h, w = changed.shape
+    between = np.argwhere(changed[h * 3 // 10:h * 7 // 10])
+    if len(between):
+        return "%d pixels differ between the corners, the first at view (%d,%d)" % (
+            len(between), between[0][1], between[0][0] + h * 3 // 10)
+    for name, top, left in (("top left", True, True), ("top right", True, False), ("bottom left", False, True),
+                            ("bottom right", False, False)):
+        rows = slice(0, h // 2) if top else slice(h // 2, h)
+        columns = slice(0, w // 2) if left else slice(w // 2, w)
+        ys, xs = np.nonzero(changed[rows, columns])
+        if not len(ys):
+            return "no text in the %s corner" % name
+        # How far the text stays from the corner's two edges.
+        away = (int(xs.min()) if left else w - w // 2 - 1 - int(xs.max()),
+                int(ys.min()) if top else h - h // 2 - 1 - int(ys.max()))
+        if max(away) > 12:
+            return "the %s corner's text is %d and %d pixels from the view's edges" % ((name,) + away)
+        text = seen[rows, columns][changed[rows, columns]]
+        dark, light = int((text < 60).all(axis=1).sum()), int((text > 200).all(axis=1).sum())
+        if outlined and (dark < 20 or light < 20):
+            return "the %s corner's text has %d dark and %d light pixels, not light letters in a dark outline" % (
+                name, dark, light)
+    return None
 
 
 class Terminated(KeyboardInterrupt):
@@ -1324,8 +1361,7 @@ class ViewerTests(unittest.TestCase):
             check_equal(v.frame().name, text, "the frame's title")
 
         def halved(times):
-            f = 1 << times
-            return fixtures.box_filter(picture[:rows // f * f, :columns // f * f], columns // f, rows // f)
+            return fixtures.halved(picture, times)
 
         def enlarged(factor, x, y):
             """The picture at factor x from picture point (x, y) on, as much
@@ -1533,6 +1569,312 @@ class ViewerTests(unittest.TestCase):
             check(len(ink), "no text in the status bar over %s" % os.path.basename(image.path))
             ends.append(int(ink.max()))
         check(ends[0] < ends[1] < ends[2], "the text's right ends without a rescale, with one and for CT: %r" % ends)
+
+    def test_info_overlay(self):
+        """I draws the file's and the view's information in the view's corners
+
+        Off at start, the picture exact; I draws text in each of the view's
+        four corners, light letters in a dark outline, and leaves the
+        picture between them as it is. The text stays in the view's corners
+        as the picture scrolls; the bottom right one alone follows paging,
+        the window and the zoom. I again, and the picture is exact again;
+        View > Information turns it on as I does, and its item is ticked
+        while it is on."""
+        frames = self.images["info"]
+        image = frames[0]
+        v = self.start_viewer("info-overlay")
+        s = self.session
+        v.arrange(420, 330)
+        rect = v.find_view()
+        check(rect.width < image.columns and rect.height < image.rows, "the view is not smaller than the image")
+        self.opened(image, rect)
+        centre, width = image.settled_window()
+        picture = image.picture(centre, width, False)
+
+        def shows_info(want, what, outlined=True):
+            seen = [None, None]
+
+            def holds():
+                seen[0] = s.screenshot()
+                seen[1] = corner_text(seen[0], rect, want, outlined)
+                return seen[1] is None
+
+            if wait_for(holds, DEADLINE, 0.05):
+                return seen[0]
+            saved = os.path.join(self.work_dir, "info-overlay-%s.png" % what.replace(" ", "-"))
+            write_png(saved, seen[0])
+            raise Failure("after %d s, %s: %s (screen in %s)" % (DEADLINE, what, seen[1], saved))
+
+        def quadrants(shot):
+            """The view's four quadrants: top left, top right, bottom left,
+            bottom right."""
+            view = shot[rect.top:rect.bottom, rect.left:rect.right]
+            h, w = rect.height // 2, rect.width // 2
+            return [view[:h, :w], view[:h, w:], view[h:, :w], view[h:, w:]]
+
+        def only_bottom_right_changes(before, act, what, kept=(0, 1, 2)):
+            """act changes the bottom right corner's text and leaves the
+            quadrants `kept` as they were."""
+            act()
+            s.park_pointer()
+            old = quadrants(before)
+
+            def changed():
+                now = quadrants(s.screenshot())
+                return not np.array_equal(now[3], old[3]) and all(np.array_equal(now[i], old[i]) for i in kept)
+
+            check(wait_for(changed, DEADLINE, 0.05), "after %s the view's bottom right corner did not change, or "
+                  "another one did" % what)
+            return v.settle()
+
+        s.activate(v.frame_id)
+        s.key("i")
+        shot = shows_info(picture, "the information over the picture at 1:1")
+        # Scrolled, the text stays in the view's corners.
+        v.wheel((rect.left + rect.right) // 2, (rect.top + rect.bottom) // 2, 5)
+        s.park_pointer()
+        shot = shows_info(picture[WHEEL_STEP:], "the information over the picture scrolled down")
+        # The second frame is the same picture: its number alone changes.
+        s.activate(v.frame_id)
+        shot = only_bottom_right_changes(shot, lambda: s.key("Next"), "Page Down")
+
+        # At 25% the picture, in the top left corner, leaves the others
+        # white, where a change of the window changes nothing but the
+        # window's line.
+        s.key("ctrl+minus", "ctrl+minus")
+        small = fixtures.halved(picture, 2)
+        shot = shows_info(small, "the information at 25%", outlined=False)
+        start = (rect.left + 150, rect.top + 100)
+        centre, width = image.held(centre + 20, width - 100)
+        shot = only_bottom_right_changes(
+            shot, lambda: v.drag(start, (start[0] - 100, start[1] + 20), button=3), "a right drag", kept=(1, 2))
+        small = fixtures.halved(image.picture(centre, width, False), 2)
+        shows_info(small, "the information at 25%% with the window %d/%d" % (centre, width), outlined=False)
+        s.activate(v.frame_id)
+        only_bottom_right_changes(shot, lambda: s.key("ctrl+minus"), "Ctrl+minus", kept=(1, 2))
+        smaller = fixtures.halved(image.picture(centre, width, False), 3)
+        shows_info(smaller, "the information at 12%", outlined=False)
+
+        def view_menu():
+            """The View menu as it drops, closed again."""
+            s.activate(v.frame_id)
+            s.park_pointer()
+            before = v.settle()
+            v.click_menu(2, rect)
+            box = v.menu_popup(before, rect)[1]
+            menu = s.screenshot()[box[1]:box[3], box[0]:box[2]].copy()
+            s.key("Escape")
+            v.wait_menu_closed()
+            return menu
+
+        ticked = view_menu()
+        s.key("i")
+        v.wait_view(rect, smaller, what="the picture at 12% without the information")
+        check(not np.array_equal(view_menu(), ticked), "the View menu is the same with the information on and off")
+        # Its item is the View menu's last: Up from none highlighted.
+        before = v.settle()
+        v.click_menu(2, rect)
+        v.menu_popup(before, rect)
+        s.key("Up", "Return")
+        s.park_pointer()
+        shows_info(smaller, "the information at 12% after View > Information", outlined=False)
+        check(np.array_equal(view_menu(), ticked), "the View menu's tick differs from the one I gave")
+
+    # The tag window.
+
+    def open_tags(self):
+        """Ctrl+I in the frame: waits for the tag window, which is then the
+        active window with its search field taking the keys."""
+        v, s = self.viewer, self.session
+        s.activate(v.frame_id)
+        s.key("ctrl+i")
+        window = v.wait_other(TAGS_TITLE)
+        active = wait_for(lambda: s.active_window() == window.id, DEADLINE)
+        check(active, "the tag window did not become the active window")
+        return window
+
+    def tag_rows(self, window, shot=None):
+        """The tag window's rows in a screenshot (a settled one by default),
+        its scroll bars left out."""
+        if shot is None:
+            shot = self.viewer.settle()
+        w = self.session.window(window.id)
+        check(w, "the tag window is not on the screen")
+        return shot[w.y + TAGS_ROWS_TOP:w.y + w.height - 16, w.x:w.x + w.width - 16].copy()
+
+    def wait_rows(self, window, condition, what):
+        """Waits until the rows hold condition, each screenshot's rows
+        settled; returns them."""
+        seen = [None]
+
+        def holds():
+            seen[0] = self.tag_rows(window)
+            return condition(seen[0])
+
+        if not wait_for(holds, DEADLINE, 0.1):
+            saved = os.path.join(self.work_dir, "tags-%s.png" % what.replace(" ", "-"))
+            write_png(saved, seen[0])
+            raise AssertionError("%s: not after %d s (the rows in %s)" % (what, DEADLINE, saved))
+        return seen[0]
+
+    def copied_row(self, expected, what):
+        """Ctrl+C in the tag window's tree: waits until the CLIPBOARD holds
+        the text expected. Each check expects another text than the one
+        before, so that an earlier copy cannot pass for this one."""
+        s = self.session
+        s.key("ctrl+c")
+        got = [None]
+
+        def holds():
+            data = s.clipboard(b"UTF8_STRING")
+            got[0] = None if data is None else data.decode("utf-8", errors="replace")
+            return got[0] == expected
+
+        if not wait_for(holds, DEADLINE, 0.1):
+            check_equal(got[0], expected, what)
+
+    def search_tags(self, window, text):
+        """Clicks into the tag window's search field, above its rows, and
+        types text there in place of what it held."""
+        s = self.session
+        w = s.window(window.id)
+        check(w, "the tag window is not on the screen")
+        s.click(w.x + w.width // 2, w.y + TAGS_ROWS_TOP // 4)
+        s.key("ctrl+a", "BackSpace")
+        if text:
+            s.type_text(text)
+        s.park_pointer()
+
+    def test_tag_window(self):
+        """View > タグ一覧: rows, a search as one types, Ctrl+C; closing hides it
+
+        Ctrl+I shows the file's elements; typing narrows the rows at each
+        letter, case aside, to those that hold the text; a search that
+        finds nothing leaves no row, and an empty one every row as at
+        first. Ctrl+C copies the selected row as one line, its name decoded
+        from UTF-8. The close box hides the window, Ctrl+I shows it again."""
+        image = self.images["tags"]
+        v = self.start_viewer("tag-window", [image.path])
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        v.wait_view(rect, image.picture(*image.settled_window(), False), what="tags.dcm")
+        window = self.open_tags()
+        blank = lambda rows: bool((rows == 255).all())
+        at_open = self.wait_rows(window, lambda rows: ink(rows) > 1000, "rows at open")
+
+        # Each letter changes the rows, in either case.
+        shown = at_open
+        for typed in ("P", "a"):
+            s.type_text(typed)
+            shown = self.wait_rows(window, lambda rows, last=shown: ink(rows) > 0 and not np.array_equal(rows, last),
+                                   "other rows after typing %r" % typed)
+        s.type_text("tient's NAME")
+        s.key("Tab", "Home")
+        name = fixtures.TAGS_PATIENT_NAME.encode("utf-8")
+        self.copied_row("(0010,0010)\tPatient's Name\tPN\t%d\t%s" % (len(name) + len(name) % 2,
+                                                                     fixtures.TAGS_PATIENT_NAME),
+                        "the row copied after searching for \"PATIent's n\"")
+
+        # The tag as its digits, and a text nobody holds.
+        self.search_tags(window, "00280010")
+        self.wait_rows(window, lambda rows: ink(rows) > 0 and not np.array_equal(rows, shown), "a row for 00280010")
+        s.key("Tab", "Home")
+        self.copied_row("(0028,0010)\tRows\tUS\t2\t47", "the row found by its tag")
+        self.search_tags(window, "no element holds this")
+        self.wait_rows(window, blank, "no row for a text nobody holds")
+        self.search_tags(window, "")
+        self.wait_rows(window, lambda rows: np.array_equal(rows, at_open), "the rows at open after the search "
+                       "was emptied")
+
+        # Hidden by its close box, shown again as it was.
+        s.click(*v.close_box_point(s.window(window.id)))
+        v.wait_gone(window)
+        again = self.open_tags()
+        check_equal(again.id, window.id, "the tag window shown again")
+        self.wait_rows(window, lambda rows: np.array_equal(rows, at_open), "the rows shown again")
+
+    def test_tag_sequences(self):
+        """タグ一覧: sequences and items open; a search opens what holds its finds
+
+        A sequence opens to its items, "(fffe,e000) Item #1", an item to
+        its elements; a search for a value deep in the second item shows
+        the sequence and the item above it, opened."""
+        image = self.images["tags"]
+        v = self.start_viewer("tag-sequences", [image.path])
+        v.wait_panel_home()
+        s = self.session
+        window = self.open_tags()
+        self.search_tags(window, "referenced image")
+        self.wait_rows(window, lambda rows: ink(rows) > 0, "a row for \"referenced image\"")
+        s.key("Tab", "Home")
+        self.copied_row("(0008,1140)\tReferenced Image Sequence\tSQ\t224\t", "the sequence's row")
+        # A found row keeps the rows below it, closed. Its text is light on
+        # the selection's colour from now on.
+        one = self.tag_rows(window)
+        s.key("plus")
+        self.wait_rows(window, lambda rows: ink(rows) > ink(one), "the sequence opened")
+        s.key("Down")
+        self.copied_row("(fffe,e000)\tItem #1\t\t\t", "the first row below the sequence")
+        opened = self.tag_rows(window)
+        s.key("plus")
+        expanded = self.wait_rows(window, lambda rows: ink(rows) > ink(opened), "the item opened")
+        s.key("Down", "Down")
+        self.copied_row("(0008,1155)\tReferenced SOP Instance UID\tUI\t30\t%s" % fixtures.TAGS_REFERENCED[0],
+                        "the item's second element")
+
+        # Found in the second item: its sequence and the item are open.
+        self.search_tags(window, fixtures.TAGS_REFERENCED[1])
+        self.wait_rows(window, lambda rows: ink(rows) > 0 and not np.array_equal(rows, expanded),
+                       "the rows for the second item's UID")
+        s.key("Tab", "End")
+        self.copied_row("(0008,1155)\tReferenced SOP Instance UID\tUI\t30\t%s" % fixtures.TAGS_REFERENCED[1],
+                        "the last row for the second item's UID")
+        s.key("Up")
+        self.copied_row("(fffe,e000)\tItem #2\t\t\t", "the row above it")
+
+    def test_tag_window_follows(self):
+        """タグ一覧 follows the file: kept over Page Down, made again on File Open
+
+        With the tag window shown, Page Down pages the view and leaves the
+        tag window as it was, its selection too; File Open of another file
+        shows that file's elements under the search typed."""
+        frames = self.images["frames"]
+        v = self.start_viewer("tag-window-follows", [frames[0].path])
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        window = self.open_tags()
+        # Away from the picture, which lies at the view's top-left corner.
+        s.move(window.id, 300, 300)
+        moved = wait_for(lambda: (s.window(window.id).x, s.window(window.id).y) >= (300, 300), DEADLINE, 0.05)
+        check(moved, "the tag window did not move off the picture")
+        self.search_tags(window, "(0008,0018)")
+        self.wait_rows(window, lambda rows: ink(rows) > 0, "a row for (0008,0018)")
+        s.key("Tab", "Home")
+
+        def uid_row(image):
+            uid = "1.2.826.0.1.3680043.2.1143.9." + str(zlib.crc32(os.path.basename(image.path).encode()))
+            return "(0008,0018)\tSOP Instance UID\tUI\t%d\t%s" % (len(uid) + len(uid) % 2, uid)
+
+        self.copied_row(uid_row(frames[0]), "the multi-frame file's SOP Instance UID")
+        s.activate(v.frame_id)
+        before = self.tag_rows(window)
+        s.key("Next")
+        v.wait_view(rect, frames[1].picture(*frames[1].settled_window(), False), what="frame 2 with the tag window",
+                    picture_only=True)
+        check_equal(v.frame().name, FRAME_TITLE + " - ﾌﾚｰﾑ 2/3", "the frame's title after Page Down")
+        check(np.array_equal(self.tag_rows(window), before), "the tag window changed on Page Down")
+
+        grey = self.images["grey8"]
+        v.open_file(grey.path, rect)
+        v.wait_view(rect, grey.picture(*grey.settled_window(), False), what="grey8 with the tag window",
+                    picture_only=True)
+        # A click selects the first row, and gives the tree the keys.
+        w = s.window(window.id)
+        s.click(w.x + w.width // 2, w.y + TAGS_ROWS_TOP + 8)
+        self.copied_row(uid_row(grey), "the SOP Instance UID after File Open of another file")
+
 
 class Result(unittest.TextTestResult):
     def getDescription(self, test):

@@ -1,0 +1,7 @@
+// Inside the layer: the paint observer (SetPaintObserver) told of the
+// paints of a control that the toolkit draws itself.
+#pragma once
+
+class CWnd;
+
+void ReportPaint(CWnd* window);
