@@ -101,6 +101,8 @@ def expected_files(args, package=None):
         args.libdir + "/libvesk_image.a",
         args.libdir + "/libvesk_image_core.a",
         args.libdir + "/pkgconfig/vesk-image.pc",
+        args.libdir + "/libvesk_study.a",
+        args.libdir + "/pkgconfig/vesk-study.pc",
         cmake_dir + "veskConfig.cmake",
         cmake_dir + "veskConfigVersion.cmake",
         cmake_dir + "veskTargets.cmake",
@@ -109,7 +111,7 @@ def expected_files(args, package=None):
         "share/doc/libvesk-dev/copyright",
         "share/doc/libvesk-dev/changelog.gz",
     }
-    for folder in ("dicom", "image"):
+    for folder in ("dicom", "image", "study"):
         dev |= {"include/vesk/%s/" % folder + os.path.basename(h)
                 for h in glob.glob(os.path.join(args.source, folder, "*.h"))}
     files = {
@@ -137,7 +139,7 @@ def expected_files(args, package=None):
 # Which installed file is a copy of which source file.
 def copies(args):
     pairs = {"include/vesk/%s/" % folder + os.path.basename(h): h
-             for folder in ("dicom", "image") for h in glob.glob(os.path.join(args.source, folder, "*.h"))}
+             for folder in ("dicom", "image", "study") for h in glob.glob(os.path.join(args.source, folder, "*.h"))}
     if args.viewer:
         pairs.update({
             "share/vesk/vesk-fonts.conf": "platform/vesk-fonts.conf",
