@@ -14,8 +14,12 @@
 // (multiframe.dcm deflated: its ramp of samples repeats every 2 KB, so the
 // file is only 1.7 MB, which inflates to 315 MB), multiframe_2g.dcm (2,049
 // frames of 1024 x 1024 8-bit, 2.1 GB, sparse) and value_4g.dcm (a value of
-// 0xFFFFFFF0 bytes, sparse, then an element).
+// 0xFFFFFFF0 bytes, sparse, then an element); ct_series is a folder of
+// 1,000 CT slice files of 512 x 512 16-bit (about 0.5 MB each).
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -354,6 +358,29 @@ struct Input {
     std::function<void(const std::string& path)> write;
 };
 
+// A folder of 1,000 CT slices of 512 x 512 16-bit, one series, named IM1 to
+// IM1000 in an order that is not the slices': the file name's number runs
+// backwards along the positions in steps of 7 (mod 1000).
+void CtSeries(const std::string& folder)
+{
+    constexpr int kSlices = 1000;
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + folder);
+    for (int slice = 0; slice < kSlices; ++slice) {
+        DicomWriter w = File(kExplicit);
+        char position[64];
+        std::snprintf(position, sizeof position, "-125\\-125\\%.2f", slice * 1.25);
+        w.Add(0x0020, 0x000D, "UI", Even("1.2.826.0.1.3680043.2.1143.7"))
+            .Add(0x0020, 0x000E, "UI", Even("1.2.826.0.1.3680043.2.1143.7.1"))
+            .Add(0x0020, 0x0011, "IS", "1 ")
+            .Add(0x0020, 0x0013, "IS", Even(std::to_string(slice + 1)))
+            .Add(0x0020, 0x0032, "DS", Even(position))
+            .Add(0x0020, 0x0037, "DS", "1\\0\\0\\0\\1\\0 ");
+        Image(w, 512, 512, 16, 1, 1);
+        const int name = (kSlices - 1 - slice * 7 % kSlices + kSlices) % kSlices + 1;
+        w.WriteFile(folder + "/IM" + std::to_string(name));
+    }
+}
+
 // An input held whole in memory, then written.
 std::function<void(const std::string&)> Whole(std::function<DicomWriter()> make)
 {
@@ -376,6 +403,7 @@ const Input kInputs[] = {
     {"multiframe_dfl.dcm", Whole(DeflatedFrames)},
     {"multiframe_2g.dcm", TwoGigabyteFrames},
     {"value_4g.dcm", FourGigabyteValue},
+    {"ct_series", CtSeries},
 };
 
 }  // namespace
