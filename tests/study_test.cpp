@@ -248,7 +248,8 @@ TEST(NaturalLessTest, DigitsCompareAsNumbers)
 }
 
 // A DICOMDIR of records whose file IDs are spelt in capitals, one naming a
-// file that is not there and one that would leave the folder.
+// file that is not there and one that would leave the folder, their offsets
+// pointing nowhere.
 TEST(DicomdirTest, RecordsNameFilesWhateverTheirCase)
 {
     TempDir dir;
@@ -259,7 +260,15 @@ TEST(DicomdirTest, RecordsNameFilesWhateverTheirCase)
     w.Preamble().Add(0x0002, 0x0002, "UI", Padded("1.2.840.10008.1.3.10")).Add(0x0002, 0x0010, "UI", kExplicitLE);
     w.BeginSequence(0x0004, 0x1220);
     for (const char* id : {"DICOM\\ST1\\IM2 ", "DICOM\\ST1\\IM1 ", "DICOM\\ST1\\IM3 ", "..\\..\\etc\\passwd"}) {
-        w.BeginItem().Add(0x0004, 0x1430, "CS", "IMAGE ").Add(0x0004, 0x1500, "CS", Padded(id)).EndItem();
+        // Offsets to the next record and to the lower level that point past
+        // the end and back at the record set: the records are read in
+        // sequence order, so neither leads anywhere.
+        w.BeginItem()
+            .Add(0x0004, 0x1400, "UL", DicomWriter::Bytes{0xF0, 0xFF, 0xFF, 0xFF})
+            .Add(0x0004, 0x1420, "UL", DicomWriter::Bytes{0x84, 0x00, 0x00, 0x00})
+            .Add(0x0004, 0x1430, "CS", "IMAGE ")
+            .Add(0x0004, 0x1500, "CS", Padded(id))
+            .EndItem();
     }
     w.EndSequence();
     const std::string path = dir.Write("DICOMDIR", w);
