@@ -3,7 +3,7 @@
 # given number of seconds each (60 by default):
 #   bash fuzz/run.sh [SECONDS] [TARGET...]
 # Targets: load_dump load_syntax pixel_source load_image load_truncate buffer_reader rle_decode codec_decode jpeg_lossless_decode
-# jpeg_extended_decode jpeg2000_header text_decode.
+# jpeg_extended_decode jpeg2000_header text_decode study_keys.
 # Seeds: the bundled sample and the DICOM files of Debian's python3-pydicom, and the
 # committed corpus fuzz/corpus/TARGET/ of the targets that have one. Findings go to
 # build-fuzz/findings/TARGET/; the run fails if there is any.
@@ -13,7 +13,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(load_dump load_syntax pixel_source load_image load_truncate buffer_reader rle_decode codec_decode jpeg_lossless_decode
-                          jpeg_extended_decode jpeg2000_header text_decode)
+                          jpeg_extended_decode jpeg2000_header text_decode study_keys)
 build=$root/build-fuzz
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVESK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null

@@ -100,7 +100,10 @@ std::vector<Series> OrderSeries(const std::vector<ImageKeys>& images)
 
     std::vector<Series> all;
     std::vector<std::string> first_times;
-    for (auto& [uids, members] : groups) {
+    for (const auto& group : groups) {
+        // Named, not bound: lambdas cannot capture structured bindings in C++17.
+        const std::pair<std::string, std::string>& uids = group.first;
+        const std::vector<std::size_t>& members = group.second;
         const std::vector<std::optional<double>> keys = SliceKeys(images, members);
         std::vector<std::size_t> order(members.size());
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
