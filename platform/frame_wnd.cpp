@@ -32,6 +32,8 @@ int ToolkitKey(WORD key)
     case VK_SUBTRACT: return WXK_NUMPAD_SUBTRACT;
     case VK_OEM_PLUS: return '=';  // the key of "=" and "+"
     case VK_OEM_MINUS: return '-';
+    case VK_NEXT: return WXK_PAGEDOWN;
+    case VK_PRIOR: return WXK_PAGEUP;
     default:
         if (key >= VK_F1 && key <= VK_F24) return WXK_F1 + (key - VK_F1);
         return key;  // letters and digits are their own codes
@@ -87,18 +89,19 @@ void ShowInPane(wxFrame* frame, const wxString& text)
     if (bar && bar->GetFieldsCount() > 0 && bar->GetStatusText(0) != text) bar->SetStatusText(text, 0);
 }
 
-void ShowIdleText(wxFrame* frame)
+void ShowIdleText(wxFrame* frame, const CFrameWnd* owner)
 {
-    ShowInPane(frame, FromCp932(FindString(AFX_IDS_IDLEMESSAGE)));
+    ShowInPane(frame, FromCp932(owner->GetIdleMessage()));
 }
 
 // The toolkit highlights no greyed item, so the pointer over one is found
 // here; its prompt is shown as for any other item, and the idle message
 // where the pointer is over no item or a separator.
-void ShowPromptsOfGreyedItems(wxFrame* frame, wxMenu* menu)
+void ShowPromptsOfGreyedItems(wxFrame* frame, const CFrameWnd* owner, wxMenu* menu)
 {
     struct Target {
         wxFrame* frame;
+        const CFrameWnd* owner;
         wxMenu* menu;
     };
     auto on_motion = +[](GtkWidget*, GdkEventMotion* event, gpointer data) -> gboolean {
@@ -117,17 +120,17 @@ void ShowPromptsOfGreyedItems(wxFrame* frame, wxMenu* menu)
                 continue;
             // An enabled item has its highlight from the toolkit.
             if (item->IsSeparator()) {
-                ShowIdleText(target->frame);
+                ShowIdleText(target->frame, target->owner);
             } else if (!item->IsEnabled()) {
                 ShowInPane(target->frame, item->GetHelp());
             }
             return FALSE;
         }
-        ShowIdleText(target->frame);
+        ShowIdleText(target->frame, target->owner);
         return FALSE;
     };
     g_signal_connect_data(
-        menu->m_menu, "motion-notify-event", G_CALLBACK(on_motion), new Target{frame, menu},
+        menu->m_menu, "motion-notify-event", G_CALLBACK(on_motion), new Target{frame, owner, menu},
         +[](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, GConnectFlags(0));
 }
 
@@ -207,7 +210,7 @@ bool CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd*, void*)
     if (const MenuResource* menu = FindMenu(id)) {
         frame->SetMenuBar(BuildMenu(*menu));
         for (std::size_t i = 0; i < frame->GetMenuBar()->GetMenuCount(); ++i)
-            ShowPromptsOfGreyedItems(frame, frame->GetMenuBar()->GetMenu(i));
+            ShowPromptsOfGreyedItems(frame, this, frame->GetMenuBar()->GetMenu(i));
     }
     if (const AcceleratorResource* accelerators = FindAccelerators(id))
         frame->SetAcceleratorTable(BuildAccelerators(*accelerators));
@@ -230,7 +233,7 @@ bool CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd*, void*)
     });
     // A highlighted item's prompt (none for an item without one), and the
     // idle message when the highlight leaves the items or the menu closes.
-    frame->Bind(wxEVT_MENU_HIGHLIGHT, [frame](wxMenuEvent& event) {
+    frame->Bind(wxEVT_MENU_HIGHLIGHT, [this, frame](wxMenuEvent& event) {
         // The toolkit also highlights the menu's title while an item of the
         // menu is: that says nothing of the items.
         if (event.GetId() == wxID_NONE) return;
@@ -238,10 +241,10 @@ bool CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd*, void*)
         if (item && !item->IsSeparator()) {
             ShowInPane(frame, item->GetHelp());
         } else {
-            ShowIdleText(frame);
+            ShowIdleText(frame, this);
         }
     });
-    frame->Bind(wxEVT_MENU_CLOSE, [frame](wxMenuEvent&) { ShowIdleText(frame); });
+    frame->Bind(wxEVT_MENU_CLOSE, [this, frame](wxMenuEvent&) { ShowIdleText(frame, this); });
     frame->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         if (status_bar_) status_bar_->UpdateIndicators();
         event.Skip();
@@ -311,7 +314,8 @@ void CFrameWnd::OnStatusBarToggle(CCmdUI* ui)
     RecalcLayout();
 }
 
-void CFrameWnd::SetSubmenuItems(UINT submenu, const std::vector<std::string>& texts, UINT first_command)
+void CFrameWnd::SetSubmenuItems(UINT submenu, const std::vector<std::string>& texts, UINT first_command,
+                                TextCoding coding)
 {
     auto* frame = dynamic_cast<wxFrame*>(m_hWnd);
     wxMenuItem* item =
@@ -321,8 +325,25 @@ void CFrameWnd::SetSubmenuItems(UINT submenu, const std::vector<std::string>& te
     while (menu->GetMenuItemCount()) menu->Destroy(menu->FindItemByPosition(0));
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const UINT command = first_command + static_cast<UINT>(i);
-        menu->Append(ToolkitCommandId(command), FromCp932(texts[i].c_str()), Prompt(command), wxITEM_CHECK);
+        const wxString text =
+            coding == TextCoding::Utf8 ? wxString::FromUTF8(texts[i].c_str()) : FromCp932(texts[i].c_str());
+        menu->Append(ToolkitCommandId(command), text, Prompt(command), wxITEM_CHECK);
     }
+}
+
+void CFrameWnd::SetIdleMessage(const std::string& text)
+{
+    const wxString before = FromCp932(GetIdleMessage());
+    idle_message_ = text;
+    // Shown at once where the pane shows the idle message it replaces.
+    auto* frame = dynamic_cast<wxFrame*>(m_hWnd);
+    wxStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
+    if (bar && bar->GetFieldsCount() > 0 && bar->GetStatusText(0) == before) ShowIdleText(frame, this);
+}
+
+const char* CFrameWnd::GetIdleMessage() const
+{
+    return idle_message_.empty() ? FindString(AFX_IDS_IDLEMESSAGE) : idle_message_.c_str();
 }
 
 void CFrameWnd::RecalcLayout()

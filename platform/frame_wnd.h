@@ -26,11 +26,20 @@ public:
     // The status bar created on this frame, if any.
     CStatusBar* GetStatusBar() const { return status_bar_; }
     void SetStatusBar(CStatusBar* bar) { status_bar_ = bar; }
+    // How the run-time texts of menu items are encoded: as the resources
+    // are, or in UTF-8 for texts taken from files.
+    enum class TextCoding { ShiftJis, Utf8 };
     // The items of submenu `submenu` (a menu resource's item marked as one):
-    // Shift-JIS texts with "&" mnemonics and "\t" shortcut text, the i-th
-    // standing for command first_command + i. They show a check mark while
-    // their command's CCmdUI is checked.
-    void SetSubmenuItems(UINT submenu, const std::vector<std::string>& texts, UINT first_command);
+    // texts with "&" mnemonics and "\t" shortcut text, the i-th standing for
+    // command first_command + i. They show a check mark while their
+    // command's CCmdUI is checked.
+    void SetSubmenuItems(UINT submenu, const std::vector<std::string>& texts, UINT first_command,
+                         TextCoding coding = TextCoding::ShiftJis);
+    // The Shift-JIS text the status bar's first pane shows when nothing
+    // else is to be shown there (the pointer over no item, no pixel); empty:
+    // the string table's idle message.
+    void SetIdleMessage(const std::string& text);
+    const char* GetIdleMessage() const;
     // Lays out the view and the status bar again.
     void RecalcLayout();
     // A frame lives as long as its window: it deletes itself once the window
@@ -51,4 +60,5 @@ private:
     CWnd* KeyWindow(wxWindow* focused);
 
     CStatusBar* status_bar_ = nullptr;
+    std::string idle_message_;
 };

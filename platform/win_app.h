@@ -36,5 +36,6 @@ private:
 
 CWinApp* AfxGetApp();
 // Runs `task` on the user-interface thread once the events pending now are
-// handled.
+// handled. May be called from any thread: a worker hands its results to the
+// windows this way.
 void AfxCallAfter(std::function<void()> task);

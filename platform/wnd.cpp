@@ -415,3 +415,8 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse_ms)
     timer->Start(static_cast<int>(elapse_ms));
     return id;
 }
+
+void CWnd::KillTimer(UINT_PTR id)
+{
+    if (const auto found = timers_.find(id); found != timers_.end()) found->second->Stop();
+}

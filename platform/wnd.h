@@ -79,6 +79,8 @@ public:
     virtual bool IsFrameWnd() const { return false; }
     // Starts (or restarts) timer `id`; it arrives as OnTimer.
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse_ms);
+    // Stops timer `id`; no OnTimer of it arrives afterwards.
+    void KillTimer(UINT_PTR id);
 
     // Makes this object stand for an existing control of a dialog.
     void AttachControl(wxWindow* control) { Attach(control); }

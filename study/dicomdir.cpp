@@ -8,6 +8,8 @@
 
 #include "dicom/dicom_file.h"
 #include "dicom/element_text.h"
+#include "dicom/file_tag_reader.h"
+#include "dicom/perser.h"
 
 namespace vesk {
 namespace {
@@ -16,6 +18,30 @@ constexpr tags::Tag kMediaStorageSopClass{0x0002, 0x0002};
 constexpr tags::Tag kDirectoryRecords{0x0004, 0x1220};
 constexpr tags::Tag kReferencedFileId{0x0004, 0x1500};
 constexpr char kDirectoryStorage[] = "1.2.840.10008.1.3.10";
+
+bool SaysDirectory(const CElement& root)
+{
+    const CElement* sop_class = root.SearchElement(kMediaStorageSopClass);
+    return sop_class && sop_class->GetText() == kDirectoryStorage;
+}
+
+// Ends the data set after the file meta information, group 0002.
+class CMetaOnly : public CTagReader {
+public:
+    explicit CMetaOnly(CTagReader& source) : source_(source) {}
+
+    CResult ReadNextTag(CTag** tag) override
+    {
+        CResult result = source_.ReadNextTag(tag);
+        const bool past_meta =
+            result.IsSuccess() && *tag && (*tag)->GetKind() == TagKind::Element && (*tag)->GetGroup() != 0x0002;
+        if (past_meta) (*tag)->SetKind(TagKind::NoTag);
+        return result;
+    }
+
+private:
+    CTagReader& source_;
+};
 
 bool Exists(const std::string& path)
 {
@@ -64,9 +90,8 @@ DicomdirFiles ReadDicomdir(const std::string& path)
     file.SetBrokenTagSink({});
     if (file.Load(path.c_str()).IsError()) return found;
     const CElement& root = *file.GetRoot();
-    const CElement* sop_class = root.SearchElement(kMediaStorageSopClass);
     const CElement* records = root.SearchElement(kDirectoryRecords);
-    if (!records || !sop_class || sop_class->GetText() != kDirectoryStorage) return found;
+    if (!records || !SaysDirectory(root)) return found;
     found.is_dicomdir = true;
 
     const std::string folder = FolderOf(path);
@@ -89,6 +114,19 @@ DicomdirFiles ReadDicomdir(const std::string& path)
         }
     }
     return found;
+}
+
+bool IsDicomdirFile(const std::string& path)
+{
+    CFileTagReader file;
+    if (file.Open(path.c_str()).IsError()) return false;
+    CMetaOnly reader(file);
+    CPerser perser;
+    perser.SetBrokenTagSink({});
+    perser.Bind(&reader);
+    const CResult parsed = perser.Parse();
+    file.Close();
+    return parsed.IsSuccess() && SaysDirectory(*perser.GetRoot());
 }
 
 }  // namespace vesk

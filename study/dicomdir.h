@@ -20,4 +20,9 @@ struct DicomdirFiles {
 // folder ("..", or one holding a slash) makes the record missing.
 DicomdirFiles ReadDicomdir(const std::string& path);
 
+// Whether the file at `path` says it is a DICOMDIR by its Media Storage SOP
+// Class UID (0002,0002); only its file meta information is read, so that
+// asking costs little for an image file however large.
+bool IsDicomdirFile(const std::string& path);
+
 }  // namespace vesk

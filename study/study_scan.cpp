@@ -4,7 +4,7 @@
 
 namespace vesk {
 
-StudyScan ScanStudy(const std::vector<std::string>& paths, const ScanProgress& progress)
+StudyScan ScanStudy(const std::vector<std::string>& paths, const ScanProgress& progress, const ScanFound& found)
 {
     StudyScan scan;
     const ScanList list = ListScanFiles(paths);
@@ -12,6 +12,7 @@ StudyScan ScanStudy(const std::vector<std::string>& paths, const ScanProgress& p
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         KeysRead read = ReadImageKeys(list.files[i]);
         if (read.keys) {
+            if (found) found(*read.keys);
             scan.images.push_back(std::move(*read.keys));
         } else {
             ++scan.skipped;

@@ -22,8 +22,12 @@ struct StudyScan {
 // Called after each file with how many are read of how many; false stops
 // the scan, which keeps what it has read.
 using ScanProgress = std::function<bool(std::size_t done, std::size_t total)>;
+// Called with each image as soon as its file is read, before that file's
+// progress: what a viewer shows while the scan goes on.
+using ScanFound = std::function<void(const ImageKeys& image)>;
 
 // ListScanFiles, ReadImageKeys of each file, then OrderSeries.
-StudyScan ScanStudy(const std::vector<std::string>& paths, const ScanProgress& progress = {});
+StudyScan ScanStudy(const std::vector<std::string>& paths, const ScanProgress& progress = {},
+                    const ScanFound& found = {});
 
 }  // namespace vesk

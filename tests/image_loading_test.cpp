@@ -26,6 +26,7 @@
 #include "tests/frame_files.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
+#include "viewer/frame_cache.h"
 #include "viewer/image_loading.h"
 #include "viewer/messages.h"
 #include "viewer/pixel_readout.h"
@@ -548,6 +549,69 @@ TEST_F(ImageLoadingTest, RefusedAndDamagedFramesAtOpen)
     EXPECT_TRUE(ShowFrame(0));
     EXPECT_EQ(shown, Messages{});
     EXPECT_EQ(GetLoadedImage(), nullptr);
+}
+
+// The images of a study: a frame of one file, then of another, then another
+// frame of the first, each read as it is asked for; what cannot be shown
+// is returned, never said; the cache is asked first and given what is read.
+TEST_F(ImageLoadingTest, StudyImagesComeFromTheirFilesAndTheCache)
+{
+    DataSet frames = GreyImage();
+    frames[kNumberOfFrames] = Text("IS", "2");
+    frames[kPixelData] = {"OB", {0, 100, 200, 255, 1, 2, 3, 4}};
+    const std::string two = dir.Write("two.dcm", Encode(frames, true));
+    DataSet other = GreyImage();
+    other[kPixelData] = {"OB", {9, 8, 7, 6}};
+    const std::string one = dir.Write("one.dcm", Encode(other, true));
+    DataSet refused = GreyImage();
+    refused.erase(kPixelRepresentation);
+    const std::string bad = dir.Write("bad.dcm", Encode(refused, true));
+    shown.clear();
+    vesk::CFrameCache cache;
+
+    struct Step {
+        std::string path;
+        int frame;
+        const char* message;  // none: shown, with the sample at (0, 0)
+        std::int32_t first = 0;
+    };
+    const Step steps[] = {
+        {two, 1, nullptr, 1},          {one, 0, nullptr, 9},
+        {two, 0, nullptr, 0},          {bad, 0, vesk::text::kMissingTags},
+        {two, 2, vesk::text::kNoData}, {dir.path().string() + "/gone.dcm", 0, vesk::text::kOpenFailed},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.path + ":" + std::to_string(step.frame));
+        const CResult result = ShowFileFrame(step.path, step.frame, &cache);
+        if (step.message) {
+            EXPECT_EQ(result.GetFirstMessage(), step.message);
+            EXPECT_EQ(GetLoadedImage(), nullptr);
+        } else {
+            EXPECT_TRUE(result.IsSuccess());
+            ASSERT_NE(GetLoadedImage(), nullptr);
+            EXPECT_EQ(GetLoadedImage()->GetSample(0, 0, 0), step.first);
+            const auto kept = cache.Get({step.path, step.frame});
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->samples.front(), step.first);
+        }
+    }
+    EXPECT_EQ(shown, Messages{});
+
+    // What the cache holds is shown without reading the file, its failures
+    // too.
+    auto planted = std::make_shared<vesk::CFrameCache::Entry>(*cache.Get({one, 0}));
+    planted->samples = {50, 60, 70, 80};
+    cache.Put({one, 0}, planted);
+    ASSERT_TRUE(ShowFileFrame(one, 0, &cache).IsSuccess());
+    EXPECT_EQ(GetLoadedImage()->GetSample(1, 1, 0), 80);
+    auto failed = std::make_shared<vesk::CFrameCache::Entry>();
+    failed->failed = true;
+    failed->message = vesk::text::kUndecodableFrame;
+    cache.Put({two, 1}, failed);
+    EXPECT_EQ(ShowFileFrame(two, 1, &cache).GetFirstMessage(), vesk::text::kUndecodableFrame);
+    EXPECT_EQ(GetLoadedImage(), nullptr);
+    UnloadImage();
+    EXPECT_EQ(GetFileTree(), nullptr);
 }
 
 // A palette image's readout is its stored index, then the colour it gives.

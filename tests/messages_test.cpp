@@ -91,6 +91,10 @@ const TextRow kTexts[] = {
     ROW(kFrameIndicator, "ﾌﾚｰﾑ"),
     ROW(kInfoBirthDate, "生年月日"),
     ROW(kInfoSex, "性別"),
+    ROW(kScanReading, "読み込み中"),
+    ROW(kScanNotImages, "ファイルは画像ではありません"),
+    ROW(kTextComma, "、"),
+    ROW(kNoDicomImages, "DICOM画像が見つかりません"),
     ROW(kInfoSeries, "シリーズ"),
     ROW(kInfoInstance, "画像"),
     ROW(kInfoSliceLocation, "位置"),
@@ -106,7 +110,7 @@ const TextRow kTexts[] = {
     ROW(kNoSuchFrame, "そのフレームはありません"),
     ROW(kNoSuchWindow, "その番号のウィンドウはファイルにありません"),
     ROW(kPngWriteFailed, "PNGファイルを書き出せません"),
-    ROW(kViewerHelp, "使い方: vesk_viewer [ファイル]\nDICOMファイルの画像を表示し、ウィンドウ中心と幅、Negaを変えます。ウィンドウはファイルの単位(リスケールのあるファイルではCTのHUなどの値)で表示し、パネルのスライダーは画素の保存値の単位です。\nファイルはコマンドラインで指定するか、メニューの開くで選ぶか、ウィンドウにドロップします。\nキーとマウス:\n  ホイール、Shift+ホイール  上下、左右にスクロール\n  左ボタンのドラッグ  画像を動かす\n  右ボタンのドラッグ  上下で中心、左右で幅を変える\n  Ctrl+0 全体を表示、1 等倍、Ctrl++ 拡大、Ctrl+- 縮小、Ctrl+ホイール ポインタの位置で拡大・縮小\n  Page Down、Page Up、Home、End  次、前、最初、最後のフレーム\n  F2-F9  表示 > ウィンドウの1-8番目の項目(ファイルのウィンドウ、CTの標準値、自動)\n  Ctrl+C  表示している画像をクリップボードにコピー\n  Ctrl+I  タグ一覧を表示\n  I  患者・検査・シリーズの情報を画像の四隅に表示(もう一度押すと消す)\n  Ctrl+O  ファイルを開く\n終了ステータス: 0\n--help この説明、--version 版を表示します。"),
+    ROW(kViewerHelp, "使い方: vesk_viewer [ファイルまたはフォルダ]...\nDICOMファイルの画像を表示し、ウィンドウ中心と幅、Negaを変えます。ウィンドウはファイルの単位(リスケールのあるファイルではCTのHUなどの値)で表示し、パネルのスライダーは画素の保存値の単位です。\nファイルはコマンドラインで指定するか、メニューの開くで選ぶか、ウィンドウにドロップします。フォルダ、DICOMDIR、複数のファイルは、その中の画像をシリーズに分け、スライスの順に並べて開きます。\nキーとマウス:\n  ホイール、Shift+ホイール  上下、左右にスクロール\n  左ボタンのドラッグ  画像を動かす\n  右ボタンのドラッグ  上下で中心、左右で幅を変える\n  Ctrl+0 全体を表示、1 等倍、Ctrl++ 拡大、Ctrl+- 縮小、Ctrl+ホイール ポインタの位置で拡大・縮小\n  Page Down、Page Up、Home、End  シリーズの次、前、最初、最後の画像(マルチフレームのファイルはフレーム)\n  Ctrl+Page Down、Ctrl+Page Up  次、前のシリーズ\n  P  シリーズを再生(もう一度押すと止める)\n  F2-F9  表示 > ウィンドウの1-8番目の項目(ファイルのウィンドウ、CTの標準値、自動)\n  Ctrl+C  表示している画像をクリップボードにコピー\n  Ctrl+I  タグ一覧を表示\n  I  患者・検査・シリーズの情報を画像の四隅に表示(もう一度押すと消す)\n  Ctrl+O  ファイルを開く\n  Ctrl+Shift+O  フォルダを開く\n終了ステータス: 0\n--help この説明、--version 版を表示します。"),
 };
 
 #undef ROW

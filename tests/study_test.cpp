@@ -237,6 +237,27 @@ TEST(StudyScanTest, ProgressCountsEveryFileAndCanStop)
     EXPECT_EQ(stopped.images.size(), 2u);
 }
 
+// Each image is handed on as its file is read, before that file's progress;
+// a file that is no image is not.
+TEST(StudyScanTest, ImagesArriveAsTheirFilesAreRead)
+{
+    TempDir dir;
+    dir.Write("a", SliceFile(At("a", 1, std::nullopt)));
+    std::ofstream(dir.path() / "b") << "not a DICOM file\n";
+    const std::string a = (dir.path() / "a").string(), b = (dir.path() / "b").string();
+    std::vector<std::string> events;
+    const vesk::StudyScan scan = vesk::ScanStudy(
+        {b, a},
+        [&](std::size_t done, std::size_t) {
+            events.push_back("done " + std::to_string(done));
+            return true;
+        },
+        [&](const vesk::ImageKeys& image) { events.push_back(image.path); });
+    EXPECT_EQ(events, (std::vector<std::string>{"done 1", a, "done 2"}));
+    EXPECT_EQ(scan.images.size(), 1u);
+    EXPECT_EQ(scan.skipped, 1u);
+}
+
 TEST(NaturalLessTest, DigitsCompareAsNumbers)
 {
     EXPECT_TRUE(vesk::NaturalLess("IM2", "IM10"));
@@ -284,6 +305,14 @@ TEST(DicomdirTest, RecordsNameFilesWhateverTheirCase)
     EXPECT_EQ(Markers(scan, scan.series[0]), (std::vector<std::string>{"im1", "Im2"}));
     EXPECT_EQ(scan.missing, 2u);
     EXPECT_FALSE(vesk::ReadDicomdir((dir.path() / "dicom/st1/im1").string()).is_dicomdir);
+
+    // By its file meta information alone, whatever its name.
+    EXPECT_TRUE(vesk::IsDicomdirFile(path));
+    std::filesystem::copy_file(path, dir.path() / "renamed.dcm");
+    EXPECT_TRUE(vesk::IsDicomdirFile((dir.path() / "renamed.dcm").string()));
+    std::ofstream(dir.path() / "notes.txt") << "not a DICOM file\n";
+    for (const char* other : {"dicom/st1/im1", "notes.txt", "gone", "dicom"})
+        EXPECT_FALSE(vesk::IsDicomdirFile((dir.path() / other).string())) << other;
 }
 
 // pydicom's DICOMDIRs: 31 image records over two patients, in each of the

@@ -12,22 +12,26 @@
 #include "image/messages.h"
 #include "image/pixel_source.h"
 #include "platform/message_box.h"
+#include "viewer/frame_cache.h"
 #include "viewer/messages.h"
 
 namespace {
 
 CDicomFile file_parser;
-// Whether the last LoadImageFile read its file whole.
+// The file the last load read, and whether it read it whole.
+std::string file_path;
 bool file_read = false;
 CDIBitsConverter display_image;
 bool image_loaded = false;
 
 // The frames of the loaded file, read or decoded when shown; the last few
-// decoded ones are kept.
+// decoded ones are kept, or, for an image of a study, the study's cache of
+// decoded frames is asked first and given what is read.
 struct Frames {
     static constexpr std::size_t kKeptFrames = 4;
 
     vesk::CPixelSource source;
+    vesk::CFrameCache* cache = nullptr;
     int count = 0;
     int shown = 0;
     std::set<int> failed;  // frames whose failure has been said
@@ -41,6 +45,7 @@ struct Frames {
 
     CResult Fill(int index, std::uint8_t* pixels, std::size_t size)
     {
+        if (cache) return FillThroughCache(index, pixels, size);
         for (const Kept& kept : decoded) {
             if (kept.frame == index) {
                 std::memcpy(pixels, kept.samples.data(), size);
@@ -54,6 +59,34 @@ struct Frames {
         if (result.IsError() || !source.IsCompressed()) return result;
         if (decoded.size() == kKeptFrames) decoded.pop_front();
         decoded.push_back({index, std::vector<std::uint8_t>(pixels, pixels + size), indexes});
+        return result;
+    }
+
+    CResult FillThroughCache(int index, std::uint8_t* pixels, std::size_t size)
+    {
+        const vesk::FrameKey key{file_path, index};
+        if (const auto entry = cache->Get(key); entry && (entry->failed || entry->samples.size() == size)) {
+            if (entry->failed) return CResult::Failure(CResult::kFailure, entry->message.c_str());
+            std::memcpy(pixels, entry->samples.data(), size);
+            indexes = entry->indexes;
+            return CResult();
+        }
+        CResult result = source.ReadFrame(index, pixels, source.IsPaletteColour() ? &indexes : nullptr);
+        // Kept either way, so that the reading ahead does not read it again.
+        auto entry = std::make_shared<vesk::CFrameCache::Entry>();
+        if (result.IsError()) {
+            indexes.clear();
+            entry->failed = true;
+            entry->message = result.GetFirstMessage();
+        } else {
+            entry->samples.assign(pixels, pixels + size);
+            entry->indexes = indexes;
+        }
+        entry->layout = source.GetDisplayLayout();
+        entry->description = source.GetDescription();
+        entry->window = vesk::FileWindow(source);
+        entry->frame_count = count;
+        cache->Put(key, std::move(entry));
         return result;
     }
 };
@@ -74,6 +107,32 @@ CResult FillDisplay(int index)
     } catch (const std::bad_alloc&) {
         return CResult::Failure(CResult::kFailure, vesk::text::kImageTooLarge);
     }
+}
+
+// Takes the image of `root` for the frames, whose source it is.
+CResult OpenFrames(const CElement* root)
+{
+    frames = Frames();
+    const CResult opened = frames.source.Open(root);
+    if (opened.IsError()) {
+        frames = Frames();
+        return opened;
+    }
+    frames.count = frames.source.GetFrameCount();
+    return opened;
+}
+
+// Reads the file at `path` for its tree, and the tree for its frames.
+CResult ReadFile(const std::string& path)
+{
+    image_loaded = false;
+    frames = Frames();
+    file_read = false;
+    file_path = path;
+    const CResult result = file_parser.Load(path.c_str());
+    if (result.IsError()) return result;
+    file_read = true;
+    return OpenFrames(file_parser.GetRoot());
 }
 
 }  // namespace
@@ -141,6 +200,7 @@ void LoadImageFile(const char* path)
     image_loaded = false;
     frames = Frames();
     file_read = false;
+    file_path = path;
     CResult result = file_parser.Load(path);
     if (result.IsError()) {
         AfxMessageBox(result.GetFirstMessage().c_str());
@@ -153,14 +213,11 @@ void LoadImageFile(const char* path)
 void LoadImageFromTree(const CElement* root)
 {
     image_loaded = false;
-    frames = Frames();
-    const CResult opened = frames.source.Open(root);
+    const CResult opened = OpenFrames(root);
     if (opened.IsError()) {
-        frames = Frames();
         AfxMessageBox(opened.GetFirstMessage().c_str());
         return;
     }
-    frames.count = frames.source.GetFrameCount();
     // The file opens on its first frame that can be shown; the others say
     // why they cannot when they are shown. A damaged first frame says so
     // once here; when none can be shown, the first one's refusal is the
@@ -196,4 +253,33 @@ void LoadImageFromTree(const CElement* root)
 
     const vesk::DisplayWindow window = vesk::FileWindow(frames.source);
     display_image.SetWindow(window.center, window.width, window.nega);
+}
+
+CResult ShowFileFrame(const std::string& path, int frame, vesk::CFrameCache* cache)
+{
+    const bool anew = !file_read || path != file_path || frames.count == 0;
+    if (anew) {
+        const CResult read = ReadFile(path);
+        if (read.IsError()) return read;
+    }
+    image_loaded = false;
+    // The scan counted the frames as this reading does; a file that changed
+    // since may have fewer.
+    if (frame < 0 || frame >= frames.count) return CResult::Failure(CResult::kFailure, vesk::text::kNoData);
+    frames.shown = frame;
+    frames.cache = cache;
+    const CResult filled = FillDisplay(frame);
+    if (filled.IsError()) return filled;
+    const CResult layout = display_image.CheckLayout();
+    if (layout.IsError()) return layout;
+    image_loaded = true;
+    return filled;
+}
+
+void UnloadImage()
+{
+    image_loaded = false;
+    frames = Frames();
+    file_read = false;
+    file_path.clear();
 }

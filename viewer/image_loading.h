@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "dicom/result.h"
 #include "image/dib_bits_converter.h"
 
 // Parses the file and fills the display image from the top level of its data
@@ -42,3 +44,16 @@ int GetShownFrame();
 // read or decoded says so in a message box, the first time only, and leaves
 // no image loaded until another frame is shown.
 bool ShowFrame(int index);
+
+// An image of a study: frame `frame` of the file at `path`, which is read
+// first unless it is the file loaded, in the display image, whose window is
+// the caller's to set. The frame is taken from `cache` where it holds it,
+// and put there once read. Problems are returned, not said, and leave no
+// image loaded.
+namespace vesk {
+class CFrameCache;
+}
+CResult ShowFileFrame(const std::string& path, int frame, vesk::CFrameCache* cache);
+
+// No image and no file loaded, as before the first load.
+void UnloadImage();

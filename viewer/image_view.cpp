@@ -1,7 +1,5 @@
 #include "viewer/image_view.h"
 
-#include <algorithm>
-
 #include "viewer/image_loading.h"
 #include "viewer/main_frame.h"
 #include "viewer/resource_ids.h"
@@ -155,18 +153,20 @@ bool CImageView::IsOneToOne() const
 
 void CImageView::OnKeyDown(UINT key, UINT, UINT)
 {
-    const int count = GetFrameCount();
-    const int shown = GetShownFrame();
-    int next = shown;
+    auto* frame = static_cast<CMainFrame*>(GetParentFrame());
+    if (!frame) return;
     switch (key) {
-    case VK_NEXT: next = std::min(shown + 1, count - 1); break;
-    case VK_PRIOR: next = std::max(shown - 1, 0); break;
-    case VK_HOME: next = 0; break;
-    case VK_END: next = count - 1; break;
-    default: return;
+    case VK_NEXT: frame->PageThrough(vesk::Page::Next); break;
+    case VK_PRIOR: frame->PageThrough(vesk::Page::Previous); break;
+    case VK_HOME: frame->PageThrough(vesk::Page::First); break;
+    case VK_END: frame->PageThrough(vesk::Page::Last); break;
+    default: break;
     }
-    if (count < 2 || next == shown) return;
-    ShowFrame(next);
+}
+
+void CImageView::ShowPaged(bool new_file)
+{
+    if (new_file && info_shown) ShowFileInfo();
     FollowImage();
     Moved(true);
 }

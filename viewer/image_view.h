@@ -17,6 +17,9 @@ public:
     bool PreCreateWindow(CREATESTRUCT& cs) override;
     // A newly opened image starts 1:1 at its top-left corner.
     void ShowNewImage();
+    // Another image of the series shown (another frame, or of `new_file`):
+    // the zoom and the place stay where the size does.
+    void ShowPaged(bool new_file);
     // The zoom in percent, for the title, and whether it is 1:1 (also with
     // no image).
     int GetZoomPercent() const;
@@ -36,8 +39,8 @@ public:
 
 protected:
     void OnPaint() override;
-    // Page Down and Page Up show the next and the previous frame of a
-    // multi-frame file, Home and End the first and the last.
+    // Page Down and Page Up show the next and the previous image of the
+    // series (frame of one file), Home and End the first and the last.
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
     bool OnCommand(UINT id, CCmdUI* ui) override;
     void OnSize(UINT type, int cx, int cy) override;

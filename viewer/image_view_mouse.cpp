@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/resources.h"
 #include "platform/status_bar.h"
 #include "viewer/image_loading.h"
 #include "viewer/main_frame.h"
@@ -126,7 +125,7 @@ void CImageView::ShowPixel(CPoint point, bool over)
     const vesk::ImageDescription* description = GetImageDescription();
     int column = 0, row = 0;
     if (!over || !image || !description || !viewport.ImagePoint(point.x, point.y, column, row)) {
-        bar->SetPaneText(0, FindString(AFX_IDS_IDLEMESSAGE));
+        bar->SetPaneText(0, frame->GetIdleMessage());
         return;
     }
     // The samples the display takes, as the loaded image holds them.

@@ -19,6 +19,7 @@ const ResourceSet kResources{
           {"\xcc\xa7\xb2\xd9(&F)",  // ﾌｧｲﾙ(&F)
            {
                {"\x8aJ\x82\xad(&O)\tCtrl+O", 32771},  // 開く(&O)\tCtrl+O
+               {"\x83t\x83H\x83\x8b\x83_\x82\xf0\x8aJ\x82\xad(&D)...\tCtrl+Shift+O", ID_FILE_OPEN_FOLDER},  // フォルダを開く(&D)...\tCtrl+Shift+O
                {nullptr, 0},
                {"\xb1\xcc\xdf\xd8\xb9\xb0\xbc\xae\xdd\x82\xcc\x8fI\x97\xb9(&X)", 57665},  // ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)
            }},
@@ -36,6 +37,8 @@ const ResourceSet kResources{
                {"\x8fk\x8f\xac(&O)\tCtrl+-", ID_VIEW_ZOOM_OUT},  // 縮小(&O)\tCtrl+-
                {nullptr, 0},
                {"\x83" "E\x83" "B\x83\x93\x83h\x83" "E(&W)", ID_VIEW_WINDOW_MENU, true},  // ウィンドウ(&W)
+               {"\x83V\x83\x8a\x81[\x83Y(&R)", ID_VIEW_SERIES_MENU, true},  // シリーズ(&R)
+               {"\x8d\xc4\x90\xb6(&P)\tP", ID_VIEW_CINE, false, true},  // 再生(&P)\tP
                {nullptr, 0},
                {"\x83^\x83O\x88\xea\x97\x97(&T)\tCtrl+I", ID_VIEW_TAGS},  // タグ一覧(&T)\tCtrl+I
                {"\x8f\xee\x95\xf1\x82\xcc\x95\x5c\x8e\xa6(&I)\tI", ID_VIEW_INFO, false, true},  // 情報の表示(&I)\tI
@@ -46,7 +49,8 @@ const ResourceSet kResources{
            }},
       }}},
     // Accelerators: the zoom's, the window submenu's first eight items',
-    // the tag window's and the overlay's, the copy's, then the edit commands', which have no handler.
+    // the tag window's and the overlay's, the folder's, the series' and
+    // cine's, the copy's, then the edit commands', which have no handler.
     {{IDR_MAINFRAME,
       {
           {FVIRTKEY | FCONTROL, '0', ID_VIEW_ZOOM_FIT},
@@ -65,6 +69,10 @@ const ResourceSet kResources{
           {FVIRTKEY, VK_F9, ID_WINDOW_CHOICE_FIRST + 7},
           {FVIRTKEY | FCONTROL, 'I', ID_VIEW_TAGS},
           {FVIRTKEY, 'I', ID_VIEW_INFO},
+          {FVIRTKEY | FCONTROL | FSHIFT, 'O', ID_FILE_OPEN_FOLDER},
+          {FVIRTKEY | FCONTROL, VK_NEXT, ID_VIEW_NEXT_SERIES},
+          {FVIRTKEY | FCONTROL, VK_PRIOR, ID_VIEW_PREVIOUS_SERIES},
+          {FVIRTKEY, 'P', ID_VIEW_CINE},
           {FVIRTKEY | FCONTROL, 'C', 57634},
           {FVIRTKEY | FCONTROL, VK_INSERT, 57634},
           {FVIRTKEY | FCONTROL, 'V', 57637},
@@ -80,6 +88,11 @@ const ResourceSet kResources{
         {128, "vesk_viewer"},
         {57344, "vesk_viewer"},
         {57345, "\xda\xc3\xde\xa8"},  // ﾚﾃﾞｨ
+        {ID_FILE_OPEN_FOLDER, "\x83t\x83H\x83\x8b\x83_\x82\xcc\x92\x86\x82\xcc\x89\xe6\x91\x9c\x82\xf0\x83V\x83\x8a\x81[\x83Y\x82\xc9\x95\xaa\x82\xaf\x82\xc4\x8aJ\x82\xad\n\x83t\x83H\x83\x8b\x83_\x82\xf0\x8aJ\x82\xad"},  // フォルダの中の画像をシリーズに分けて開く\nフォルダを開く
+        {ID_VIEW_SERIES_MENU, "\x8aJ\x82\xa2\x82\xc4\x82\xa2\x82\xe9\x83V\x83\x8a\x81[\x83Y\x82\xa9\x82\xe7\x95\\\x8e\xa6\x82\xb7\x82\xe9\x82\xe0\x82\xcc\x82\xf0\x91I\x82\xd4\n\x83V\x83\x8a\x81[\x83Y"},  // 開いているシリーズから表示するものを選ぶ\nシリーズ
+        {ID_VIEW_NEXT_SERIES, "\x8e\x9f\x82\xcc\x83V\x83\x8a\x81[\x83Y\x82\xf0\x95\\\x8e\xa6\n\x8e\x9f\x82\xcc\x83V\x83\x8a\x81[\x83Y"},  // 次のシリーズを表示\n次のシリーズ
+        {ID_VIEW_PREVIOUS_SERIES, "\x91O\x82\xcc\x83V\x83\x8a\x81[\x83Y\x82\xf0\x95\\\x8e\xa6\n\x91O\x82\xcc\x83V\x83\x8a\x81[\x83Y"},  // 前のシリーズを表示\n前のシリーズ
+        {ID_VIEW_CINE, "\x83V\x83\x8a\x81[\x83Y\x82\xcc\x89\xe6\x91\x9c\x82\xf0\x8f\x87\x82\xc9\x8cJ\x82\xe8\x95\xd4\x82\xb5\x95\\\x8e\xa6\x81" "A\x82\xe0\x82\xa4\x88\xea\x93x\x82\xc5\x92\xe2\x8e~\n\x8d\xc4\x90\xb6"},  // シリーズの画像を順に繰り返し表示、もう一度で停止\n再生
         {ID_VIEW_TAGS, "\x83t\x83@\x83" "C\x83\x8b\x82\xcc\x83^\x83O\x82\xf0\x88\xea\x97\x97\x82\xc5\x95\x5c\x8e\xa6\n\x83^\x83O\x88\xea\x97\x97"},  // ファイルのタグを一覧で表示\nタグ一覧
         {ID_VIEW_INFO, "\x8a\xb3\x8e\xd2\x81" "E\x8c\x9f\x8d\xb8\x81" "E\x83V\x83\x8a\x81[\x83Y\x82\xcc\x8f\xee\x95\xf1\x82\xf0\x89\xe6\x91\x9c\x82\xcc\x8el\x8b\xf7\x82\xc9\x95\x5c\x8e\xa6\n\x8f\xee\x95\xf1\x82\xcc\x95\x5c\x8e\xa6"},  // 患者・検査・シリーズの情報を画像の四隅に表示\n情報の表示
         {ID_VIEW_ZOOM_FIT, "\x89\xe6\x91\x9c\x91S\x91\xcc\x82\xf0\x83r\x83\x85\x81[\x82\xc9\x8d\x87\x82\xed\x82\xb9\x82\xc4\x95\x5c\x8e\xa6\n\x91S\x91\xcc\x82\xf0\x95\x5c\x8e\xa6"},  // 画像全体をビューに合わせて表示\n全体を表示

@@ -39,15 +39,14 @@ bool CViewerApp::InitInstance()
     frame->ShowWindow(SW_SHOW);
     frame->UpdateWindow();
 
-    // A file named on the command line opens once the frame is shown, as
-    // File Open would open it.
-    // "--" ends the options: what follows is a file name.
+    // What the command line names opens once the frame is shown: one file
+    // as File Open would open it, folders, a DICOMDIR or several files as a
+    // study. "--" ends the options: what follows are file names.
     std::vector<std::string> names = GetArguments();
     if (!names.empty() && names.front() == "--") names.erase(names.begin());
     if (!names.empty()) {
-        const std::string path = names.front();
-        AfxCallAfter([this, path] {
-            if (auto* main = dynamic_cast<CMainFrame*>(m_pMainWnd)) main->OpenFile(path.c_str());
+        AfxCallAfter([this, names] {
+            if (auto* main = dynamic_cast<CMainFrame*>(m_pMainWnd)) main->OpenPaths(names);
         });
     }
     return true;

@@ -28,13 +28,23 @@ WindowChoice Preset(const WindowPreset& preset, const std::string& name)
             name + "  " + ReadoutNumber(preset.center) + " / " + ReadoutNumber(preset.width)};
 }
 
+// An item without a preset, its fields set one by one: GCC 12 takes the
+// empty preset of a braced list for uninitialised when it inlines it.
+WindowChoice Item(WindowChoice::Kind kind, const char* text)
+{
+    WindowChoice choice;
+    choice.kind = kind;
+    choice.text = text;
+    return choice;
+}
+
 }  // namespace
 
 std::vector<WindowChoice> WindowChoices(const CPixelSource& pixels)
 {
     const ImageDescription& d = pixels.GetDescription();
     const bool grey = TakesModalityWindows(pixels);
-    const WindowChoice automatic{WindowChoice::Kind::Auto, {}, text::kAutoWindow};
+    const WindowChoice automatic = Item(WindowChoice::Kind::Auto, text::kAutoWindow);
     std::vector<WindowChoice> choices;
     const bool file_window = d.window_center || d.window_width;
     if (grey && !file_window) choices.push_back(automatic);
@@ -48,7 +58,7 @@ std::vector<WindowChoice> WindowChoices(const CPixelSource& pixels)
     if (grey && file_window) choices.push_back(automatic);
     // Room for the last item whatever the file holds.
     if (choices.size() >= static_cast<std::size_t>(kMaxWindowChoices)) choices.resize(kMaxWindowChoices - 1);
-    choices.push_back({WindowChoice::Kind::FileWindow, {}, text::kFileWindowAgain});
+    choices.push_back(Item(WindowChoice::Kind::FileWindow, text::kFileWindowAgain));
     for (std::size_t i = 0; i < choices.size() && i < static_cast<std::size_t>(kKeyedWindowChoices); ++i)
         choices[i].text += "\tF" + std::to_string(i + 2);
     return choices;

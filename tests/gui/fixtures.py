@@ -506,3 +506,147 @@ def fitted_size(columns, rows, width, height):
     if columns * height >= rows * width:
         return width, max(1, rows * width // columns)
     return max(1, columns * height // rows), height
+
+
+class Study:
+    """The folders of write_study: slices (Image objects) in slice order,
+    and where the folders are."""
+
+    def __init__(self, root):
+        self.root = root
+        self.folder = os.path.join(root, "study")  # both series and a text file
+        self.clean = os.path.join(root, "clean")  # both series alone
+        self.more = os.path.join(root, "more")  # both series and two files that are no image
+        self.no_images = os.path.join(root, "no_images")
+        self.dicomdir = os.path.join(root, "cd", "DICOMDIR")
+        self.chest = []  # series 2, CT: five slices
+        self.head = []  # series 5, MR: three slices, the second refused
+        self.dicomdir_slices = []  # the chest slices the DICOMDIR names
+
+
+# The chest series' file names, slice by slice: neither their order nor
+# their Instance Numbers (counting down) are the slices' order along the
+# slice normal, which the viewer must follow.
+CHEST_NAMES = ("IM4", "IM1", "IM5", "IM2", "IM3")
+CHEST_DESCRIPTION = "胸部 1.25mm"
+# Cine Rate of the chest series, images a second.
+CHEST_CINE_RATE = 20
+REFUSED_MESSAGE = "表示に必要なタグが見つかりません"
+
+
+def _non_images(folder):
+    """A text file and a DICOM file without pixel data (a report)."""
+    import pydicom
+    from pydicom.dataset import Dataset, FileMetaDataset
+    from pydicom.uid import ExplicitVRLittleEndian
+
+    with open(os.path.join(folder, "notes.txt"), "w") as f:
+        f.write("not a DICOM file\n")
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.88.11"
+    meta.MediaStorageSOPInstanceUID = "1.2.826.0.1.3680043.2.1143.9.77"
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.preamble = b"\0" * 128
+    ds.Modality = "SR"
+    ds.is_little_endian = True
+    ds.is_implicit_VR = False
+    try:
+        ds.save_as(os.path.join(folder, "report.dcm"), enforce_file_format=True)
+    except TypeError:  # pydicom before 3
+        ds.save_as(os.path.join(folder, "report.dcm"), write_like_original=False)
+    del pydicom
+
+
+def _write_dicomdir(path, files):
+    """A DICOMDIR naming `files` (paths below its folder, in capitals) in
+    one image record each."""
+    import pydicom
+    from pydicom.dataset import Dataset, FileMetaDataset
+    from pydicom.uid import ExplicitVRLittleEndian
+
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = "1.2.840.10008.1.3.10"
+    meta.MediaStorageSOPInstanceUID = "1.2.826.0.1.3680043.2.1143.9.88"
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.preamble = b"\0" * 128
+    ds.FileSetID = "STUDY"
+    records = []
+    for name in files:
+        record = Dataset()
+        record.DirectoryRecordType = "IMAGE"
+        record.ReferencedFileID = name.split("/")
+        records.append(record)
+    ds.DirectoryRecordSequence = records
+    ds.is_little_endian = True
+    ds.is_implicit_VR = False
+    try:
+        ds.save_as(path, enforce_file_format=True)
+    except TypeError:  # pydicom before 3
+        ds.save_as(path, write_like_original=False)
+    del pydicom
+
+
+def write_study(root):
+    """A study of two series in folder study/ of root: five CT slices of
+    the chest, each its own noise, written under shuffled names with their
+    positions, and in b/ below three MR slices of the head, the second
+    without Pixel Representation; and a text file. Beside it: clean/ (the
+    same images alone), more/ (with two files that are no image), no_images/
+    (those two alone) and cd/, a DICOMDIR naming four of the chest slices
+    below it, beside a fifth it does not name."""
+    rng = np.random.default_rng(20240613)
+    study = Study(root)
+    head_folder = os.path.join(study.folder, "b")
+    os.makedirs(head_folder)
+    study_uid = "1.2.826.0.1.3680043.2.1143.8"
+    for k, name in enumerate(CHEST_NAMES):
+        samples = rng.integers(0, 256, size=(30, 40), dtype=np.int64)
+        path = os.path.join(study.folder, name)
+        _write(path, 30, 40, samples.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2",
+               extra=(("SpecificCharacterSet", "ISO_IR 192"), ("Modality", "CT"), ("StudyInstanceUID", study_uid),
+                      ("SeriesInstanceUID", study_uid + ".2"), ("SeriesNumber", "2"),
+                      ("SeriesDescription", CHEST_DESCRIPTION), ("InstanceNumber", str(5 - k)),
+                      ("ImagePositionPatient", ["0", "0", str(2.5 * k)]),
+                      ("ImageOrientationPatient", ["1", "0", "0", "0", "1", "0"]),
+                      ("CineRate", str(CHEST_CINE_RATE)), ("WindowCenter", "100"), ("WindowWidth", "200")))
+        study.chest.append(Image(path, samples, 100, 200, False, 8, False))
+    for k, name in enumerate(("b3", "b1", "b2")):
+        samples = rng.integers(0, 256, size=(20, 24), dtype=np.int64)
+        path = os.path.join(head_folder, name)
+        _write(path, 20, 24, samples.astype(np.uint8).tobytes(), 8, 8, 1, "MONOCHROME2",
+               extra=(("Modality", "MR"), ("StudyInstanceUID", study_uid), ("SeriesInstanceUID", study_uid + ".5"),
+                      ("SeriesNumber", "5"), ("SeriesDescription", "AX T2"),
+                      ("ImagePositionPatient", ["0", "0", str(k)]),
+                      ("ImageOrientationPatient", ["1", "0", "0", "0", "1", "0"]),
+                      ("WindowCenter", "60"), ("WindowWidth", "120")),
+               drop=("PixelRepresentation",) if k == 1 else ())
+        study.head.append(Image(path, samples, 60, 120, False, 8, False, message=REFUSED_MESSAGE if k == 1 else None))
+    with open(os.path.join(study.folder, "notes.txt"), "w") as f:
+        f.write("not a DICOM file\n")
+
+    for folder, extra in ((study.clean, False), (study.more, True)):
+        os.makedirs(folder)
+        for name in CHEST_NAMES:
+            os.symlink(os.path.join(study.folder, name), os.path.join(folder, name))
+        os.symlink(head_folder, os.path.join(folder, "b"))
+        if extra:
+            _non_images(folder)
+    os.makedirs(study.no_images)
+    _non_images(study.no_images)
+
+    images = os.path.join(root, "cd", "DICOM", "ST1")
+    os.makedirs(images)
+    named = []
+    for k, image in enumerate(study.chest):
+        name = "IM%d" % (k + 1) if k != 2 else "EXTRA"
+        with open(image.path, "rb") as source, open(os.path.join(images, name), "wb") as copy:
+            copy.write(source.read())
+        if k != 2:
+            named.append("DICOM/ST1/" + name)
+            study.dicomdir_slices.append(image)
+    _write_dicomdir(study.dicomdir, named[::-1])
+    return study

@@ -13,8 +13,10 @@ from polling import wait_for
 
 FRAME_TITLE = "vesk_viewer"
 PANEL_TITLE = "コントロール"
-# The title of the file chooser, as the desktop's open dialog has it.
+# The title of the file chooser, as the desktop's open dialog has it, and
+# of the folder chooser.
 OPEN_TITLE = "開く"
+OPEN_FOLDER_TITLE = "フォルダを開く"
 # "vesk_viewerのﾊﾞｰｼﾞｮﾝ情報", with half-width katakana.
 ABOUT_TITLE = "vesk_viewer\u306e\uff8a\uff9e\uff70\uff7c\uff9e\uff6e\uff9d\u60c5\u5831"
 
@@ -504,18 +506,19 @@ class Viewer:
 
     # Files.
 
-    def file_dialog(self, rect):
-        """File > Open: the file chooser, found by its title among the
-        program's other windows (the tag window may be one)."""
-        self.choose(0, 1, rect)
-        dialog = self.wait_other(OPEN_TITLE)
+    def file_dialog(self, rect, item=1, title=OPEN_TITLE):
+        """File > Open (item 2: File > Open Folder): the chooser, found by
+        its title among the program's other windows (the tag window may be
+        one)."""
+        self.choose(0, item, rect)
+        dialog = self.wait_other(title)
         self.session.activate(dialog.id)
         return dialog
 
-    def open_file(self, path, rect):
-        """File > Open, then the path typed into the chooser's location
-        field."""
-        dialog = self.file_dialog(rect)
+    def open_file(self, path, rect, item=1, title=OPEN_TITLE):
+        """File > Open (or Open Folder), then the path typed into the
+        chooser's location field."""
+        dialog = self.file_dialog(rect, item, title)
         s = self.session
         s.key("ctrl+l", "ctrl+a")
         s.type_text(path)
@@ -527,6 +530,10 @@ class Viewer:
             check_equal(s.primary_selection(), path, "the text of the chooser's name field, selected")
         s.key("End", "Return")
         self.wait_gone(dialog)
+
+    def open_folder(self, path, rect):
+        """File > Open Folder, the folder's path typed into its field."""
+        self.open_file(path, rect, 2, OPEN_FOLDER_TITLE)
 
     def message_box(self, timeout=DEADLINE):
         """Waits for a message box: a window with the application's title

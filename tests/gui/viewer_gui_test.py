@@ -43,7 +43,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import numpy as np  # noqa: E402
 
 import fixtures  # noqa: E402
-from polling import wait_for  # noqa: E402
+from polling import settled, wait_for  # noqa: E402
 from viewer import (ABOUT_TITLE, CENTRE_LABEL, CENTRE_MIN_LABEL, CENTRE_SLIDER, DARK, DEADLINE,  # noqa: E402
                     EMPTY_PLACE, FRAME_TITLE, NEGA_BOX, OPEN_TITLE, PANEL_TITLE, WIDTH_LABEL, WIDTH_SLIDER, WINDOW_COLOUR,
                     Failure, Viewer, check, check_equal, expected_view, read_png, write_png)
@@ -56,8 +56,12 @@ from xsession import XSession  # noqa: E402
 FOLLOW = DEADLINE
 # Screen pixels the picture moves by for one notch of the wheel.
 WHEEL_STEP = 64
+# Down presses from the top of the File menu to Exit.
+EXIT_ITEM = 3
 # Down presses from the top of the View menu to its window submenu.
 WINDOW_MENU = 6
+# Down presses from the top of the View menu to its series submenu.
+SERIES_MENU = 7
 # The tag window (View > タグ一覧, Ctrl+I): its title, and where its rows
 # begin below its search field and column headings, in its client area.
 TAGS_TITLE = "タグ一覧"
@@ -147,6 +151,7 @@ class ViewerTests(unittest.TestCase):
         cls.work_dir = tempfile.mkdtemp(prefix="vesk-gui-")
         cls.images = fixtures.write_images(cls.work_dir)
         cls.layouts = fixtures.write_pixel_layouts(cls.work_dir)
+        cls.study = fixtures.write_study(os.path.join(cls.work_dir, "studies"))
         cls.session = XSession(cls.work_dir)
 
     @classmethod
@@ -272,7 +277,7 @@ class ViewerTests(unittest.TestCase):
         v.wait_view(rect, None, what="view after a slider move without image")
 
         # File > Exit ends the program.
-        v.choose(0, 2, rect)
+        v.choose(0, EXIT_ITEM, rect)
         ended = wait_for(lambda: v.process.poll() is not None, DEADLINE, 0.1)
         check(ended, "File > Exit did not end the program within %d s" % DEADLINE)
         check_equal(v.process.returncode, 0, "the exit status after File > Exit")
@@ -308,6 +313,37 @@ class ViewerTests(unittest.TestCase):
         if "jpeg2000" not in self.images:
             self.skipTest("python3-pydicom's test files are not installed")
         self.open_image("jpeg2000")
+
+    def title_is(self, text):
+        v = self.viewer
+        wait_for(lambda: v.frame().name == text, DEADLINE, 0.05)
+        check_equal(v.frame().name, text, "the frame's title")
+
+    @staticmethod
+    def place(series, count, image, images):
+        """The title of image `image` of `images` in series `series` of
+        `count`, from 1."""
+        return FRAME_TITLE + " - シリーズ %d/%d  画像 %d/%d" % (series, count, image, images)
+
+    def scanned(self, count, images):
+        """Waits until the title shows the first series whole, of `images`
+        images, among `count` series."""
+        v = self.viewer
+        pattern = re.escape(FRAME_TITLE + " - シリーズ 1/%d  画像 " % count) + r"\d+" + re.escape("/%d" % images)
+        wait_for(lambda: re.fullmatch(pattern, v.frame().name), DEADLINE, 0.05)
+        check(re.fullmatch(pattern, v.frame().name), "the title %r is not that of the first series of %d images"
+              % (v.frame().name, images))
+
+    def pages(self, rect, series, count, images, steps, nega=False):
+        """Each key of steps in turn, and the slice images[index] it must
+        show, exactly, with its file's window (inverted with nega), with
+        its place in the title."""
+        for key, index in steps:
+            self.session.key(key)
+            image = images[index]
+            self.viewer.wait_view(rect, image.picture(*image.settled_window(), nega),
+                                  what="slice %d of series %d after %s" % (index + 1, series, key))
+            self.title_is(self.place(series, count, index + 1, len(images)))
 
     def open_image(self, name):
         """File > Open of one image: its exact picture at 1:1 at the view's
@@ -933,8 +969,9 @@ class ViewerTests(unittest.TestCase):
         """nothing written under a desktop session
 
         With a desktop session bus and its own XDG folders, starting,
-        File > Open through the chooser and File > Exit create nothing in
-        those folders: no recent-files list, no chooser settings."""
+        File > Open through the chooser, File > Open Folder through its
+        chooser and File > Exit create nothing in those folders: no
+        recent-files list, no chooser settings."""
         check(shutil.which("dbus-run-session"), "dbus-run-session is not installed")
         home = tempfile.mkdtemp(prefix="xdg-", dir=self.work_dir)
         folders = {name: os.path.join(home, name.lower()) for name in (
@@ -948,7 +985,9 @@ class ViewerTests(unittest.TestCase):
         v.arrange()
         rect = v.find_view()
         self.opened(image, rect)
-        v.choose(0, 2, rect)
+        v.open_folder(self.study.clean, rect)
+        self.scanned(2, len(self.study.chest))
+        v.choose(0, EXIT_ITEM, rect)
         ended = wait_for(lambda: v.process.poll() is not None, DEADLINE, 0.1)
         check(ended, "File > Exit did not end the session within %d s" % DEADLINE)
         created = [os.path.relpath(os.path.join(d, f), home) for d, _, files in os.walk(home) for f in files]
@@ -1059,15 +1098,18 @@ class ViewerTests(unittest.TestCase):
     def test_quiet_start(self):
         """start, File Open and exit print nothing
 
-        A start with a file, a File Open through the chooser and File >
-        Exit print nothing (no toolkit warning either)."""
+        A start with a file, a File Open through the chooser, a File >
+        Open Folder through its chooser and File > Exit print nothing (no
+        toolkit warning either)."""
         sample = fixtures.bundled_sample(os.path.join(self.source_root, "samples", "phantom.dcm"))
         v = self.start_viewer("quiet-start", [sample.path])
         v.arrange()
         rect = v.find_view()
         v.wait_view(rect, sample.picture(*sample.settled_window(), sample.nega), what="bundled sample")
         self.opened(self.images["grey8"], rect)
-        v.choose(0, 2, rect)
+        v.open_folder(self.study.folder, rect)
+        self.scanned(2, len(self.study.chest))
+        v.choose(0, EXIT_ITEM, rect)
         ended = wait_for(lambda: v.process.poll() is not None, DEADLINE, 0.1)
         check(ended, "File > Exit did not end the program within %d s" % DEADLINE)
         check_equal(v.process.returncode, 0, "the exit status after File > Exit")
@@ -1075,69 +1117,72 @@ class ViewerTests(unittest.TestCase):
             printed = f.read()
         check_equal(printed[:300], "", "what the viewer printed")
 
+    def drop(self, rect, files, to):
+        """Drags files from another program and drops them at screen point
+        to (the drag source starts at view point (300, 300))."""
+        s = self.session
+        source_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drag_source.py")
+        log = os.path.join(self.work_dir, "drag-source.log")
+        source = s.start(["/usr/bin/python3", source_script, str(rect.left + 300), str(rect.top + 300)] + files,
+                         log)
+
+        def reported():
+            with open(log, errors="replace") as f:
+                return f.read().splitlines()
+
+        try:
+            found = wait_for(lambda: [w for w in s.toplevels(source.pid) if w.name == "drag source"], DEADLINE,
+                             0.1)
+            check(found, "the drag source did not appear: %s" % reported()[-5:])
+            w = found[0]
+            start = (w.x + w.width // 2, w.y + w.height // 2)
+            s._run(["xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1"])
+            # The drag starts once the pointer has moved a few pixels.
+            for i in range(1, 11):
+                s._run(["xdotool", "mousemove", str(start[0] + (to[0] - start[0]) * i // 10),
+                        str(start[1] + (to[1] - start[1]) * i // 10)])
+            check(wait_for(lambda: "begin" in reported(), DEADLINE), "the drag did not start: %s" % reported())
+            # The target answers each position the source sends it; the
+            # files are dropped once it has accepted them. Each poll
+            # moves the pointer by a pixel, so that a position is sent
+            # again.
+            nudge = [0]
+
+            def accepted():
+                actions = [line for line in reported() if line.startswith("action ")]
+                if actions and actions[-1] != "action 0":
+                    return True
+                nudge[0] ^= 1
+                s._run(["xdotool", "mousemove", str(to[0] + nudge[0]), str(to[1])])
+                return False
+
+            check(wait_for(accepted, DEADLINE, 0.1), "the drop target did not accept the files: %s" % reported())
+            s._run(["xdotool", "mouseup", "1"])
+            s.park_pointer()
+            check(wait_for(lambda: "end" in reported(), DEADLINE), "the drag did not end: %s" % reported())
+            check("sent" in reported(), "the drop target did not take the files: %s" % reported())
+        finally:
+            source.kill()
+            source.wait(5)
+
     def test_drop_files(self):
         """dropped files open as File Open opens them
 
-        Files dragged from another program and dropped on the view: the
-        first one opens, exactly as File Open would show it; a refused file
-        dropped on the frame gets its message box."""
+        Two files dragged from another program and dropped on the view: the
+        first one opens, exactly as File Open would show it (the two are a
+        study); a refused file dropped alone on the frame gets its message
+        box."""
         image = self.images["grey8"]
         v = self.start_viewer("drop-files")
-        s = self.session
         v.arrange()
         rect = v.find_view()
-        source_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drag_source.py")
 
-        def drop(files, to):
-            log = os.path.join(self.work_dir, "drag-source.log")
-            source = s.start(["/usr/bin/python3", source_script, str(rect.left + 300), str(rect.top + 300)] + files,
-                             log)
-
-            def reported():
-                with open(log, errors="replace") as f:
-                    return f.read().splitlines()
-
-            try:
-                found = wait_for(lambda: [w for w in s.toplevels(source.pid) if w.name == "drag source"], DEADLINE,
-                                 0.1)
-                check(found, "the drag source did not appear: %s" % reported()[-5:])
-                w = found[0]
-                start = (w.x + w.width // 2, w.y + w.height // 2)
-                s._run(["xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1"])
-                # The drag starts once the pointer has moved a few pixels.
-                for i in range(1, 11):
-                    s._run(["xdotool", "mousemove", str(start[0] + (to[0] - start[0]) * i // 10),
-                            str(start[1] + (to[1] - start[1]) * i // 10)])
-                check(wait_for(lambda: "begin" in reported(), DEADLINE), "the drag did not start: %s" % reported())
-                # The target answers each position the source sends it; the
-                # files are dropped once it has accepted them. Each poll
-                # moves the pointer by a pixel, so that a position is sent
-                # again.
-                nudge = [0]
-
-                def accepted():
-                    actions = [line for line in reported() if line.startswith("action ")]
-                    if actions and actions[-1] != "action 0":
-                        return True
-                    nudge[0] ^= 1
-                    s._run(["xdotool", "mousemove", str(to[0] + nudge[0]), str(to[1])])
-                    return False
-
-                check(wait_for(accepted, DEADLINE, 0.1), "the drop target did not accept the files: %s" % reported())
-                s._run(["xdotool", "mouseup", "1"])
-                s.park_pointer()
-                check(wait_for(lambda: "end" in reported(), DEADLINE), "the drag did not end: %s" % reported())
-                check("sent" in reported(), "the drop target did not take the files: %s" % reported())
-            finally:
-                source.kill()
-                source.wait(5)
-
-        drop([image.path, self.images["colour"].path], (rect.left + 200, rect.top + 200))
+        self.drop(rect, [image.path, self.images["colour"].path], (rect.left + 200, rect.top + 200))
         v.wait_view(rect, image.picture(*image.settled_window(), image.nega), what="dropped grey8")
 
         bad = self.images["missing_tag"]
         f = v.frame()
-        drop([bad.path], (f.x + f.width // 2, rect.top + 40))
+        self.drop(rect, [bad.path], (f.x + f.width // 2, rect.top + 40))
         box, text = v.message_box()
         check_equal(text, bad.message, "the message box's text")
         v.close_message_box(box)
@@ -1161,8 +1206,8 @@ class ViewerTests(unittest.TestCase):
         # Into a pipe, the help text is its Shift-JIS bytes.
         shown = subprocess.run([self.program, "--help"], env=env, capture_output=True, timeout=20)
         check_equal(shown.returncode, 0, "the exit status of --help")
-        check(shown.stdout.decode("cp932").startswith("使い方: vesk_viewer [ファイル]\n"), "--help printed %r"
-              % shown.stdout[:80])
+        check(shown.stdout.decode("cp932").startswith("使い方: vesk_viewer [ファイルまたはフォルダ]...\n"),
+              "--help printed %r" % shown.stdout[:80])
 
     def test_frames(self):
         """Page Down, Page Up, Home and End page through a multi-frame file
@@ -1495,20 +1540,13 @@ class ViewerTests(unittest.TestCase):
                 s.park_pointer()
             else:
                 s._run(["xdotool", "mousemove", str(rect.left + point[0]), str(rect.top + point[1])])
-            return settled()
+            return settled_pane()
 
-        def settled():
+        def settled_pane():
             """The pane once it has settled, the pointer where it is."""
-            last = [None]
-
-            def same():
-                now = s.screenshot()[pane].copy()
-                equal = last[0] is not None and np.array_equal(now, last[0])
-                last[0] = now
-                return equal
-
-            check(wait_for(same, DEADLINE, 0.1), "the status bar did not settle")
-            return last[0]
+            now = settled(lambda: s.screenshot()[pane], DEADLINE)
+            check(now is not None, "the status bar did not settle")
+            return now
 
         idle = pane_at(None)
         first = pane_at((20, 20))
@@ -1530,7 +1568,7 @@ class ViewerTests(unittest.TestCase):
         # The picture scrolls under the pointer, which stays: the pane shows
         # the pixel now under it.
         v.wheel(rect.left + 22, rect.top + 22, 5)
-        check(not np.array_equal(settled(), next_pixel), "the text of the pixel that scrolled away from the pointer")
+        check(not np.array_equal(settled_pane(), next_pixel), "the text of the pixel that scrolled away from the pointer")
 
         def shows(what, condition):
             check(wait_for(lambda: condition(s.screenshot()[pane]), DEADLINE, 0.1), what)
@@ -1875,6 +1913,178 @@ class ViewerTests(unittest.TestCase):
         s.click(w.x + w.width // 2, w.y + TAGS_ROWS_TOP + 8)
         self.copied_row(uid_row(grey), "the SOP Instance UID after File Open of another file")
 
+
+    def test_study_folder(self):
+        """a folder opens as a study of series in slice order
+
+        vesk_viewer FOLDER: two series, the chest's slices in the order of
+        their positions whatever their names and Instance Numbers, paged
+        with Page Down, Page Up, Home and End, Nega kept; Ctrl+Page Down
+        and Ctrl+Page Up go to the other series, which opens with its own
+        window; a refused image says so once and paging goes past it; View
+        > Series lists the series in order and shows the one chosen."""
+        study = self.study
+        v = self.start_viewer("study-folder", [study.folder])
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        chest, head = study.chest, study.head
+        self.scanned(2, len(chest))
+        self.pages(rect, 1, 2, chest, (("Home", 0), ("Next", 1), ("Next", 2), ("End", 4), ("Next", 4),
+                                       ("Prior", 3), ("Home", 0), ("Prior", 0)))
+        v.click_panel(NEGA_BOX, dx=8)
+        v.wait_view(rect, chest[0].picture(*chest[0].settled_window(), True), what="slice 1 inverted")
+        # A click on the view gives it the keys back from the panel.
+        s.click(rect.right - 20, rect.bottom - 20)
+        s.park_pointer()
+        self.pages(rect, 1, 2, chest, (("Next", 1), ("End", 4)), nega=True)
+
+        # The head's series: its own window, not inverted; its second image
+        # is refused, once.
+        self.pages(rect, 2, 2, head, (("ctrl+Next", 0),))
+        s.key("Next")
+        box, text = v.message_box()
+        check_equal(text, fixtures.REFUSED_MESSAGE, "the message box of the refused image")
+        v.close_message_box(box)
+        v.wait_view(rect, None, what="empty view for the refused image")
+        self.title_is(self.place(2, 2, 2, 3))
+        self.pages(rect, 2, 2, head, (("Next", 2),))
+        s.key("Prior")
+        v.wait_view(rect, None, what="empty view for the refused image again")
+        self.title_is(self.place(2, 2, 2, 3))
+        v.wait_handled(rect)
+        check_equal(v.others(), [], "windows that appeared on paging back to the refused image")
+        self.pages(rect, 1, 2, chest, (("ctrl+Prior", 0), ("ctrl+Prior", 0)))
+
+        for then, series, images in ((1, 2, head), (0, 1, chest)):
+            v.choose(2, SERIES_MENU, rect, then=then)
+            image = images[0]
+            v.wait_view(rect, image.picture(*image.settled_window(), False),
+                        what="series %d from View > Series" % series)
+            self.title_is(self.place(series, 2, 1, len(images)))
+
+    def test_study_status(self):
+        """the status bar counts what a scan found; no image is said once
+
+        File > Open Folder opens a folder as the command line does. Once
+        the scan has ended, the status bar's first pane says how many
+        files are images and how many are not, as its pixels show: one
+        digit apart for one file that is no image more, shorter without
+        such files, the same again for the same folder. A folder without a
+        DICOM image says so in a message box."""
+        study = self.study
+        v = self.start_viewer("study-status", [study.more])
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        f = v.frame()
+        pane = (slice(rect.bottom + 2, f.y + f.height - 2), slice(f.x, f.x + f.width // 2))
+
+        def summary(before):
+            """The pane once it has changed from before and settled."""
+            s.park_pointer()
+            check(wait_for(lambda: not np.array_equal(s.screenshot()[pane], before), DEADLINE),
+                  "the status bar did not change")
+            now = settled(lambda: s.screenshot()[pane], DEADLINE)
+            check(now is not None, "the status bar did not settle")
+            return now
+
+        def right_end(crop):
+            ink_columns = np.nonzero((crop < 200).all(axis=2).any(axis=0))[0]
+            check(len(ink_columns), "no text in the status bar")
+            return int(ink_columns.max())
+
+        self.scanned(2, len(study.chest))
+        two_more = summary(np.zeros_like(s.screenshot()[pane]))
+        v.open_folder(study.folder, rect)
+        one_more = summary(two_more)
+        self.scanned(2, len(study.chest))
+        check(abs(right_end(one_more) - right_end(two_more)) <= 3,
+              "the texts for one and for two files that are no image end at %d and %d"
+              % (right_end(one_more), right_end(two_more)))
+        v.open_folder(study.clean, rect)
+        none_more = summary(one_more)
+        check(right_end(none_more) < right_end(one_more) - 40,
+              "the text without files that are no image ends at %d, with one at %d"
+              % (right_end(none_more), right_end(one_more)))
+        v.open_folder(study.folder, rect)
+        again = wait_for(lambda: np.array_equal(s.screenshot()[pane], one_more), DEADLINE, 0.05)
+        check(again, "the status bar does not say the same of the same folder")
+
+        v.open_folder(study.no_images, rect)
+        box, text = v.message_box()
+        check_equal(text, "DICOM画像が見つかりません", "the message box of a folder without images")
+        v.close_message_box(box)
+        v.wait_view(rect, None, what="empty view after a folder without images")
+        self.title_is(FRAME_TITLE)
+        v.wait_handled(rect)
+        check_equal(v.others(), [], "windows besides the one message box")
+
+    def test_study_dicomdir(self):
+        """a DICOMDIR opens the images its records name
+
+        vesk_viewer DICOMDIR: the four slices it names, not the fifth
+        beside them, in slice order."""
+        study = self.study
+        v = self.start_viewer("study-dicomdir", [study.dicomdir])
+        v.arrange()
+        rect = v.find_view()
+        slices = study.dicomdir_slices
+        self.scanned(1, len(slices))
+        self.pages(rect, 1, 1, slices, (("Home", 0), ("End", 3), ("Prior", 2), ("Prior", 1), ("Home", 0)))
+
+    def test_study_dropped(self):
+        """dropped files and a dropped folder open as a study
+
+        Three of the chest's slices dropped together: a series of three in
+        slice order; then a folder dropped: its two series."""
+        study = self.study
+        v = self.start_viewer("study-dropped")
+        v.arrange()
+        rect = v.find_view()
+        chest = study.chest
+        dropped = [chest[4], chest[0], chest[2]]
+        self.drop(rect, [image.path for image in dropped], (rect.left + 200, rect.top + 200))
+        self.scanned(1, 3)
+        self.pages(rect, 1, 1, [chest[0], chest[2], chest[4]], (("Home", 0), ("Next", 1), ("Next", 2)))
+        self.drop(rect, [study.clean], (rect.left + 200, rect.top + 200))
+        self.scanned(2, len(chest))
+        self.pages(rect, 1, 2, chest, (("Home", 0), ("End", 4)))
+
+    def test_study_cine(self):
+        """P plays the series, looping, until P or a paging key
+
+        At the file's Cine Rate the slices follow one another by
+        themselves, from the last back to the first; P again stops them,
+        and so does Page Down."""
+        study = self.study
+        v = self.start_viewer("study-cine", [study.folder])
+        s = self.session
+        v.arrange()
+        rect = v.find_view()
+        chest = study.chest
+        self.scanned(2, len(chest))
+        self.pages(rect, 1, 2, chest, (("Home", 0),))
+        first, last = self.place(1, 2, 1, len(chest)), self.place(1, 2, len(chest), len(chest))
+        s.key("p")
+        # Every title is seen in turn: one is waited for, then the next.
+        for title in (self.place(1, 2, 2, len(chest)), last, first):
+            check(wait_for(lambda: v.frame().name == title, DEADLINE, 0.01), "cine did not reach %r" % title)
+        # Twenty of its intervals without a change.
+        quiet = 20.0 / fixtures.CHEST_CINE_RATE
+        for stop in ("p", "Next"):
+            if stop == "Next":
+                s.key("p")
+                check(wait_for(lambda: v.frame().name != stopped, DEADLINE, 0.01), "cine did not start again")
+            s.key(stop)
+            v.wait_handled(rect)
+            stopped = v.frame().name
+            match = re.fullmatch(re.escape(FRAME_TITLE) + r" - シリーズ 1/2  画像 (\d)/5", stopped)
+            check(match, "the title %r once cine stopped" % stopped)
+            image = chest[int(match.group(1)) - 1]
+            v.wait_view(rect, image.picture(*image.settled_window(), False), what="the slice cine stopped at")
+            moved = wait_for(lambda: v.frame().name != stopped, quiet, 0.02)
+            check(not moved, "the title changed from %r after %s stopped cine" % (stopped, stop))
 
 class Result(unittest.TextTestResult):
     def getDescription(self, test):
