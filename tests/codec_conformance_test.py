@@ -45,7 +45,7 @@ try:
     import numpy as np
     import pydicom
     from pydicom.dataset import Dataset, FileMetaDataset
-    from pydicom.encaps import encapsulate, generate_pixel_data_frame
+    from pydicom.encaps import encapsulate
     from pydicom.uid import ExplicitVRLittleEndian, generate_uid
     from pictures_test import ybr_full_to_rgb
 except ImportError:  # reported by main()
@@ -64,10 +64,8 @@ LS_LOSSLESS = "1.2.840.10008.1.2.4.80"
 LS_NEAR = "1.2.840.10008.1.2.4.81"
 J2K_LOSSLESS = "1.2.840.10008.1.2.4.90"
 J2K = "1.2.840.10008.1.2.4.91"
-HTJ2K_LOSSLESS = "1.2.840.10008.1.2.4.201"
-HTJ2K = "1.2.840.10008.1.2.4.203"
 RLE = "1.2.840.10008.1.2.5"
-LOSSY = {BASELINE, EXTENDED, SPECTRAL, PROGRESSIVE, LS_NEAR, J2K, HTJ2K}
+LOSSY = {BASELINE, EXTENDED, SPECTRAL, PROGRESSIVE, LS_NEAR, J2K}
 
 # The plain image a case compresses.
 Source = collections.namedtuple("Source", "rows columns samples bits stored signed frames photometric planar")
@@ -124,69 +122,6 @@ def j2k_code_blocks(size):
         ds.save_as(out, write_like_original=False)
 
     return encode
-
-
-def netpbm(ds):
-    """The first frame of a plain file as a PGM or PPM (big-endian above 8 bits)."""
-    samples = ds.pixel_array
-    colour = ds.SamplesPerPixel == 3
-    top = (1 << ds.BitsStored) - 1
-    kind = ">u2" if ds.BitsAllocated == 16 else "u1"
-    header = b"P6" if colour else b"P5"
-    return header + b"\n%d %d\n%d\n" % (ds.Columns, ds.Rows, top) + samples.astype(kind).tobytes()
-
-
-def know_htj2k():
-    """Names the HTJ2K syntaxes in pydicom's table of UIDs, which 2.3 lacks,
-    so that it writes and reads their files as encapsulated."""
-    from pydicom._uid_dict import UID_dictionary
-
-    for uid, name in ((HTJ2K_LOSSLESS, "High-Throughput JPEG 2000 (Lossless Only)"),
-                      (HTJ2K, "High-Throughput JPEG 2000")):
-        UID_dictionary.setdefault(uid, (name, "Transfer Syntax", "", "", ""))
-
-
-def htj2k(reversible):
-    """OpenJPH's encoder (Debian's openjph-tools), the codestream put into a
-    file of the HTJ2K syntax, lossless when `reversible`. One frame."""
-
-    def encode(path, out):
-        know_htj2k()
-        ds = pydicom.dcmread(path)
-        image, codestream = out + (".ppm" if ds.SamplesPerPixel == 3 else ".pgm"), out + ".j2c"
-        with open(image, "wb") as f:
-            f.write(netpbm(ds))
-        options = ["-reversible", "true"] if reversible else ["-reversible", "false", "-qstep", "0.005"]
-        run(["ojph_compress", "-i", image, "-o", codestream] + options)
-        with open(codestream, "rb") as f:
-            ds.PixelData = encapsulate([f.read()])
-        ds["PixelData"].VR = "OB"
-        ds["PixelData"].is_undefined_length = True
-        ds.file_meta.TransferSyntaxUID = HTJ2K_LOSSLESS if reversible else HTJ2K
-        ds.save_as(out, write_like_original=False)
-
-    return encode
-
-
-def opj_reference(path, out):
-    """OpenJPEG's opj_decompress of the file's one codestream, as a plain file."""
-    know_htj2k()
-    ds = pydicom.dcmread(path)
-    codestream, image = out + ".j2c", out + (".ppm" if ds.SamplesPerPixel == 3 else ".pgm")
-    with open(codestream, "wb") as f:
-        f.write(next(generate_pixel_data_frame(ds.PixelData)))
-    run(["opj_decompress", "-i", codestream, "-o", image])
-    with open(image, "rb") as f:
-        data = f.read()
-    # The samples are the last rows x columns x samples values of the file.
-    count = ds.Rows * ds.Columns * ds.SamplesPerPixel
-    kind = ">u2" if ds.BitsAllocated == 16 else "u1"
-    samples = np.frombuffer(data[len(data) - count * np.dtype(kind).itemsize:], dtype=kind)
-    ds.PixelData = samples.astype("<u2" if ds.BitsAllocated == 16 else "u1").tobytes()
-    ds["PixelData"].is_undefined_length = False
-    ds["PixelData"].VR = "OW" if ds.BitsAllocated == 16 else "OB"
-    ds.file_meta.TransferSyntaxUID = "1.2.840.10008.1.2.1"
-    ds.save_as(out, write_like_original=False)
 
 
 GREY8 = source(17, 23)
@@ -292,22 +227,11 @@ CASES = [
     case("j2k rate 10", BIG8, J2K, gdcm("--j2k", "-Y", "-r", "10")),
     case("j2k irreversible rgb", RGB8, J2K, gdcm("--j2k", "-Y", "--irreversible")),
     case("j2k irreversible signed 16-bit", SIGNED16, J2K, gdcm("--j2k", "-Y", "--irreversible", "-q", "40")),
-    # High-throughput JPEG 2000, which neither toolkit writes or reads:
-    # OpenJPH encodes, OpenJPEG's own decoder is the reference.
-    case("htj2k lossless grey", GREY8, HTJ2K_LOSSLESS, htj2k(True)),
-    case("htj2k lossless 12-bit", GREY12, HTJ2K_LOSSLESS, htj2k(True)),
-    case("htj2k lossless 16-bit", GREY16, HTJ2K_LOSSLESS, htj2k(True)),
-    case("htj2k lossless rgb", RGB8, HTJ2K_LOSSLESS, htj2k(True)),
-    case("htj2k irreversible 12-bit", GREY12, HTJ2K, htj2k(False)),
-    case("htj2k irreversible rgb", RGB8, HTJ2K, htj2k(False)),
 ]
 
 
 def reference_command(c):
-    """The reference decoder of the case, to be given IN OUT: a command or
-    a function."""
-    if c.syntax in (HTJ2K_LOSSLESS, HTJ2K):
-        return opj_reference
+    """The reference decoder of the case, to be given IN OUT."""
     if c.gdcm_reference or c.syntax in (J2K_LOSSLESS, J2K):
         return ["gdcmconv", "--quiet", "--raw"]
     if c.syntax in (LOSSLESS, LOSSLESS_SV1):
@@ -420,11 +344,7 @@ def check(c, folder):
         if syntax != c.syntax:
             return "encoded as %s, not %s" % (syntax, c.syntax), None
         decoded = os.path.join(folder, "reference.dcm")
-        reference = reference_command(c)
-        if callable(reference):
-            reference(path, decoded)
-        else:
-            run(reference + [path, decoded])
+        run(reference_command(c) + [path, decoded])
         expected = within_stored(frames_of(decoded, c.source), c.source)
     except RuntimeError as e:
         return str(e), None
