@@ -100,6 +100,32 @@ for i, name in enumerate(["693_J2KI.dcm", "GDCMJ2K_TextGBR.dcm", "MR_small_jp2kl
 PY
 fi
 
+# HTJ2K codestreams of OpenJPH's encoder (Debian's openjph-tools), behind
+# the same layouts: grey of 8 and 12 bits and RGB, reversible and not.
+if command -v ojph_compress >/dev/null; then
+  python3 - "$build" "$j2k_seeds" "$seeds" <<'PY'
+import os, struct, subprocess, sys
+work, out, codec_out = sys.argv[1:]
+for i, (colour, bits, reversible) in enumerate([(0, 8, "true"), (0, 12, "false"), (1, 8, "true")]):
+    columns, rows = 24, 17
+    wide = bits > 8
+    size = 2 if wide else 1
+    values = bytes((x * 7 + y * 3) % 251 for y in range(rows) for x in range(columns * (3 if colour else 1))
+                   for _ in range(size))
+    image = os.path.join(work, "ht-%d.%s" % (i, "ppm" if colour else "pgm"))
+    with open(image, "wb") as f:
+        f.write(b"P6" if colour else b"P5")
+        f.write(b"\n%d %d\n%d\n" % (columns, rows, (1 << bits) - 1) + values)
+    codestream = os.path.join(work, "ht-%d.j2c" % i)
+    subprocess.run(["ojph_compress", "-i", image, "-o", codestream, "-reversible", reversible],
+                   check=True, capture_output=True)
+    raw = open(codestream, "rb").read()
+    open(os.path.join(out, "htj2k-%d" % i), "wb").write(struct.pack("<HHB", columns - 1, rows - 1, colour | wide << 1) + raw)
+    layout = bytes([columns - 1, rows - 1, colour | 3 << 1 | wide << 3])
+    open(os.path.join(codec_out, "codec-htj2k-%d" % i), "wb").write(layout + raw)
+PY
+fi
+
 # text_decode takes "terms NUL kind value": each text value of the
 # character-set files behind its file's (0008,0005).
 text_seeds=$build/seeds-text

@@ -12,6 +12,8 @@ constexpr unsigned kSoc = 0xFF4F;
 constexpr unsigned kSiz = 0xFF51;
 constexpr unsigned kCod = 0xFF52;
 constexpr unsigned kCoc = 0xFF53;
+// The code-block style bit of HTJ2K's block coder (ISO/IEC 15444-15).
+constexpr std::uint8_t kHighThroughputBlocks = 0x40;
 constexpr unsigned kSot = 0xFF90;
 constexpr unsigned kSod = 0xFF93;
 constexpr unsigned kEoc = 0xFFD9;
@@ -147,6 +149,10 @@ bool ReadStyle(const std::uint8_t* p, std::size_t n, bool with_precincts, Style&
     style.block_height = p[2] + 2u;
     // At most 1024 samples a side and 4096 in all.
     if (p[1] > 8 || p[2] > 8 || p[1] + p[2] > 8) return false;
+    // High-throughput code blocks: Debian 12's OpenJPEG (2.5.0) aborts on
+    // an assertion in their decoder when their MEL bits are damaged, so
+    // such a codestream, under whichever syntax, is not handed to it.
+    if (p[3] & kHighThroughputBlocks) return false;
     if (!with_precincts) {
         style.precincts.fill(0xFF);
         return n == 5;

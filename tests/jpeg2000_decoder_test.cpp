@@ -268,6 +268,7 @@ struct Header {
     unsigned components = 1, component_count = 0;  // SIZ's count, `components` if 0
     unsigned precision = 8, dx = 1;
     unsigned layers = 1, levels = 5, block = 4;  // code-block exponent less 2
+    unsigned block_style = 0;                    // SPcod's code-block style
     std::vector<std::uint8_t> precincts;         // none: the largest
     unsigned tiles = 1;                          // tile-parts written
     std::size_t body = 4;                        // bytes of each after SOD
@@ -284,11 +285,12 @@ Bytes Segment(unsigned marker, const Bytes& body)
     return out;
 }
 
-Bytes Cod(unsigned layers, unsigned levels, unsigned block, const std::vector<std::uint8_t>& precincts)
+Bytes Cod(unsigned layers, unsigned levels, unsigned block, const std::vector<std::uint8_t>& precincts,
+          unsigned block_style = 0)
 {
     Bytes body{static_cast<std::uint8_t>(precincts.empty() ? 0 : 1), 0};
     Put16(body, layers);
-    for (unsigned b : {0u, levels, block, block, 0u, 1u}) body.push_back(static_cast<std::uint8_t>(b));
+    for (unsigned b : {0u, levels, block, block, block_style, 1u}) body.push_back(static_cast<std::uint8_t>(b));
     Append(body, precincts);
     return Segment(0xFF52, body);
 }
@@ -305,7 +307,7 @@ Bytes Codestream(const Header& h)
         for (unsigned b : {h.precision - 1, h.dx, 1u}) siz.push_back(static_cast<std::uint8_t>(b));
     Bytes out{0xFF, 0x4F};
     Append(out, Segment(0xFF51, siz));
-    Append(out, Cod(h.layers, h.levels, h.block, h.precincts));
+    Append(out, Cod(h.layers, h.levels, h.block, h.precincts, h.block_style));
     Bytes qcd{0x40};
     qcd.resize(2 + 3 * h.levels, 0x40);
     Append(out, Segment(0xFF5C, qcd));
@@ -393,6 +395,14 @@ const HeaderCase kHeaderCases[] = {
          h.block = 0;
          if (hostile) h.precincts = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11};
      }},
+    // HTJ2K's block coder, whose decoder in OpenJPEG 2.5.0 aborts on damaged
+    // blocks; the other style bits (here bypass and reset) are sane.
+    {"high-throughput code blocks",
+     {64, 64, 1, 8},
+     [](Header& h, bool hostile) { h.block_style = hostile ? 0x40 : 0x03; }},
+    {"high-throughput code blocks of one tile-part",
+     {64, 64, 1, 8},
+     [](Header& h, bool hostile) { h.tile_extra = Cod(1, 5, 4, {}, hostile ? 0xC0 : 0x00); }},
     {"a marker OpenJPEG does not know",
      {64, 64, 1, 8},
      [](Header& h, bool hostile) {
