@@ -8,8 +8,7 @@
 
 #include "dicom/dicom_file.h"
 #include "dicom/element_text.h"
-#include "dicom/file_tag_reader.h"
-#include "dicom/perser.h"
+#include "study/detail/partial_parse.h"
 
 namespace vesk {
 namespace {
@@ -24,24 +23,6 @@ bool SaysDirectory(const CElement& root)
     const CElement* sop_class = root.SearchElement(kMediaStorageSopClass);
     return sop_class && sop_class->GetText() == kDirectoryStorage;
 }
-
-// Ends the data set after the file meta information, group 0002.
-class CMetaOnly : public CTagReader {
-public:
-    explicit CMetaOnly(CTagReader& source) : source_(source) {}
-
-    CResult ReadNextTag(CTag** tag) override
-    {
-        CResult result = source_.ReadNextTag(tag);
-        const bool past_meta =
-            result.IsSuccess() && *tag && (*tag)->GetKind() == TagKind::Element && (*tag)->GetGroup() != 0x0002;
-        if (past_meta) (*tag)->SetKind(TagKind::NoTag);
-        return result;
-    }
-
-private:
-    CTagReader& source_;
-};
 
 bool Exists(const std::string& path)
 {
@@ -118,15 +99,12 @@ DicomdirFiles ReadDicomdir(const std::string& path)
 
 bool IsDicomdirFile(const std::string& path)
 {
-    CFileTagReader file;
-    if (file.Open(path.c_str()).IsError()) return false;
-    CMetaOnly reader(file);
-    CPerser perser;
-    perser.SetBrokenTagSink({});
-    perser.Bind(&reader);
-    const CResult parsed = perser.Parse();
-    file.Close();
-    return parsed.IsSuccess() && SaysDirectory(*perser.GetRoot());
+    // The file meta information alone: the parse ends at the data set.
+    detail::CPartialParse parse;
+    const CResult parsed = parse.Parse(path, [](const CTag& record) {
+        return record.GetKind() == TagKind::Element && record.GetGroup() != tags::kMetaGroup;
+    });
+    return parsed.IsSuccess() && SaysDirectory(parse.Root());
 }
 
 }  // namespace vesk

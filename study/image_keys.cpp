@@ -7,40 +7,10 @@
 #include <vector>
 
 #include "dicom/element_text.h"
-#include "dicom/file_tag_reader.h"
-#include "dicom/perser.h"
+#include "study/detail/partial_parse.h"
 
 namespace vesk {
 namespace {
-
-// Ends the data set at the first Pixel Data record, so that neither the
-// pixel bytes nor anything after them is read.
-class CUntilPixelData : public CTagReader {
-public:
-    explicit CUntilPixelData(CTagReader& source) : source_(source) {}
-
-    CResult ReadNextTag(CTag** tag) override
-    {
-        CResult result = source_.ReadNextTag(tag);
-        if (result.IsSuccess() && *tag && (*tag)->Is(tags::kPixelData)) {
-            reached_ = true;
-            length_ = (*tag)->GetLength();
-            offset_ = (*tag)->GetValueOffset();
-            (*tag)->SetKind(TagKind::NoTag);
-        }
-        return result;
-    }
-    bool Reached() const { return reached_; }
-    // The pixel data's length (-1: encapsulated) and where its value begins.
-    std::int64_t Length() const { return length_; }
-    std::int64_t Offset() const { return offset_; }
-
-private:
-    CTagReader& source_;
-    bool reached_ = false;
-    std::int64_t length_ = 0;
-    std::int64_t offset_ = 0;
-};
 
 std::string FirstText(const CElement& root, std::uint16_t group, std::uint16_t element, const CCharacterSet& set)
 {
@@ -76,11 +46,11 @@ std::optional<std::array<double, N>> Decimals(const CElement& root, std::uint16_
 
 // Number of Frames, but no more than the pixel data can hold: a frame of
 // native data takes its bytes, an encapsulated one at least an item header.
-std::int64_t FrameCount(const CElement& root, const CUntilPixelData& pixels, std::int64_t file_size)
+std::int64_t FrameCount(const CElement& root, const detail::CPartialParse& pixels, std::int64_t file_size)
 {
     const std::int64_t declared = FirstInteger(root, 0x0028, 0x0008).value_or(1);
     std::int64_t room = 0;
-    if (pixels.Length() >= 0) {
+    if (pixels.StopLength() >= 0) {
         std::int64_t frame_bytes = 1;
         for (const auto& tag : {tags::kRows, tags::kColumns, tags::kSamplesPerPixel}) {
             const CElement* e = root.SearchElement(tag);
@@ -90,9 +60,9 @@ std::int64_t FrameCount(const CElement& root, const CUntilPixelData& pixels, std
         const CElement* bits = root.SearchElement(tags::kBitsAllocated);
         const auto b = bits ? bits->GetUint16() : std::nullopt;
         if (b && *b > 8) frame_bytes *= (*b + 7) / 8;
-        room = pixels.Length() / frame_bytes;
+        room = pixels.StopLength() / frame_bytes;
     } else {
-        room = (file_size - pixels.Offset()) / 8;
+        room = (file_size - pixels.StopOffset()) / 8;
     }
     return std::clamp<std::int64_t>(declared, 1, std::max<std::int64_t>(room, 1));
 }
@@ -102,22 +72,17 @@ std::int64_t FrameCount(const CElement& root, const CUntilPixelData& pixels, std
 KeysRead ReadImageKeys(const std::string& path)
 {
     KeysRead read;
-    CFileTagReader file;
-    file.DeferValuesAbove(4096);
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || file.Open(path.c_str()).IsError()) return read;
-    CUntilPixelData reader(file);
-    CPerser perser;
-    perser.SetBrokenTagSink({});
-    perser.Bind(&reader);
-    const CResult parsed = perser.Parse();
-    file.Close();
-    const CElement& root = *perser.GetRoot();
+    if (::stat(path.c_str(), &info) != 0) return read;
+    // Neither the pixel bytes nor anything after them are read.
+    detail::CPartialParse parse;
+    const CResult parsed = parse.Parse(path, [](const CTag& record) { return record.Is(tags::kPixelData); });
+    const CElement& root = parse.Root();
     if (parsed.IsError() || !root.GetNext() || root.GetNext()->GetKind() == NodeKind::EndNode) {
         read.why = parsed.IsError() ? NotAnImage::Unreadable : NotAnImage::NotDicom;
         return read;
     }
-    if (!reader.Reached()) {
+    if (!parse.Stopped()) {
         read.why = NotAnImage::NoPixelData;
         return read;
     }
@@ -137,7 +102,7 @@ KeysRead ReadImageKeys(const std::string& path)
         const std::vector<double> numbers = NumberValues(*e);
         if (!numbers.empty()) keys.slice_location = numbers.front();
     }
-    keys.frames = FrameCount(root, reader, info.st_size);
+    keys.frames = FrameCount(root, parse, info.st_size);
     keys.acquisition_time = FirstText(root, 0x0008, 0x0032, set);
     keys.patient_name = FirstText(root, 0x0010, 0x0010, set);
     read.keys = std::move(keys);
