@@ -185,7 +185,10 @@ class Viewer:
                 panel = w
             elif (w.name == FRAME_TITLE or w.name.startswith(FRAME_TITLE + " - ")) and frame is None:
                 # The title says which frame of a multi-frame file is shown.
-                frame = w
+                # A message box at start carries the frame's title too; it
+                # belongs to the frame, which belongs to nobody.
+                if self.session.transient_for(w.id) is None:
+                    frame = w
         if frame and panel:
             self.frame_id, self.panel_id = frame.id, panel.id
             return True

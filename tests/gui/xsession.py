@@ -184,6 +184,12 @@ class XSession:
                 found.append(w)
         return found
 
+    def transient_for(self, wid):
+        """The window a dialog belongs to (WM_TRANSIENT_FOR), or None."""
+        out = self._run(["xprop", "-id", str(wid), "WM_TRANSIENT_FOR"], check=False).decode()
+        found = re.search(r"window id # (0x[0-9a-fA-F]+)", out)
+        return int(found.group(1), 16) if found else None
+
     def stacking(self):
         """The managed windows from the bottom of the stack to its top."""
         out = self._run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False).decode()
