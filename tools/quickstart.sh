@@ -9,8 +9,8 @@ mode=${1:-run}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build
 
-build_packages=(cmake g++ make pkg-config libwxgtk3.2-dev libgtk-3-dev libjpeg62-turbo-dev libcharls-dev libopenjp2-7-dev zlib1g-dev libpng-dev libfontconfig-dev fonts-ipafont-gothic)
-test_packages=(libgtest-dev libbenchmark-dev python3 python3-pydicom python3-numpy dcmtk libgdcm-tools libopenjp2-tools openjph-tools
+build_packages=(cmake g++ make pkg-config libwxgtk3.2-dev libgtk-3-dev libjpeg62-turbo-dev libcharls-dev libopenjp2-7-dev libjxl-dev zlib1g-dev libpng-dev libfontconfig-dev fonts-ipafont-gothic)
+test_packages=(libgtest-dev libbenchmark-dev python3 python3-pydicom python3-numpy dcmtk libgdcm-tools libopenjp2-tools openjph-tools libjxl-tools
                xvfb openbox xdotool imagemagick x11-utils dbus-daemon valgrind time strace clang libclang-rt-14-dev
                dpkg-dev groff-base desktop-file-utils shared-mime-info libglib2.0-bin python3-gi gir1.2-gtk-3.0)
 
