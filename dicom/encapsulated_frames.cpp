@@ -7,7 +7,6 @@
 #include "dicom/messages.h"
 #include "dicom/tag_reader.h"
 #include "dicom/tags.h"
-#include "dicom/transfer_syntax.h"
 
 namespace {
 
@@ -68,57 +67,26 @@ std::vector<std::size_t> FrameStarts(const std::vector<std::uint64_t>& offsets, 
     return first;
 }
 
-// The bytes that open a frame: JPEG's and JPEG-LS's start of image, a JPEG
-// 2000 codestream's start and image size, the signature box of a JP2 file.
-struct Marker {
-    const std::uint8_t* bytes;
-    std::size_t size;
-};
-constexpr std::uint8_t kStartOfImage[] = {0xFF, 0xD8};
-constexpr std::uint8_t kStartOfCodestream[] = {0xFF, 0x4F, 0xFF, 0x51};
-constexpr std::uint8_t kJp2Signature[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20};
-constexpr std::size_t kLongestMarker = sizeof kJp2Signature;
-
-// The markers a frame of `compression` opens with; none for a compression
-// whose frames have no marker (an RLE frame opens with its segment count).
-std::vector<Marker> StartMarkers(vesk::Compression compression)
+// Whether the fragment's first bytes (no more than kFrameStartBytes, and
+// only those the file holds) open a frame.
+bool OpensFrame(const CElement& pixel_data, const Fragment& fragment, vesk::FrameStartTest opens_frame)
 {
-    using vesk::Compression;
-    switch (compression) {
-    case Compression::JpegBaseline:
-    case Compression::JpegExtended:
-    case Compression::JpegProgressive:
-    case Compression::JpegLossless:
-    case Compression::JpegLs: return {{kStartOfImage, sizeof kStartOfImage}};
-    case Compression::Jpeg2000:
-        return {{kStartOfCodestream, sizeof kStartOfCodestream}, {kJp2Signature, sizeof kJp2Signature}};
-    default: return {};
-    }
-}
-
-// Whether the fragment's first bytes (no more than the longest marker's,
-// and only those the file holds) are one of `markers`.
-bool OpensWith(const CElement& pixel_data, const Fragment& fragment, const std::vector<Marker>& markers)
-{
-    std::uint8_t first[kLongestMarker];
+    std::uint8_t first[vesk::kFrameStartBytes];
     const std::size_t n = std::min<std::size_t>(sizeof first, fragment.length);
-    if (n == 0 || pixel_data.CopyContent(fragment.offset, first, n).IsError()) return false;
-    return std::any_of(markers.begin(), markers.end(),
-                       [&](const Marker& m) { return m.size <= n && std::equal(m.bytes, m.bytes + m.size, first); });
+    return n > 0 && pixel_data.CopyContent(fragment.offset, first, n).IsSuccess() && opens_frame(first, n);
 }
 
-// The first fragment of each frame, where a fragment opens with a start
-// marker of `compression`: no more than `count` + 1 of them, the last one
-// ending the frames kept. Empty for a compression without markers, or when
-// the first fragment does not open a frame.
+// The first fragment of each frame, where a fragment opens a frame by
+// `opens_frame`: no more than `count` + 1 of them, the last one ending the
+// frames kept. Empty without a test (frames that have no start marker), or
+// when the first fragment does not open a frame.
 std::vector<std::size_t> MarkerStarts(const CElement& pixel_data, const std::vector<Fragment>& fragments,
-                                      vesk::Compression compression, std::size_t count)
+                                      vesk::FrameStartTest opens_frame, std::size_t count)
 {
-    const std::vector<Marker> markers = StartMarkers(compression);
     std::vector<std::size_t> first;
-    if (markers.empty()) return first;
+    if (!opens_frame) return first;
     for (std::size_t i = 0; i < fragments.size() && first.size() <= count; ++i) {
-        if (OpensWith(pixel_data, fragments[i], markers)) first.push_back(i);
+        if (OpensFrame(pixel_data, fragments[i], opens_frame)) first.push_back(i);
     }
     if (first.empty() || first.front() != 0) return {};
     return first;
@@ -145,7 +113,7 @@ long vesk::FramesInFile(const CElement* root)
     return frames > 0 ? frames : 1;
 }
 
-CResult vesk::CEncapsulatedFrames::Read(const CElement* root)
+CResult vesk::CEncapsulatedFrames::Read(const CElement* root, FrameStartTest opens_frame)
 {
     pixel_data_ = nullptr;
     frames_.clear();
@@ -180,13 +148,12 @@ CResult vesk::CEncapsulatedFrames::Read(const CElement* root)
         for (std::size_t i = 0; i < fragments.size(); ++i) starts.push_back(i);
     }
     if (starts.empty() && count == 1) starts.push_back(0);
-    // Else by the fragments that open with the compression's start marker:
-    // the first Number of Frames of the frames so found, or those found when
-    // they are fewer. The fragments of further frames are left out.
+    // Else by the fragments that open a frame: the first Number of Frames of
+    // the frames so found, or those found when they are fewer. The fragments
+    // of further frames are left out.
     std::size_t end_of_frames = fragments.size();
     if (starts.empty()) {
-        const vesk::TransferSyntax* syntax = vesk::TransferSyntaxOf(root);
-        if (syntax) starts = MarkerStarts(*pixel_data, fragments, syntax->compression, static_cast<std::size_t>(count));
+        starts = MarkerStarts(*pixel_data, fragments, opens_frame, static_cast<std::size_t>(count));
         if (starts.size() > static_cast<std::size_t>(count)) {
             end_of_frames = starts.back();
             starts.pop_back();

@@ -3,9 +3,9 @@
 // file, item header by item header, and grouped into frames: by the Basic
 // Offset Table when it is present and consistent, else by the Extended
 // Offset Table, else one fragment per frame when there are no more
-// fragments than frames, else, for one frame, all the fragments, else, for
-// JPEG, JPEG-LS and JPEG 2000, a frame from each fragment that opens with
-// the start marker of its compression (RLE frames have none).
+// fragments than frames, else, for one frame, all the fragments, else a
+// frame from each fragment that opens with its codec's start marker, which
+// the caller's test recognises (RLE frames have none).
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,11 @@ namespace vesk {
 // for a value that is no positive number.
 long FramesInFile(const CElement* root);
 
+// Whether a fragment's first bytes open a frame: given kFrameStartBytes of
+// them, or all of a shorter fragment.
+using FrameStartTest = bool (*)(const std::uint8_t* first, std::size_t size);
+inline constexpr std::size_t kFrameStartBytes = 12;
+
 class CEncapsulatedFrames {
 public:
     // Where a fragment's bytes lie in the content of the pixel data element.
@@ -34,13 +39,12 @@ public:
     // Reads the fragments of the pixel data (7FE0,0010) of `root`, a tree
     // read from a file, and groups them into the number of frames that
     // (0028,0008) gives (1 without it), or into fewer when the file holds
-    // fewer; of more frames found by their start markers, the first are
-    // kept. The transfer syntax (0002,0010) of `root` says which marker.
-    // A fragment that the end of the file cuts stays in its frame, which
+    // fewer; of more frames found by `opens_frame` (none: frames without a
+    // start marker), the first are kept. A fragment that the end of the file cuts stays in its frame, which
     // then cannot be read. Fails, with nothing kept, for data that is not
     // encapsulated, an offset table that the file cuts, or fragments that
     // cannot be told apart into frames.
-    CResult Read(const CElement* root);
+    CResult Read(const CElement* root, FrameStartTest opens_frame = nullptr);
 
     int GetFrameCount() const { return static_cast<int>(frames_.size()); }
     // The fragments of frame `index` (from 0), in file order.

@@ -36,8 +36,12 @@ constexpr TransferSyntax kSyntaxes[] = {
     {"1.2.840.10008.1.2.4.103", "MPEG-4 AVC/H.264 BD-compatible",     kExplicitLittle, false, C::Other},
     {"1.2.840.10008.1.2.4.107", "HEVC/H.265 Main Profile",            kExplicitLittle, false, C::Other},
     {"1.2.840.10008.1.2.4.108", "HEVC/H.265 Main 10 Profile",         kExplicitLittle, false, C::Other},
-    {"1.2.840.10008.1.2.4.201", "High-Throughput JPEG 2000 (Lossless Only)", kExplicitLittle, false, C::Other},
-    {"1.2.840.10008.1.2.4.203", "High-Throughput JPEG 2000",          kExplicitLittle, false, C::Other},
+    {"1.2.840.10008.1.2.4.110", "JPEG XL Lossless",                   kExplicitLittle, false, C::JpegXl},
+    {"1.2.840.10008.1.2.4.111", "JPEG XL JPEG Recompression",         kExplicitLittle, false, C::JpegXl},
+    {"1.2.840.10008.1.2.4.112", "JPEG XL",                            kExplicitLittle, false, C::JpegXl},
+    {"1.2.840.10008.1.2.4.201", "High-Throughput JPEG 2000 (Lossless Only)", kExplicitLittle, false, C::Htj2k},
+    {"1.2.840.10008.1.2.4.202", "High-Throughput JPEG 2000 with RPCL Options (Lossless Only)", kExplicitLittle, false, C::Htj2k},
+    {"1.2.840.10008.1.2.4.203", "High-Throughput JPEG 2000",          kExplicitLittle, false, C::Htj2k},
 };
 // clang-format on
 

@@ -30,7 +30,8 @@ inline constexpr Encoding kExplicitLittle{true, ByteOrder::Little};
 inline constexpr Encoding kImplicitLittle{false, ByteOrder::Little};
 inline constexpr Encoding kExplicitBig{true, ByteOrder::Big};
 
-// What the frames of encapsulated pixel data are compressed with.
+// What the frames of encapsulated pixel data are compressed with: the
+// codec that decodes them is found by this kind, outside the library.
 enum class Compression : std::uint8_t {
     None,             // native pixel data
     Rle,              // RLE Lossless
@@ -40,6 +41,8 @@ enum class Compression : std::uint8_t {
     JpegLossless,     // JPEG process 14
     JpegLs,           // JPEG-LS, lossless or near-lossless
     Jpeg2000,         // JPEG 2000, lossless or lossy
+    Htj2k,            // High-Throughput JPEG 2000, lossless or lossy
+    JpegXl,           // JPEG XL, lossless, lossy or a recompressed JPEG
     Other,            // encapsulated, in a form no decoder here reads
 };
 

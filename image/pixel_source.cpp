@@ -8,9 +8,9 @@
 #include "dicom/messages.h"
 #include "dicom/tags.h"
 #include "dicom/value_text.h"
+#include "image/codecs.h"
 #include "image/dib_bits_converter.h"
 #include "image/display_samples.h"
-#include "image/frame_decoders.h"
 #include "image/messages.h"
 #include "image/ybr_full.h"
 
@@ -107,10 +107,11 @@ CResult CPixelSource::Open(const CElement* root)
     if (const CElement* modality = root->SearchElement(kModality)) d.modality = modality->GetText();
 
     // Undefined length: encapsulated (compressed) fragments, not pixels.
-    // The compressions vesk::FrameDecoderFor knows are decoded; others are refused.
+    // The compressions a codec here decodes are decoded; others are refused.
     const bool encapsulated = pixel_data->GetLength() == -1;
+    const vesk::CCodec* codec = encapsulated ? vesk::CodecOf(d.syntax) : nullptr;
     if (encapsulated) {
-        decoder_ = vesk::FrameDecoderFor(d.syntax, StartsWith(d.photometric, "RGB"), d.bits_allocated);
+        decoder_ = codec ? codec->decoder(StartsWith(d.photometric, "RGB"), d.bits_allocated) : nullptr;
         if (!decoder_) return Fail(text::kCompressedPixels);
     }
 
@@ -150,7 +151,7 @@ CResult CPixelSource::Open(const CElement* root)
 
     pixel_data_ = pixel_data;
     if (encapsulated) {
-        CResult read = fragments_.Read(root);
+        CResult read = fragments_.Read(root, codec->opens_frame);
         if (read.IsError()) return read;
         frame_count_ = fragments_.GetFrameCount();
     } else {

@@ -1,6 +1,7 @@
 // The frames of encapsulated pixel data: fragments read back from the file
 // and grouped by the offset table, by their count, all into one frame, or
-// by the start markers of JPEG, JPEG-LS and JPEG 2000 frames; and the
+// by the start markers of JPEG, JPEG-LS and JPEG 2000 frames that their
+// codecs recognise; and the
 // refusals for data that cannot be told apart so.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "dicom/dicom_file.h"
 #include "dicom/encapsulated_frames.h"
 #include "dicom/messages.h"
+#include "image/codecs.h"
 #include "tests/named_case.h"
 #include "tools/dicom_writer.h"
 #include "tools/memory_file.h"
@@ -81,7 +83,9 @@ Loaded ReadFrames(const DicomWriter& w)
     Loaded loaded;
     EXPECT_TRUE(dicom.Load(file.path().c_str()).IsSuccess());
     vesk::CEncapsulatedFrames frames;
-    loaded.result = frames.Read(dicom.GetRoot());
+    // Frames are told apart by the start test of the file's codec.
+    const vesk::CCodec* codec = vesk::CodecOf(vesk::TransferSyntaxOf(dicom.GetRoot()));
+    loaded.result = frames.Read(dicom.GetRoot(), codec ? codec->opens_frame : nullptr);
     for (int i = 0; loaded.result.IsSuccess() && i < frames.GetFrameCount(); ++i) {
         std::vector<std::uint8_t> bytes;
         if (frames.ReadFrame(i, bytes).IsSuccess())

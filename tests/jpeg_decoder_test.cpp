@@ -14,6 +14,7 @@
 
 #include "dicom/dicom_file.h"
 #include "dicom/encapsulated_frames.h"
+#include "image/frame_starts.h"
 #include "image/jpeg_decoder.h"
 #include "image/messages.h"
 #include "image/pixel_source.h"
@@ -239,7 +240,7 @@ TEST(JpegDecoder, FramesSplitOverFragmentsAsTheFileOfOneFragmentAFrame)
     CDicomFile file;
     ASSERT_TRUE(file.Load(split.c_str()).IsSuccess());
     vesk::CEncapsulatedFrames frames;
-    ASSERT_TRUE(frames.Read(file.GetRoot()).IsSuccess());
+    ASSERT_TRUE(frames.Read(file.GetRoot(), vesk::OpensJpegFrame).IsSuccess());
     ASSERT_EQ(frames.GetFrameCount(), 2);
     EXPECT_EQ(frames.GetFragments(0).size(), 3u);
     EXPECT_EQ(frames.GetFragments(1).size(), 3u);

@@ -1,0 +1,55 @@
+#include "image/codecs.h"
+
+#include "image/frame_starts.h"
+#include "image/jpeg2000_decoder.h"
+#include "image/jpeg_decoder.h"
+#include "image/jpeg_extended_decoder.h"
+#include "image/jpeg_lossless_decoder.h"
+#include "image/jpeg_ls_decoder.h"
+#include "image/rle_decoder.h"
+
+namespace {
+
+using vesk::CFrameDecoder;
+using C = vesk::Compression;
+
+// A codec with one decoder for every layout.
+template <class Decoder>
+const CFrameDecoder* Only(bool, int)
+{
+    static const Decoder decoder;
+    return &decoder;
+}
+
+// Frames of 8 bits go to libjpeg-turbo, those in 16 (12 bits, mostly) to a
+// decoder of our own.
+const CFrameDecoder* Jpeg(bool stored_rgb, int bits_allocated)
+{
+    static const vesk::CJpegDecoder ycbcr(false);
+    static const vesk::CJpegDecoder rgb(true);
+    if (bits_allocated == 16) return Only<vesk::CJpegExtendedDecoder>(stored_rgb, bits_allocated);
+    return stored_rgb ? &rgb : &ycbcr;
+}
+
+// clang-format off
+constexpr vesk::CCodec kCodecs[] = {
+    {C::Rle,             Only<vesk::CRleDecoder>,           nullptr},
+    {C::JpegBaseline,    Jpeg,                              vesk::OpensJpegFrame},
+    {C::JpegExtended,    Jpeg,                              vesk::OpensJpegFrame},
+    {C::JpegProgressive, Jpeg,                              vesk::OpensJpegFrame},
+    {C::JpegLossless,    Only<vesk::CJpegLosslessDecoder>,  vesk::OpensJpegFrame},
+    {C::JpegLs,          Only<vesk::CJpegLsDecoder>,        vesk::OpensJpegFrame},
+    {C::Jpeg2000,        Only<vesk::CJpeg2000Decoder>,      vesk::OpensJpeg2000Frame},
+};
+// clang-format on
+
+}  // namespace
+
+const vesk::CCodec* vesk::CodecOf(const TransferSyntax* syntax)
+{
+    if (!syntax) return nullptr;
+    for (const CCodec& codec : kCodecs) {
+        if (codec.compression == syntax->compression) return &codec;
+    }
+    return nullptr;
+}
