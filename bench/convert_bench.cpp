@@ -80,9 +80,11 @@ void Memcpy(benchmark::State& state, Layout layout)
 
 }  // namespace
 
-#define LAYOUT_BENCHMARKS(name, layout)                                                           \
-    BENCHMARK_CAPTURE(Convert, name, layout)->Arg(512)->Arg(4096)->Unit(benchmark::kMicrosecond); \
-    BENCHMARK_CAPTURE(Memcpy, name, layout)->Arg(512)->Arg(4096)->Unit(benchmark::kMicrosecond)
+// Real time: the conversion's own threads do most of the work, which the
+// calling thread's CPU time leaves out.
+#define LAYOUT_BENCHMARKS(name, layout)                                                                          \
+    BENCHMARK_CAPTURE(Convert, name, layout)->Arg(512)->Arg(4096)->Unit(benchmark::kMicrosecond)->UseRealTime(); \
+    BENCHMARK_CAPTURE(Memcpy, name, layout)->Arg(512)->Arg(4096)->Unit(benchmark::kMicrosecond)->UseRealTime()
 
 LAYOUT_BENCHMARKS(grey16_signed, kGrey16Signed);
 LAYOUT_BENCHMARKS(grey16_unsigned, kGrey16Unsigned);

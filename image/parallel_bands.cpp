@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "image/cpu_count.h"
+
 namespace vesk {
 
 namespace {
@@ -19,7 +21,7 @@ constexpr unsigned kMostThreads = 8;
 void ForEachBand(int count, std::int64_t cost, const std::function<void(int first, int end)>& work)
 {
     if (count <= 0) return;
-    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    const unsigned cores = std::min(UsableCpuCount(), kMostThreads);
     const std::int64_t wanted = static_cast<std::int64_t>(count) * std::max<std::int64_t>(cost, 1) / kSamplesPerThread;
     const int bands = static_cast<int>(std::clamp<std::int64_t>(wanted, 1, std::min<std::int64_t>(cores, count)));
     const auto band_end = [&](int band) { return static_cast<int>(static_cast<std::int64_t>(count) * band / bands); };

@@ -1,14 +1,17 @@
 // Work shared out among threads in bands: every item done once, in bands
 // that follow one another, however the work is sized.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "image/cpu_count.h"
 #include "image/parallel_bands.h"
 
 namespace {
@@ -41,6 +44,52 @@ TEST(ForEachBandTest, EveryItemOnceInContiguousBands)
         }
         EXPECT_EQ(next, c.count);
     }
+}
+
+// The calling thread pinned to the first `cpus` CPUs of its mask, as
+// `taskset` pins a process, for the test's span.
+class Pinned {
+public:
+    explicit Pinned(int cpus)
+    {
+        EXPECT_EQ(sched_getaffinity(0, sizeof before_, &before_), 0);
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < cpus; ++cpu) {
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &pinned);
+                ++kept;
+            }
+        }
+        EXPECT_EQ(sched_setaffinity(0, sizeof pinned, &pinned), 0);
+    }
+    ~Pinned() { sched_setaffinity(0, sizeof before_, &before_); }
+    Pinned(const Pinned&) = delete;
+    Pinned& operator=(const Pinned&) = delete;
+
+private:
+    cpu_set_t before_;
+};
+
+// The threads follow the CPUs the process may use, not those of the machine:
+// pinned to one, every band runs on the calling thread.
+TEST(ForEachBandTest, OneCpuStartsNoThread)
+{
+    const Pinned pinned(1);
+    EXPECT_EQ(vesk::UsableCpuCount(), 1u);
+    std::vector<std::thread::id> ran;
+    vesk::ForEachBand(4096, 4096, [&](int, int) { ran.push_back(std::this_thread::get_id()); });
+    EXPECT_EQ(ran, std::vector<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST(ForEachBandTest, CpuCountIsTheAffinityMask)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one CPU only";
+    EXPECT_EQ(vesk::UsableCpuCount(), static_cast<unsigned>(CPU_COUNT(&all)));
+    const Pinned pinned(2);
+    EXPECT_EQ(vesk::UsableCpuCount(), 2u);
 }
 
 }  // namespace
