@@ -20,7 +20,8 @@ public:
     // of the file for the values it left there. When the open fails the tree
     // of the previous load stays.
     CResult Load(const char* path);
-    CElement* GetRoot() const { return perser.GetRoot(); }
+    CElement* GetRoot() { return perser.GetRoot(); }
+    const CElement* GetRoot() const { return perser.GetRoot(); }
     // Where the reports of values cut short go (standard output by default).
     void SetBrokenTagSink(vesk::BrokenTagSink sink) { perser.SetBrokenTagSink(std::move(sink)); }
 

@@ -50,11 +50,11 @@ CResult ValueChanged(std::uint16_t group, std::uint16_t element, std::size_t wan
 
 }  // namespace
 
-CElement::CElement(NodeKind kind) : kind(static_cast<std::uint8_t>(kind))
+CElement::CElement(NodeKind node_kind) : kind(static_cast<std::uint8_t>(node_kind))
 {
 }
 
-CElement::CElement(NodeKind kind, CElementStore* store) : kind(static_cast<std::uint8_t>(kind)), link(store)
+CElement::CElement(NodeKind node_kind, CElementStore* store) : kind(static_cast<std::uint8_t>(node_kind)), link(store)
 {
 }
 
@@ -247,7 +247,7 @@ CResult CElement::CopyContent(std::int64_t offset, void* destination, std::size_
     return CResult();
 }
 
-void CElement::SetValue(const void* data, std::int64_t length)
+void CElement::SetValue(const void* data, std::int64_t value_length)
 {
     if (value.Is(ValueSlot::kTail)) {
         // A head node given a value: its tail moves out of the value slot.
@@ -256,7 +256,7 @@ void CElement::SetValue(const void* data, std::int64_t length)
         OwnExtra()->tail = tail;
     }
     ReleaseValue();
-    this->length = StoredLength(length);
+    this->length = StoredLength(value_length);
     const std::size_t n = ByteCount(GetLength());
     std::uint8_t* bytes = PrepareBytes(n, n > kInlineBytes ? OwnStore() : nullptr);
     if (n) {
@@ -292,14 +292,14 @@ CResult CElement::RemoveSequence(int index)
     return CResult();
 }
 
-CResult CElement::CreateElement(std::uint16_t group, std::uint16_t element, const void* data, std::int64_t length,
-                                VRCode vr, CElement** node)
+CResult CElement::CreateElement(std::uint16_t tag_group, std::uint16_t tag_element, const void* data,
+                                std::int64_t value_length, VRCode value_vr, CElement** node)
 {
     if (GetKind() != NodeKind::HeadNode) return CResult::Failure(CResult::kFailure, vesk::text::kNotHeadNode);
-    CElement* n = FindOrInsertElement(group, element);
+    CElement* n = FindOrInsertElement(tag_group, tag_element);
     if (!n) return CResult::Failure(CResult::kFailure, vesk::text::kNoEndNode);
-    n->SetValue(data, length);
-    n->vr = vr;
+    n->SetValue(data, value_length);
+    n->vr = value_vr;
     n->later_vr = vesk::LaterVR::None;
     if (node) *node = n;
     return CResult();
@@ -368,11 +368,11 @@ CResult CElement::KeepValue(CTag& record, const std::uint8_t** bytes)
     return CResult();
 }
 
-CElement* CElement::InsertAfter(CElement* node, std::uint16_t group, std::uint16_t element)
+CElement* CElement::InsertAfter(CElement* node, std::uint16_t tag_group, std::uint16_t tag_element)
 {
     CElement* created = NewNode(OwnStore(), NodeKind::ElementNode);
-    created->group = group;
-    created->element = element;
+    created->group = tag_group;
+    created->element = tag_element;
     created->next = node->next;
     node->next = created;
     if (Tail() == node) SetTail(created);
@@ -389,15 +389,15 @@ void CElement::BuildIndex(CNodeExtra& x)
     }
 }
 
-CElement* CElement::FindOrInsertElement(std::uint16_t group, std::uint16_t element)
+CElement* CElement::FindOrInsertElement(std::uint16_t tag_group, std::uint16_t tag_element)
 {
     if (CElement* last = Tail()) {
-        const std::uint32_t key = TagKey(group, element);
+        const std::uint32_t key = TagKey(tag_group, tag_element);
         // Tags in ascending order, as files store them: a tag above the last
         // one is new, and its place is the end.
         if (!(flags & kUnordered) &&
             (last->GetKind() != NodeKind::ElementNode || TagKey(last->group, last->element) < key))
-            return InsertAfter(last, group, element);
+            return InsertAfter(last, tag_group, tag_element);
         // Otherwise an index finds the tag, or the last node of the greatest
         // group not above it, after which the walk from the front would
         // insert it.
@@ -406,35 +406,35 @@ CElement* CElement::FindOrInsertElement(std::uint16_t group, std::uint16_t eleme
         if (!x->index) BuildIndex(*x);
         auto& index = *x->index;
         if (auto found = index.tags.find(key); found != index.tags.end()) return found->second;
-        auto following = index.last_of_group.upper_bound(group);
+        auto following = index.last_of_group.upper_bound(tag_group);
         CElement* after = following == index.last_of_group.begin() ? this : std::prev(following)->second;
-        CElement* created = InsertAfter(after, group, element);
+        CElement* created = InsertAfter(after, tag_group, tag_element);
         index.tags.emplace(key, created);
-        index.last_of_group[group] = created;
+        index.last_of_group[tag_group] = created;
         return created;
     }
     // A head that keeps no insertion state: the walk from the front.
     CElement* before = this;
     for (CElement* p = next; p; before = p, p = p->next) {
-        if (p->GetKind() == NodeKind::ElementNode && p->group == group && p->element == element) return p;
-        if (p->GetKind() == NodeKind::EndNode || (p->GetKind() == NodeKind::ElementNode && p->group > group))
-            return InsertAfter(before, group, element);
+        if (p->GetKind() == NodeKind::ElementNode && p->group == tag_group && p->element == tag_element) return p;
+        if (p->GetKind() == NodeKind::EndNode || (p->GetKind() == NodeKind::ElementNode && p->group > tag_group))
+            return InsertAfter(before, tag_group, tag_element);
     }
     return nullptr;
 }
 
-const CElement* CElement::SearchElement(std::uint16_t group, std::uint16_t element) const
+const CElement* CElement::SearchElement(std::uint16_t tag_group, std::uint16_t tag_element) const
 {
     for (const CElement* p = this; p; p = p->next) {
         if (p->GetKind() == NodeKind::EndNode) return nullptr;
-        if (p->GetKind() == NodeKind::ElementNode && p->group == group && p->element == element) return p;
+        if (p->GetKind() == NodeKind::ElementNode && p->group == tag_group && p->element == tag_element) return p;
     }
     return nullptr;
 }
 
-CElement* CElement::SearchElement(std::uint16_t group, std::uint16_t element)
+CElement* CElement::SearchElement(std::uint16_t tag_group, std::uint16_t tag_element)
 {
-    return const_cast<CElement*>(static_cast<const CElement*>(this)->SearchElement(group, element));
+    return const_cast<CElement*>(static_cast<const CElement*>(this)->SearchElement(tag_group, tag_element));
 }
 
 std::optional<std::uint16_t> CElement::GetUint16() const
@@ -454,9 +454,9 @@ std::optional<long> CElement::GetInteger() const
     return number;
 }
 
-double CElement::GetDecimal() const
+std::optional<double> CElement::GetDecimal() const
 {
-    return vesk::ParseLeadingDecimal(reinterpret_cast<const char*>(GetValue()));
+    return vesk::LeadingDecimal(reinterpret_cast<const char*>(GetValue()));
 }
 
 std::string CElement::GetText() const

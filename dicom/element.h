@@ -171,8 +171,8 @@ public:
     // (leading blanks, a sign, digits); none without one.
     std::optional<long> GetInteger() const;
     // The number at the start of a decimal string (DS), as
-    // vesk::ParseLeadingDecimal reads it: 0.0 without one.
-    double GetDecimal() const;
+    // vesk::LeadingDecimal reads it; none without one.
+    std::optional<double> GetDecimal() const;
     // The value as text without the blanks and NULs that pad its end.
     std::string GetText() const;
     CElement* GetNext() const { return next; }

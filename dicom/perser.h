@@ -30,7 +30,7 @@ public:
     virtual ~CPerserBase() = default;
     virtual CResult Parse() = 0;
 
-    void Bind(CTagReader* reader) { this->reader = reader; }
+    void Bind(CTagReader* bound) { reader = bound; }
     CTagReader* GetReader() const { return reader; }
 
 protected:
@@ -48,7 +48,8 @@ public:
     // Rebuilds the tree from the bound reader. On failure the tree built so
     // far stays.
     CResult Parse() override;
-    CElement* GetRoot() const { return root.get(); }
+    CElement* GetRoot() { return root.get(); }
+    const CElement* GetRoot() const { return root.get(); }
     void SetBrokenTagSink(vesk::BrokenTagSink sink) { broken_tag_sink_ = std::move(sink); }
 
 private:

@@ -16,7 +16,7 @@ bool IsDigit(char c)
 
 }  // namespace
 
-double ParseLeadingDecimal(const char* text)
+std::optional<double> LeadingDecimal(const char* text)
 {
     const char* p = text;
     while (std::isspace(static_cast<unsigned char>(*p))) ++p;
@@ -45,7 +45,7 @@ double ParseLeadingDecimal(const char* text)
         }
         if (any_digit) p = q;
     }
-    if (!any_digit) return 0.0;
+    if (!any_digit) return std::nullopt;
     std::int64_t exponent = 0;
     if (*p == 'e' || *p == 'E') {
         const char* q = p + 1;

@@ -28,43 +28,44 @@ std::int64_t NextRevision()
 
 }  // namespace
 
-void CDIBitsConverter::SetImage(const void* source, int columns, int rows, int allocate_bits, int bits_stored,
-                                int samples_per_pixel, bool is_signed)
+void CDIBitsConverter::SetImage(const void* source, int image_columns, int image_rows, int image_allocate_bits,
+                                int image_bits_stored, int image_samples_per_pixel, bool image_is_signed)
 {
     SetImage(
-        [source](std::uint8_t* pixels, std::size_t size) {
-            if (size) std::memcpy(pixels, source, size);
+        [source](std::uint8_t* samples, std::size_t size) {
+            if (size) std::memcpy(samples, source, size);
             return CResult();
         },
-        columns, rows, allocate_bits, bits_stored, samples_per_pixel, is_signed);
+        image_columns, image_rows, image_allocate_bits, image_bits_stored, image_samples_per_pixel, image_is_signed);
 }
 
-CResult CDIBitsConverter::SetImage(const PixelFill& fill, int columns, int rows, int allocate_bits, int bits_stored,
-                                   int samples_per_pixel, bool is_signed)
+CResult CDIBitsConverter::SetImage(const PixelFill& fill, int image_columns, int image_rows, int image_allocate_bits,
+                                   int image_bits_stored, int image_samples_per_pixel, bool image_is_signed)
 {
     // Fill first: if the allocation or the fill fails, the object stays as
     // it was.
-    const auto size = static_cast<std::size_t>(PixelBytes(columns, rows, allocate_bits, samples_per_pixel));
+    const auto size =
+        static_cast<std::size_t>(PixelBytes(image_columns, image_rows, image_allocate_bits, image_samples_per_pixel));
     vesk::ByteBuffer filled(size);
     CResult result = fill(filled.data(), size);
     if (result.IsError()) return result;
     pixels = std::move(filled);
     revision = NextRevision();
-    this->columns = columns;
-    this->rows = rows;
-    this->allocate_bits = allocate_bits;
-    this->bits_stored = bits_stored;
-    this->samples_per_pixel = samples_per_pixel;
-    this->is_signed = is_signed;
+    this->columns = image_columns;
+    this->rows = image_rows;
+    this->allocate_bits = image_allocate_bits;
+    this->bits_stored = image_bits_stored;
+    this->samples_per_pixel = image_samples_per_pixel;
+    this->is_signed = image_is_signed;
     return result;
 }
 
-void CDIBitsConverter::SetWindow(int window_center, int window_width, bool nega)
+void CDIBitsConverter::SetWindow(int center, int width, bool inverted)
 {
     revision = NextRevision();
-    this->window_center = window_center;
-    this->window_width = window_width;
-    this->nega = nega;
+    this->window_center = center;
+    this->window_width = width;
+    this->nega = inverted;
 }
 
 std::uint8_t CDIBitsConverter::WindowValue(std::int64_t value) const
@@ -269,7 +270,7 @@ CResult CDIBitsConverter::ConvertToDIB(void* destination)
     return ConvertRowsToDIB(destination, 0, rows);
 }
 
-CResult CDIBitsConverter::GetWindowedRows(vesk::WindowedRows& rows)
+CResult CDIBitsConverter::GetWindowedRows(vesk::WindowedRows& windowed)
 {
     CResult result = CheckLayout();
     if (result.IsError()) return result;
@@ -277,17 +278,17 @@ CResult CDIBitsConverter::GetWindowedRows(vesk::WindowedRows& rows)
     // check serves every sample that MapSample would map.
     UpdateTable();
     using Kind = vesk::WindowedRows::Kind;
-    rows.pixels_ = pixels.data();
-    rows.row_bytes_ = static_cast<std::size_t>(columns) * static_cast<std::size_t>(samples_per_pixel) *
-                      static_cast<std::size_t>(allocate_bits / 8);
-    rows.columns_ = columns;
-    rows.lut_ = table.data() - kLowestSample;
+    windowed.pixels_ = pixels.data();
+    windowed.row_bytes_ = static_cast<std::size_t>(columns) * static_cast<std::size_t>(samples_per_pixel) *
+                          static_cast<std::size_t>(allocate_bits / 8);
+    windowed.columns_ = columns;
+    windowed.lut_ = table.data() - kLowestSample;
     if (samples_per_pixel == 3)
-        rows.kind_ = Kind::Colour;
+        windowed.kind_ = Kind::Colour;
     else if (allocate_bits == 8)
-        rows.kind_ = is_signed ? Kind::SignedGrey8 : Kind::Grey8;
+        windowed.kind_ = is_signed ? Kind::SignedGrey8 : Kind::Grey8;
     else
-        rows.kind_ = is_signed ? Kind::SignedGrey16 : Kind::Grey16;
+        windowed.kind_ = is_signed ? Kind::SignedGrey16 : Kind::Grey16;
     return result;
 }
 

@@ -35,7 +35,7 @@ std::optional<std::uint16_t> Word(const CElement* root, tags::Tag tag)
 std::optional<double> Decimal(const CElement* root, tags::Tag tag)
 {
     const CElement* e = root->SearchElement(tag);
-    return e ? std::optional<double>(e->GetDecimal()) : std::nullopt;
+    return e ? e->GetDecimal() : std::nullopt;
 }
 
 // Each value of a multi-valued text, split at its backslashes.

@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     }
 
     CDIBitsConverter image;
-    result = image.SetImage([&](std::uint8_t* samples, std::size_t) { return pixels.ReadFrame(args.frame, samples); },
+    result = image.SetImage([&](std::uint8_t* frame, std::size_t) { return pixels.ReadFrame(args.frame, frame); },
                             layout.frame.columns, layout.frame.rows, layout.frame.bits_allocated, layout.bits_stored,
                             layout.frame.samples_per_pixel, layout.is_signed);
     if (result.IsError()) return fail(result);
@@ -103,7 +103,8 @@ int main(int argc, char** argv)
     // The bitmap's rows are blue-green-red, bottom row first, padded to 4
     // bytes; a grey picture has the same three samples.
     const int columns = layout.frame.columns, rows = layout.frame.rows;
-    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>((static_cast<std::size_t>(columns) * 3 + 3) & ~std::size_t{3});
+    const std::ptrdiff_t stride =
+        static_cast<std::ptrdiff_t>((static_cast<std::size_t>(columns) * 3 + 3) & ~std::size_t{3});
     const std::uint8_t* top = dib.data() + (rows - 1) * stride;
     std::ptrdiff_t step = -stride;
     std::vector<std::uint8_t> scaled;

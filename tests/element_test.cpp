@@ -463,7 +463,7 @@ struct TypedCase : vesk::test::NamedCase {
     vesk::ByteOrder order;
     std::optional<std::uint16_t> word;
     std::optional<long> integer;
-    double decimal;
+    std::optional<double> decimal;
     std::string text;
 };
 
@@ -491,18 +491,18 @@ TEST_P(ElementTypedTest, ValueReadByItsType)
 using vesk::ByteOrder;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ElementTypedTest,
-    ::testing::Values(TypedCase{"LittleEndianWord", std::string("\x00\x02", 2), ByteOrder::Little, 512, {}, 0.0,
-                                std::string("\x00\x02", 2)},
-                      TypedCase{"BigEndianWord", std::string("\x00\x02", 2), ByteOrder::Big, 2, {}, 0.0,
-                                std::string("\x00\x02", 2)},
-                      TypedCase{"FirstOfSeveralWords", "\x01\x02\x03\x04", ByteOrder::Big, 0x0102, {}, 0.0, "\x01\x02\x03\x04"},
-                      TypedCase{"OneByteHasNoWord", "7", ByteOrder::Little, {}, 7, 7.0, "7"},
-                      TypedCase{"EmptyValue", "", ByteOrder::Little, {}, {}, 0.0, ""},
-                      TypedCase{"IntegerStringPadded", " 12 ", ByteOrder::Little, 0x3120, 12, 12.0, " 12"},
-                      TypedCase{"SignedIntegerThenMore", "-3\\4", ByteOrder::Little, 0x332D, -3, -3.0, "-3\\4"},
-                      TypedCase{"NoNumber", "AB", ByteOrder::Little, 0x4241, {}, 0.0, "AB"},
-                      TypedCase{"DecimalFirstValue", "-1.5e2\\7 ", ByteOrder::Little, 0x312D, -1, -150.0, "-1.5e2\\7"},
-                      TypedCase{"TextPaddedWithNul", std::string("1.2\0", 4), ByteOrder::Little, 0x2E31, 1, 1.2, "1.2"}),
+    ::testing::Values(
+        TypedCase{
+            "LittleEndianWord", std::string("\x00\x02", 2), ByteOrder::Little, 512, {}, {}, std::string("\x00\x02", 2)},
+        TypedCase{"BigEndianWord", std::string("\x00\x02", 2), ByteOrder::Big, 2, {}, {}, std::string("\x00\x02", 2)},
+        TypedCase{"FirstOfSeveralWords", "\x01\x02\x03\x04", ByteOrder::Big, 0x0102, {}, {}, "\x01\x02\x03\x04"},
+        TypedCase{"OneByteHasNoWord", "7", ByteOrder::Little, {}, 7, 7.0, "7"},
+        TypedCase{"EmptyValue", "", ByteOrder::Little, {}, {}, {}, ""},
+        TypedCase{"IntegerStringPadded", " 12 ", ByteOrder::Little, 0x3120, 12, 12.0, " 12"},
+        TypedCase{"SignedIntegerThenMore", "-3\\4", ByteOrder::Little, 0x332D, -3, -3.0, "-3\\4"},
+        TypedCase{"NoNumber", "AB", ByteOrder::Little, 0x4241, {}, {}, "AB"},
+        TypedCase{"DecimalFirstValue", "-1.5e2\\7 ", ByteOrder::Little, 0x312D, -1, -150.0, "-1.5e2\\7"},
+        TypedCase{"TextPaddedWithNul", std::string("1.2\0", 4), ByteOrder::Little, 0x2E31, 1, 1.2, "1.2"}),
     vesk::test::CaseName());
 
 // A head node keeps its list's insertion state where a value would go; given

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -33,7 +32,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dicom/dicom_file.h"
@@ -114,7 +112,8 @@ bool SameNode(const CElement* a, const CElement* b)
 {
     return a->GetGroup() == b->GetGroup() && a->GetElement() == b->GetElement() && a->GetVR() == b->GetVR() &&
            a->GetLength() == b->GetLength() &&
-           std::memcmp(a->GetValue(), b->GetValue(), static_cast<std::size_t>(std::max<std::int64_t>(a->GetLength(), 0))) == 0;
+           std::memcmp(a->GetValue(), b->GetValue(),
+                       static_cast<std::size_t>(std::max<std::int64_t>(a->GetLength(), 0))) == 0;
 }
 
 std::vector<const CElement*> Nodes(const CElement* head)
@@ -432,8 +431,8 @@ std::vector<LengthCase> LengthCases()
                              {0, nullptr, Join({kLead, "(0010,0010)PN:-1", kTrail}), ""}));
     cases.push_back(Implicit("ImplicitUnknownTag", 0x0009, 0x1010, VRCode::UN,
                              {4, no_item, Join({kLead, "(0009,1010)UN:-1"}), ""}));
-    cases.push_back(Implicit("ImplicitSQ", 0x0008, 0x1140, VRCode::SQ,
-                             {4, no_item, Join({kLead, "(0008,1140)SQ:-1"}), ""}));
+    cases.push_back(
+        Implicit("ImplicitSQ", 0x0008, 0x1140, VRCode::SQ, {4, no_item, Join({kLead, "(0008,1140)SQ:-1"}), ""}));
     cases.push_back(Implicit("ImplicitPixelDataOB", 0x7FE0, 0x0010, VRCode::OB,
                              {0, nullptr, Join({kLead, "(7FE0,0010)OB:-1[{(0010,0020)LO:2=ID}]"}), ""}));
 
@@ -1058,12 +1057,13 @@ TEST(HostileReadOnly, DumpOfAReadOnlyFileChangesNothing)
     Lead(w);
     Trail(w);
     const std::string path = dir.Write("ro.dcm", w);
+    // A time stamp long past, which a write of the file now would replace.
+    const struct timespec long_ago[2] = {{946684800, 0}, {946684800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), long_ago, 0), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     const std::set<std::string> names = Listing(dir.path());
-    // A file modified now would get a later time stamp than the one taken.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     const std::string out = (scratch.path() / "stdout").string();
     const ChildRun run = RunChild({VESK_DUMP, path}, {out, {}, 0});

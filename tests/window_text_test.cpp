@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "dicom/value_text.h"
@@ -22,7 +23,7 @@ TEST(ParseLeadingDecimalTest, LongestDecimalPrefix)
 {
     struct Case {
         const char* text;
-        double expected;
+        std::optional<double> expected;
     };
     const Case cases[] = {
         {"40", 40.0},
@@ -57,21 +58,24 @@ TEST(ParseLeadingDecimalTest, LongestDecimalPrefix)
         {"1e-400", 0.0},
         {"1e-99999999999", 0.0},
         // No number at all.
-        {"", 0.0},
-        {"   ", 0.0},
-        {"-", 0.0},
-        {"+", 0.0},
-        {".", 0.0},
-        {"-.e5", 0.0},
-        {"+-5", 0.0},
-        {"e5", 0.0},
-        {"nan", 0.0},
-        {"NaN", 0.0},
-        {"inf", 0.0},
-        {"-infinity", 0.0},
-        {"abc", 0.0},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"-", std::nullopt},
+        {"+", std::nullopt},
+        {".", std::nullopt},
+        {"-.e5", std::nullopt},
+        {"+-5", std::nullopt},
+        {"e5", std::nullopt},
+        {"nan", std::nullopt},
+        {"NaN", std::nullopt},
+        {"inf", std::nullopt},
+        {"-infinity", std::nullopt},
+        {"abc", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseLeadingDecimal(c.text), c.expected) << '"' << c.text << '"';
+    for (const Case& c : cases) {
+        EXPECT_EQ(vesk::LeadingDecimal(c.text), c.expected) << '"' << c.text << '"';
+        EXPECT_EQ(ParseLeadingDecimal(c.text), c.expected.value_or(0.0)) << '"' << c.text << '"';
+    }
 }
 
 // For plain decimal texts the result is what strtod makes of the whole text,
