@@ -16,6 +16,8 @@ int main(int argc, char** argv)
         return 2;
     }
     CDicomFile file;
+    // The parser reports broken tags on standard output, where the samples go.
+    file.SetBrokenTagSink(nullptr);
     vesk::CPixelSource pixels;
     CResult result = file.Load(argv[1]);
     if (result.IsSuccess()) result = pixels.Open(file.GetRoot());

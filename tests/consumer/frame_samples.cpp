@@ -8,6 +8,9 @@
 int main(int argc, char** argv)
 {
     CDicomFile file;
+    // Broken tags are reported on standard output unless the parser is given
+    // a sink of its own; none keeps this program's output its own.
+    file.SetBrokenTagSink(nullptr);
     vesk::CPixelSource pixels;
     if (argc != 2 || file.Load(argv[1]).IsError() || pixels.Open(file.GetRoot()).IsError()) return 1;
     const vesk::CFrameLayout& layout = pixels.GetDisplayLayout().frame;
