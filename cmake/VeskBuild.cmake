@@ -98,10 +98,23 @@ endfunction()
 # package) strips the archive's debugging sections too, as it does the
 # programs.
 function(vesk_install_archive target)
+  # What is installed names no folder of the build machine: __FILE__ and the
+  # debug information name the sources from the project's root.
+  target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_BINARY_DIR}/= -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
   install(TARGETS ${target} EXPORT veskTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
     RUNTIME DESTINATION bin COMPONENT dev)
+  # An archive optimised across files also holds GCC's intermediate code,
+  # which only the same GCC reads and which names the build's folders: the
+  # installed copy keeps the plain object code alone.
+  if(CMAKE_OBJCOPY)
+    install(CODE "if(\"$<BOOL:$<TARGET_PROPERTY:${target},INTERPROCEDURAL_OPTIMIZATION>>\")
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.gnu.lto_* --remove-section=.gnu.debuglto_*
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${target}>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT dev)
+  endif()
   if(CMAKE_STRIP)
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
@@ -111,16 +124,20 @@ function(vesk_install_archive target)
 endfunction()
 
 # In Release builds, optimises `target` across files: the reader's virtual
-# byte source and the tree's small accessors inline into the parse. Archives
-# keep plain object code beside the optimiser's, so that a consumer links
-# them with or without such optimisation.
+# byte source and the tree's small accessors inline into the parse. GCC's
+# archives keep plain object code beside the optimiser's (fat objects), which
+# is all that is installed of them; Clang's would hold bitcode alone, which
+# no other toolchain links, so Clang optimises the programs only.
 function(vesk_optimise_across_files target)
   if(NOT VESK_IPO)
     return()
   endif()
-  set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL "STATIC_LIBRARY" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(type STREQUAL "STATIC_LIBRARY")
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      return()
+    endif()
     target_compile_options(${target} PRIVATE -ffat-lto-objects)
   endif()
+  set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
 endfunction()

@@ -15,8 +15,8 @@
 #include "platform/resources.h"
 #include "platform/win_app.h"
 
-namespace {
-
+// Outside an unnamed namespace: wxIMPLEMENT_APP defines wxGetApp() for it,
+// which would otherwise be a function of this file that nothing calls.
 class PlatformApp : public wxApp {
 public:
     bool OnInit() override
@@ -38,8 +38,6 @@ public:
         return app ? app->ExitInstance() : 0;
     }
 };
-
-}  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(PlatformApp);
 

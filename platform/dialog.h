@@ -22,6 +22,8 @@ void DDX_Check(CDataExchange* dx, int id, int& value);
 
 class CDialog : public CWnd {
 public:
+    // Its own Create stands beside the window's general one.
+    using CWnd::Create;
     explicit CDialog(UINT template_id, CWnd* parent = nullptr);
     ~CDialog() override;
 

@@ -8,6 +8,8 @@
 
 class CEdit : public CWnd {
 public:
+    // Its own Create stands beside the window's general one.
+    using CWnd::Create;
     // A child window of `parent`, empty.
     bool Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     // The grey text shown while the field is empty, as Shift-JIS.

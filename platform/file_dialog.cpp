@@ -19,8 +19,8 @@ constexpr char kOpenTitle[] =
 
 }  // namespace
 
-CFileDialog::CFileDialog(bool open, const char*, const char* file_name, DWORD flags, const char*, CWnd* parent)
-    : open_(open), file_name_(file_name), flags_(flags), parent_(parent)
+CFileDialog::CFileDialog(bool open, const char*, const char* file_name, DWORD, const char*, CWnd* parent)
+    : open_(open), file_name_(file_name), parent_(parent)
 {
 }
 

@@ -8,6 +8,8 @@
 
 class CFileDialog {
 public:
+    // `flags` are taken for the callers' sake: the dialog always behaves as
+    // the default ones say (no read-only box; a save asks before replacing).
     CFileDialog(bool open, const char* default_ext = nullptr, const char* file_name = nullptr,
                 DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const char* filter = nullptr,
                 CWnd* parent = nullptr);
@@ -20,7 +22,6 @@ public:
 private:
     bool open_;
     CString file_name_;
-    DWORD flags_;
     CWnd* parent_;
     CString path_;
 };

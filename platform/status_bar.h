@@ -9,6 +9,8 @@ class wxStatusBar;
 
 class CStatusBar : public CWnd {
 public:
+    // Its own Create stands beside the window's general one.
+    using CWnd::Create;
     ~CStatusBar() override;
 
     // Creates the bar at the bottom of `parent`, a frame.

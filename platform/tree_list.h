@@ -18,6 +18,8 @@ inline constexpr HTREEITEM TVI_ROOT = nullptr;
 
 class CTreeList : public CWnd {
 public:
+    // Its own Create stands beside the window's general one.
+    using CWnd::Create;
     ~CTreeList() override;
 
     // A child window of `parent`, empty until Reload.

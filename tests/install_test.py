@@ -15,7 +15,8 @@
       way a file manager's double-click opens it (gio open).
 
 Options: --build DIR --source DIR --libdir DIR --build-type TYPE
---viewer 0|1 --version X.Y.Z. Exits 1 with every failure listed.
+--viewer 0|1 --version X.Y.Z [--consumer-cxx COMPILER]. Exits 1 with every
+failure listed.
 """
 
 import argparse
@@ -236,7 +237,8 @@ def build_consumer(args, prefix, scratch, where):
     build = os.path.join(scratch, "consumer-build")
     shutil.rmtree(build, ignore_errors=True)
     run(["cmake", "-S", os.path.join(args.source, "tests", "consumer"), "-B", build,
-         "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"],
+         "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON",
+         "-DCMAKE_CXX_COMPILER=" + args.consumer_cxx],
         "configure the consumer against " + where)
     run(["cmake", "--build", build], "build the consumer against " + where)
     cache = read(os.path.join(build, "CMakeCache.txt")).decode()
@@ -273,8 +275,8 @@ def build_with_pkg_config(args, prefix, scratch, where):
                                     ("frame_samples.cpp", "vesk-image", FRAME_SAMPLES_OUTPUT)):
         flags = run(["pkg-config", "--cflags", "--libs", package], "pkg-config against " + where, env=env)
         program = os.path.join(scratch, source + ".pc")
-        run(["c++", "-std=c++17", os.path.join(args.source, "tests", "consumer", source), "-o", program]
-            + flags.stdout.decode().split(), "c++ with pkg-config's flags against " + where)
+        run([args.consumer_cxx, "-std=c++17", os.path.join(args.source, "tests", "consumer", source), "-o", program]
+            + flags.stdout.decode().split(), "%s with pkg-config's flags against %s" % (args.consumer_cxx, where))
         p = subprocess.run([program, args.sample], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=30)
         check(p.returncode == 0 and p.stdout == output,
               "the pkg-config build of %s against %s on the sample: status %d, output %r" % (
@@ -769,6 +771,9 @@ def main():
     parser.add_argument("--build-type", default="")
     parser.add_argument("--viewer", type=int, choices=[0, 1], required=True)
     parser.add_argument("--version", required=True)
+    # The consumer's compiler, which need not be the one that built the
+    # libraries.
+    parser.add_argument("--consumer-cxx", default="c++")
     args = parser.parse_args()
     args.build = os.path.realpath(args.build)
     args.source = os.path.realpath(args.source)

@@ -49,6 +49,22 @@ case $mode in
     cmake -S "$root" -B "$sanitized" -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
     cmake --build "$sanitized" -j "$(nproc)"
     (cd "$sanitized" && ctest --output-on-failure -j "$(nproc)")
+    # The installed libraries as the other toolchain and an optimised build
+    # make them: Release with GCC (optimised across files) and with Clang,
+    # each installed and packaged, its consumer built by the other compiler.
+    for compiler in g++ clang++; do
+      other=clang++ name=gcc
+      [ "$compiler" = g++ ] || other=g++ name=clang
+      release=$root/build-release-$name
+      cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$compiler -DBUILD_TESTING=OFF >/dev/null
+      cmake --build "$release" -j "$(nproc)"
+      libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$release/CMakeCache.txt")
+      version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$release/CMakeCache.txt")
+      for check in install package; do
+        /usr/bin/python3 "$root/tests/install_test.py" $check --build "$release" --source "$root" --libdir "$libdir" \
+          --build-type Release --viewer 1 --version "$version" --consumer-cxx $other
+      done
+    done
     # A short run of every fuzz target.
     bash "$root/fuzz/run.sh" 60
     ;;
