@@ -241,10 +241,6 @@ private:
     vesk::detail::CNodeExtra* OwnExtra() { return link.HasExtra() ? link.Extra() : AddExtra(); }
     vesk::detail::CNodeExtra* AddExtra();
 
-    // Whether the value bytes are in memory (false only for a value that the
-    // parse left in the file and nobody has read yet).
-    bool IsValueInMemory() const { return !value.Is(ValueSlot::kInFile); }
-
     // Gives the node n bytes in memory from `store`, followed by a zero;
     // returns where they go. Const for the value cache, whose fields are
     // mutable.

@@ -7,6 +7,10 @@
 
 #include "dicom/tag_reader.h"
 
+namespace vesk::detail {
+struct FileTagReaderProbe;
+}
+
 class CFileTagReader : public CTagReader, private vesk::CByteSource {
 public:
     // A deflated data set that inflates to more than this fails the parse.
@@ -26,11 +30,9 @@ public:
     // the open file instead (-1, the default: every value is read).
     void DeferValuesAbove(std::int64_t bytes) { defer_above = bytes; }
 
-protected:
-    // Only for tests of the reader's own guard against a corrupted stage.
-    void SetStage(std::int32_t value) { stage = static_cast<Stage>(value); }
-
 private:
+    friend struct vesk::detail::FileTagReaderProbe;
+
     std::size_t Read(void* dst, std::size_t n) override;
     std::int64_t Remaining() const override;
     bool PlaceValue(CTag& record, std::int64_t length) override;

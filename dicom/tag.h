@@ -146,9 +146,6 @@ public:
 private:
     friend struct vesk::detail::TagProbe;
 
-    // Where the record's header begins in what was read, for the tests.
-    std::int64_t GetHeaderOffset() const { return header_offset_; }
-
     // Value buffers up to this size are kept across Reset.
     static constexpr std::size_t kReusedCapacity = 64 * 1024;
 

@@ -106,10 +106,6 @@ public:
 private:
     friend struct vesk::detail::ConverterProbe;
 
-    // How often the window table was built; it is built lazily, once per
-    // change of the window.
-    int GetTableBuilds() const { return table_builds; }
-
     // Every sample value a supported layout can hold: -32768 to 65535.
     static constexpr std::int32_t kLowestSample = -32768;
     static constexpr std::int32_t kHighestSample = 65535;

@@ -6,7 +6,9 @@
 namespace vesk::detail {
 
 struct ConverterProbe {
-    static int TableBuilds(const CDIBitsConverter& image) { return image.GetTableBuilds(); }
+    // How often the window table was built; it is built lazily, once per
+    // change of the window.
+    static int TableBuilds(const CDIBitsConverter& image) { return image.table_builds; }
 };
 
 }  // namespace vesk::detail

@@ -185,8 +185,8 @@ TEST_P(ReaderSyntax, TransferSyntaxChoosesTheDataSetEncoding)
         .Add(0x0010, 0x0010, "PN", "Doe^");
     TempDir dir;
     // Values are handed out as stored: 512 big endian is 02 00.
-    const std::string rows = c.encoding.order == vesk::ByteOrder::Big ? std::string("\x02\x00", 2)
-                                                                       : std::string("\x00\x02", 2);
+    const std::string rows =
+        c.encoding.order == vesk::ByteOrder::Big ? std::string("\x02\x00", 2) : std::string("\x00\x02", 2);
     const std::vector<Record> expected = {
         PreambleRec('\0'),
         kPrefix,
@@ -201,17 +201,18 @@ TEST_P(ReaderSyntax, TransferSyntaxChoosesTheDataSetEncoding)
 
 INSTANTIATE_TEST_SUITE_P(
     Reader, ReaderSyntax,
-    testing::Values(SyntaxCase{"ImplicitPaddedWithNul", std::string("1.2.840.10008.1.2\0", 18), vesk::kImplicitLittle},
-                    SyntaxCase{"ImplicitUnpadded", "1.2.840.10008.1.2", vesk::kImplicitLittle},
-                    SyntaxCase{"ImplicitThenJunkAfterNul", std::string("1.2.840.10008.1.2\0xy", 20), vesk::kImplicitLittle},
-                    SyntaxCase{"ImplicitPaddedWithBlankStaysExplicit", "1.2.840.10008.1.2 ", vesk::kExplicitLittle},
-                    SyntaxCase{"ExplicitLittleEndian", std::string("1.2.840.10008.1.2.1\0", 20), vesk::kExplicitLittle},
-                    SyntaxCase{"ExplicitBigEndian", std::string("1.2.840.10008.1.2.2\0", 20), vesk::kExplicitBig},
-                    SyntaxCase{"ExplicitBigEndianUnpadded", "1.2.840.10008.1.2.2", vesk::kExplicitBig},
-                    SyntaxCase{"BigEndianPaddedWithBlankStaysLittle", "1.2.840.10008.1.2.2 ", vesk::kExplicitLittle},
-                    SyntaxCase{"JpegBaselineIsExplicitLittle", std::string("1.2.840.10008.1.2.4.50", 22), vesk::kExplicitLittle},
-                    SyntaxCase{"UnknownUidIsExplicitLittle", "1.2.3.4", vesk::kExplicitLittle},
-                    SyntaxCase{"LongerUidWithSamePrefix", "1.2.840.10008.1.20", vesk::kExplicitLittle}),
+    testing::Values(
+        SyntaxCase{"ImplicitPaddedWithNul", std::string("1.2.840.10008.1.2\0", 18), vesk::kImplicitLittle},
+        SyntaxCase{"ImplicitUnpadded", "1.2.840.10008.1.2", vesk::kImplicitLittle},
+        SyntaxCase{"ImplicitThenJunkAfterNul", std::string("1.2.840.10008.1.2\0xy", 20), vesk::kImplicitLittle},
+        SyntaxCase{"ImplicitPaddedWithBlankStaysExplicit", "1.2.840.10008.1.2 ", vesk::kExplicitLittle},
+        SyntaxCase{"ExplicitLittleEndian", std::string("1.2.840.10008.1.2.1\0", 20), vesk::kExplicitLittle},
+        SyntaxCase{"ExplicitBigEndian", std::string("1.2.840.10008.1.2.2\0", 20), vesk::kExplicitBig},
+        SyntaxCase{"ExplicitBigEndianUnpadded", "1.2.840.10008.1.2.2", vesk::kExplicitBig},
+        SyntaxCase{"BigEndianPaddedWithBlankStaysLittle", "1.2.840.10008.1.2.2 ", vesk::kExplicitLittle},
+        SyntaxCase{"JpegBaselineIsExplicitLittle", std::string("1.2.840.10008.1.2.4.50", 22), vesk::kExplicitLittle},
+        SyntaxCase{"UnknownUidIsExplicitLittle", "1.2.3.4", vesk::kExplicitLittle},
+        SyntaxCase{"LongerUidWithSamePrefix", "1.2.840.10008.1.20", vesk::kExplicitLittle}),
     vesk::test::CaseName());
 
 TEST(ReaderStream, CutOffImplicitTransferSyntaxStillSwitches)
@@ -663,11 +664,6 @@ TEST(ReaderOpen, CloseEndsReadingAndReopenStartsAfresh)
     EXPECT_EQ(ReadAll(reader), records);
 }
 
-class StageReader : public CFileTagReader {
-public:
-    using CFileTagReader::SetStage;
-};
-
 TEST(ReaderOpen, StageOutsideItsThreeValuesFails)
 {
     DicomWriter w = ExplicitFile();
@@ -676,9 +672,9 @@ TEST(ReaderOpen, StageOutsideItsThreeValuesFails)
     const std::string path = dir.Write("a.dcm", w);
     for (const std::int32_t stage : {3, -1}) {
         SCOPED_TRACE(stage);
-        StageReader reader;
+        CFileTagReader reader;
         ASSERT_TRUE(reader.Open(path.c_str()).IsSuccess());
-        reader.SetStage(stage);
+        vesk::detail::FileTagReaderProbe::SetStage(reader, stage);
         CTag* t = nullptr;
         const CResult r = reader.ReadNextTag(&t);
         EXPECT_EQ(r.GetCode(), 4);

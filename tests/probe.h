@@ -5,16 +5,29 @@
 #include <cstdint>
 
 #include "dicom/element.h"
+#include "dicom/file_tag_reader.h"
 #include "dicom/tag.h"
 
 namespace vesk::detail {
 
 struct ElementProbe {
-    static bool IsValueInMemory(const CElement& node) { return node.IsValueInMemory(); }
+    using ValueSlot = vesk::detail::ValueSlot;
+    // Whether the value bytes are in memory (false only for a value that the
+    // parse left in the file and nobody has read yet).
+    static bool IsValueInMemory(const CElement& node) { return !node.value.Is(ValueSlot::kInFile); }
+};
+
+struct FileTagReaderProbe {
+    // A stage the reader never sets, for its guard against a corrupted one.
+    static void SetStage(CFileTagReader& reader, std::int32_t stage)
+    {
+        reader.stage = static_cast<CFileTagReader::Stage>(stage);
+    }
 };
 
 struct TagProbe {
-    static std::int64_t HeaderOffset(const CTag& record) { return record.GetHeaderOffset(); }
+    // Where the record's header begins in what was read.
+    static std::int64_t HeaderOffset(const CTag& record) { return record.header_offset_; }
 };
 
 }  // namespace vesk::detail
