@@ -8,7 +8,7 @@
 // the dictionary knows, so that they are parsed, not kept as UN values),
 // cine16.dcm and cine8.dcm (96 frames of 512 x 512, 12 bits in 16 or 8
 // bits, a moving disc with noise that compresses as a scan would, for the
-// codec benchmarks), sr_explicit.dcm and sr_implicit.dcm (a structured
+// codec benchmarks), cine16rgb.dcm (the same in 12-bit RGB), sr_explicit.dcm and sr_implicit.dcm (a structured
 // report of about 205,000 elements in about 4 MB), multiframe_be.dcm
 // (multiframe.dcm in explicit VR big endian) and multiframe_dfl.dcm
 // (multiframe.dcm deflated: its ramp of samples repeats every 2 KB, so the
@@ -101,11 +101,12 @@ DicomWriter File(const Syntax& syntax, bool group_length = false)
 }
 
 // Frames of a bright disc that moves across a darker field, with a little
-// noise, so that codecs meet edges, flat areas and grain.
-DicomWriter::Bytes Phantom(int columns, int rows, int bits, int frames)
+// noise, so that codecs meet edges, flat areas and grain; of RGB, the
+// second sample the first's negative, the third its half.
+DicomWriter::Bytes Phantom(int columns, int rows, int bits, int frames, int samples = 1)
 {
     DicomWriter::Bytes bytes;
-    bytes.reserve(static_cast<std::size_t>(columns) * rows * (bits / 8) * frames);
+    bytes.reserve(static_cast<std::size_t>(columns) * rows * (bits / 8) * frames * samples);
     std::uint32_t noise = 1;
     const int top = bits == 16 ? 4095 : 255;
     for (int f = 0; f < frames; ++f) {
@@ -116,8 +117,11 @@ DicomWriter::Bytes Phantom(int columns, int rows, int bits, int frames)
                 const int inside = (x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r;
                 const int base = inside ? top * 3 / 4 : top / 8 + (x + y) * top / (8 * (columns + rows));
                 const int v = std::clamp(base + static_cast<int>(noise >> 28) - 8, 0, top);
-                bytes.push_back(static_cast<std::uint8_t>(v));
-                if (bits == 16) bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+                for (int s = 0; s < samples; ++s) {
+                    const int sample = s == 0 ? v : s == 1 ? top - v : v / 2;
+                    bytes.push_back(static_cast<std::uint8_t>(sample));
+                    if (bits == 16) bytes.push_back(static_cast<std::uint8_t>(sample >> 8));
+                }
             }
         }
     }
@@ -128,8 +132,9 @@ DicomWriter::Bytes Phantom(int columns, int rows, int bits, int frames)
 void ImageAttributes(DicomWriter& w, int columns, int rows, int bits, int samples, int frames)
 {
     w.AddU16(0x0028, 0x0002, static_cast<std::uint16_t>(samples))
-        .Add(0x0028, 0x0004, "CS", samples == 3 ? "RGB " : "MONOCHROME2 ")
-        .Add(0x0028, 0x0008, "IS", Even(std::to_string(frames)))
+        .Add(0x0028, 0x0004, "CS", samples == 3 ? "RGB " : "MONOCHROME2 ");
+    if (samples == 3) w.AddU16(0x0028, 0x0006, 0);  // by pixel, which dcmtk wants said
+    w.Add(0x0028, 0x0008, "IS", Even(std::to_string(frames)))
         .AddU16(0x0028, 0x0010, static_cast<std::uint16_t>(rows))
         .AddU16(0x0028, 0x0011, static_cast<std::uint16_t>(columns))
         .AddU16(0x0028, 0x0100, static_cast<std::uint16_t>(bits))
@@ -314,11 +319,11 @@ DicomWriter StructuredReport(const Syntax& syntax)
     return w;
 }
 
-DicomWriter Cine(int bits)
+DicomWriter Cine(int bits, int samples = 1)
 {
     DicomWriter w = File(kExplicit);
-    const DicomWriter::Bytes pixels = Phantom(512, 512, bits, 96);
-    Image(w, 512, 512, bits, 1, 96, &pixels);
+    const DicomWriter::Bytes pixels = Phantom(512, 512, bits, 96, samples);
+    Image(w, 512, 512, bits, samples, 96, &pixels);
     return w;
 }
 
@@ -397,6 +402,7 @@ const Input kInputs[] = {
     {"many_implicit.dcm", Whole([] { return ManyElements(kImplicit); })},
     {"cine16.dcm", Whole([] { return Cine(16); })},
     {"cine8.dcm", Whole([] { return Cine(8); })},
+    {"cine16rgb.dcm", Whole([] { return Cine(16, 3); })},
     {"sr_explicit.dcm", Whole([] { return StructuredReport(kExplicit); })},
     {"sr_implicit.dcm", Whole([] { return StructuredReport(kImplicit); })},
     {"multiframe_be.dcm", Whole(BigEndianFrames)},

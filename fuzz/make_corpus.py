@@ -25,6 +25,7 @@ from pydicom.encaps import generate_pixel_data_frame
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 from codec_conformance_test import source, write_source  # noqa: E402
+from jpeg_restarts import with_restarts  # noqa: E402
 
 # codec_decode's third byte: colour, the decoder, 16-bit samples.
 JPEG_YCBCR, JPEG_RGB, JPEG_LS, JPEG_2000 = range(4)
@@ -38,8 +39,8 @@ def lossless_header(columns, rows, colour, wide=False):
     return bytes([columns - 1, rows - 1, int(colour) | int(wide) << 1])
 
 
-def extended_header(columns, rows):
-    return bytes([columns - 1, rows - 1])
+def extended_header(columns, rows, colour=False, stored_rgb=False):
+    return bytes([columns - 1 | int(colour) << 6 | int(stored_rgb) << 7, rows - 1])
 
 
 def rle_header(columns, rows, samples, bits):
@@ -100,6 +101,15 @@ def good_seeds(scratch):
             "x%d" % columns, source(rows, columns, bits=16, stored=12), "dcmcjpeg", "+ee", "+q", str(quality))
         for columns, rows, quality in ((16, 16, 90), (23, 9, 50), (64, 40, 100))
     }
+    grey12, rgb12 = source(9, 23, bits=16, stored=12), source(13, 21, samples=3, bits=16, stored=12)
+    extended["progressive-23x9"] = extended_header(23, 9) + frame("xp", grey12, "dcmcjpeg", "+ep")
+    extended["spectral-23x9-restarts"] = extended_header(23, 9) + with_restarts(
+        frame("xs", grey12, "dcmcjpeg", "+es"), 3)
+    extended["ycbcr-21x13"] = extended_header(21, 13, True) + frame("xy", rgb12, "dcmcjpeg", "+ee")
+    extended["ycbcr-411-progressive-21x13-restarts"] = extended_header(21, 13, True) + with_restarts(
+        frame("xyp", rgb12, "dcmcjpeg", "+ep", "+n1"), 2)
+    extended["rgb-progressive-21x13"] = extended_header(21, 13, True, True) + frame("xr", rgb12, "dcmcjpeg", "+ep",
+                                                                                      "+cr")
     frames = source(6, 7, frames=3)
     files = {
         "rle": encoded(scratch, "frle", rgb, "dcmcrle"),

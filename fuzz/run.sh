@@ -3,7 +3,7 @@
 # given number of seconds each (60 by default):
 #   bash fuzz/run.sh [SECONDS] [TARGET...]
 # Targets: load_dump load_syntax pixel_source load_image load_truncate buffer_reader rle_decode codec_decode jpeg_lossless_decode
-# jpeg_extended_decode jpeg2000_header text_decode study_keys.
+# jpeg_extended_decode jpeg2000_header htj2k_decode jpegxl_decode text_decode study_keys.
 # Seeds: the bundled sample and the DICOM files of Debian's python3-pydicom, and the
 # committed corpus fuzz/corpus/TARGET/ of the targets that have one. Findings go to
 # build-fuzz/findings/TARGET/; the run fails if there is any.
@@ -13,7 +13,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(load_dump load_syntax pixel_source load_image load_truncate buffer_reader rle_decode codec_decode jpeg_lossless_decode
-                          jpeg_extended_decode jpeg2000_header text_decode study_keys)
+                          jpeg_extended_decode jpeg2000_header htj2k_decode jpegxl_decode text_decode study_keys)
 build=$root/build-fuzz
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVESK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
@@ -101,11 +101,14 @@ PY
 fi
 
 # HTJ2K codestreams of OpenJPH's encoder (Debian's openjph-tools), behind
-# the same layouts: grey of 8 and 12 bits and RGB, reversible and not.
+# the same layouts (jpeg2000_header's under an HTJ2K syntax) and those of
+# htj2k_decode: grey of 8 and 12 bits and RGB, reversible and not.
+ht_seeds=$build/seeds-htj2k
+rm -rf "$ht_seeds" && mkdir -p "$ht_seeds"
 if command -v ojph_compress >/dev/null; then
-  python3 - "$build" "$j2k_seeds" "$seeds" <<'PY'
+  python3 - "$build" "$j2k_seeds" "$seeds" "$ht_seeds" <<'PY'
 import os, struct, subprocess, sys
-work, out, codec_out = sys.argv[1:]
+work, out, codec_out, ht_out = sys.argv[1:]
 for i, (colour, bits, reversible) in enumerate([(0, 8, "true"), (0, 12, "false"), (1, 8, "true")]):
     columns, rows = 24, 17
     wide = bits > 8
@@ -120,9 +123,46 @@ for i, (colour, bits, reversible) in enumerate([(0, 8, "true"), (0, 12, "false")
     subprocess.run(["ojph_compress", "-i", image, "-o", codestream, "-reversible", reversible],
                    check=True, capture_output=True)
     raw = open(codestream, "rb").read()
-    open(os.path.join(out, "htj2k-%d" % i), "wb").write(struct.pack("<HHB", columns - 1, rows - 1, colour | wide << 1) + raw)
+    open(os.path.join(out, "htj2k-%d" % i), "wb").write(
+        struct.pack("<HHB", columns - 1, rows - 1, colour | wide << 1 | 4) + raw)
     layout = bytes([columns - 1, rows - 1, colour | 3 << 1 | wide << 3])
     open(os.path.join(codec_out, "codec-htj2k-%d" % i), "wb").write(layout + raw)
+    open(os.path.join(ht_out, "htj2k-%d" % i), "wb").write(bytes([columns - 1, rows - 1, colour | wide << 1]) + raw)
+PY
+fi
+
+# jpegxl_decode takes a frame behind layout bytes of its own: cjxl's
+# encodings (Debian's libjxl-tools) of images written here.
+jxl_seeds=$build/seeds-jxl
+rm -rf "$jxl_seeds" && mkdir -p "$jxl_seeds"
+if command -v cjxl >/dev/null; then
+  /usr/bin/python3 "$root/fuzz/jpegxl_seeds.py" "$jxl_seeds"
+fi
+
+# jpeg_extended_decode takes a frame behind its layout bytes: dcmcjpeg's
+# 12-bit progressive, spectral selection and colour frames of images
+# written here, each also coded again with restart intervals.
+extended_seeds=$build/seeds-extended
+rm -rf "$extended_seeds" && mkdir -p "$extended_seeds"
+if command -v dcmcjpeg >/dev/null; then
+  /usr/bin/python3 - "$root" "$build" "$extended_seeds" <<'PY'
+import os, subprocess, sys
+root, work, out = sys.argv[1:]
+sys.path.insert(0, os.path.join(root, "tests"))
+import pydicom
+from pydicom.encaps import generate_pixel_data_frame
+from codec_conformance_test import source, write_source
+from jpeg_restarts import with_restarts
+kinds = [(1, ["+ep"]), (1, ["+es"]), (3, ["+ee"]), (3, ["+ep", "+n1"]), (3, ["+es", "+s4"]), (3, ["+ep", "+cr"])]
+for i, (samples, options) in enumerate(kinds):
+    columns, rows = 37, 23
+    plain, coded = os.path.join(work, "extended-%d.plain.dcm" % i), os.path.join(work, "extended-%d.dcm" % i)
+    write_source(source(rows, columns, samples=samples, bits=16, stored=12), i, plain)
+    subprocess.run(["dcmcjpeg", "-q"] + options + [plain, coded], check=True)
+    frame = next(generate_pixel_data_frame(pydicom.dcmread(coded).PixelData, 1))
+    layout = bytes([columns - 1 | (samples == 3) << 6 | ("+cr" in options) << 7, rows - 1])
+    open(os.path.join(out, "extended-%d" % i), "wb").write(layout + frame)
+    open(os.path.join(out, "extended-restarts-%d" % i), "wb").write(layout + with_restarts(frame, 2))
 PY
 fi
 
@@ -160,7 +200,10 @@ for t in "${targets[@]}"; do
   target_seeds=("$seeds")
   [ "$t" = load_syntax ] && target_seeds=("$syntax_seeds")
   [ "$t" = jpeg2000_header ] && target_seeds=("$j2k_seeds")
+  [ "$t" = htj2k_decode ] && target_seeds=("$ht_seeds")
+  [ "$t" = jpegxl_decode ] && target_seeds=("$jxl_seeds")
   [ "$t" = text_decode ] && target_seeds=("$text_seeds")
+  [ "$t" = jpeg_extended_decode ] && target_seeds+=("$extended_seeds")
   # The committed corpus of the target, in its own input format.
   [ -d "$root/fuzz/corpus/$t" ] && target_seeds+=("$root/fuzz/corpus/$t")
   (cd "$dir" && "$build/fuzz/fuzz_$t" -fork="$workers" -max_total_time="$seconds" -max_len=262144 \

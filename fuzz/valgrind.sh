@@ -5,7 +5,8 @@
 # which the sanitizers' builds do not instrument. Each input must give no
 # memory error and no leak, end within the deadline, and stay within the
 # memory bound: the targets' frames are at most 64 x 64 pixels, so what a
-# frame costs beyond 64 MB is what the decoder let it claim.
+# frame costs beyond 64 MB is what the decoder let it claim. valgrind
+# follows the child processes some decoders run the codec library in.
 #   valgrind.sh BIN_DIR CORPUS_DIR
 set -euo pipefail
 bin=$1
@@ -35,6 +36,11 @@ check() {
   rss=$(tail -n 1 "$out.rss")
   if ((status == 99)); then
     echo "memory errors or leaks" >"$out"
+  elif grep -Eq '^==[0-9]+== ' "$out.log"; then
+    # A decoder's child process: its errors end it with valgrind's status,
+    # which its caller takes for a refused frame; -q leaves errors alone in
+    # the log.
+    echo "memory errors or leaks in a child process" >"$out"
   elif ((status == 124)); then
     echo "still running after $deadline s" >"$out"
   elif ((status != 0)); then

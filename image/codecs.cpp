@@ -1,11 +1,13 @@
 #include "image/codecs.h"
 
 #include "image/frame_starts.h"
+#include "image/htj2k_decoder.h"
 #include "image/jpeg2000_decoder.h"
 #include "image/jpeg_decoder.h"
 #include "image/jpeg_extended_decoder.h"
 #include "image/jpeg_lossless_decoder.h"
 #include "image/jpeg_ls_decoder.h"
+#include "image/jpegxl_decoder.h"
 #include "image/rle_decoder.h"
 
 namespace {
@@ -22,12 +24,14 @@ const CFrameDecoder* Only(bool, int)
 }
 
 // Frames of 8 bits go to libjpeg-turbo, those in 16 (12 bits, mostly) to a
-// decoder of our own.
+// decoder of our own; both take colour frames the file says are RGB as RGB.
 const CFrameDecoder* Jpeg(bool stored_rgb, int bits_allocated)
 {
     static const vesk::CJpegDecoder ycbcr(false);
     static const vesk::CJpegDecoder rgb(true);
-    if (bits_allocated == 16) return Only<vesk::CJpegExtendedDecoder>(stored_rgb, bits_allocated);
+    static const vesk::CJpegExtendedDecoder extended_ycbcr(false);
+    static const vesk::CJpegExtendedDecoder extended_rgb(true);
+    if (bits_allocated == 16) return stored_rgb ? &extended_rgb : &extended_ycbcr;
     return stored_rgb ? &rgb : &ycbcr;
 }
 
@@ -40,6 +44,8 @@ constexpr vesk::CCodec kCodecs[] = {
     {C::JpegLossless,    Only<vesk::CJpegLosslessDecoder>,  vesk::OpensJpegFrame},
     {C::JpegLs,          Only<vesk::CJpegLsDecoder>,        vesk::OpensJpegFrame},
     {C::Jpeg2000,        Only<vesk::CJpeg2000Decoder>,      vesk::OpensJpeg2000Frame},
+    {C::Htj2k,           Only<vesk::CHtj2kDecoder>,         vesk::OpensJpeg2000Frame},
+    {C::JpegXl,          Only<vesk::CJpegXlDecoder>,        vesk::OpensJpegXlFrame},
 };
 // clang-format on
 

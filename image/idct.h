@@ -1,20 +1,32 @@
-// The inverse DCT of 8 x 8 blocks of JPEG's DCT processes, in single
-// precision floating point by the factorisation of Arai, Agui and Nakajima:
-// its error is far below the half unit that rounding to integers adds.
+// The inverse DCT of JPEG's DCT processes as the IJG library computes it
+// (its accurate integer method: the Loeffler, Ligtenberg and Moschytz
+// factorisation with 13-bit constants), so that frames decode to the very
+// samples of the libjpeg-based decoders: the two passes round where it
+// rounds, and a sample out of range wraps or saturates as its range-limit
+// table has it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vesk {
 
-// The input scale of the transform for a quantisation table in natural
-// (row after row) order: a coefficient times its entry of the result is
-// what InverseDct takes for it.
-void IdctScale(const std::uint16_t* quantisation, float* scale);
+class CInverseDct {
+public:
+    // For samples of `precision` bits, 8 or 12.
+    explicit CInverseDct(int precision);
 
-// The samples of a block of coefficients scaled by IdctScale, natural order,
-// `block` overwritten: rounded, plus `shift`, kept to 0 to `max`. With
-// `dc_only` the coefficients past the first are taken for zero.
-void InverseDct(float* block, bool dc_only, int shift, int max, std::uint16_t* samples);
+    // The samples of a block of quantised coefficients (natural order, row
+    // after row) and its quantisation table (the same order), into rows of
+    // `samples` `stride` apart.
+    void Transform(const std::int16_t* coefficients, const std::uint16_t* quantisation, std::uint16_t* samples,
+                   std::size_t stride) const;
+
+private:
+    int pass1_bits_;  // the fraction bits kept between the passes
+    bool wide_multipliers_;
+    unsigned range_mask_;
+    const std::uint16_t* limit_;  // what a sample's low bits come to
+};
 
 }  // namespace vesk

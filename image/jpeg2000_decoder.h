@@ -1,10 +1,8 @@
 // JPEG 2000, lossless and lossy (transfer syntaxes 1.2.840.10008.1.2.4.90
 // and .91), through OpenJPEG. A frame is a bare codestream or, as some
 // writers store it, one wrapped in a JP2 file; its headers are checked
-// against the layout before OpenJPEG reads them. Colour comes out as the
-// codestream's components, subsampled ones (YBR 4:2:2, 4:2:0) brought to the
-// full frame; a codestream with its colour transform (YBR_RCT, YBR_ICT) is
-// turned back into RGB by OpenJPEG.
+// against the layout before OpenJPEG reads them, and code blocks of HTJ2K's
+// coder, which this syntax has none of, are refused.
 #pragma once
 
 #include "image/frame_decoder.h"

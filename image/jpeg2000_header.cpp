@@ -9,9 +9,11 @@
 namespace {
 
 constexpr unsigned kSoc = 0xFF4F;
+constexpr unsigned kCap = 0xFF50;
 constexpr unsigned kSiz = 0xFF51;
 constexpr unsigned kCod = 0xFF52;
 constexpr unsigned kCoc = 0xFF53;
+constexpr unsigned kCpf = 0xFF59;
 // The code-block style bit of HTJ2K's block coder (ISO/IEC 15444-15).
 constexpr std::uint8_t kHighThroughputBlocks = 0x40;
 constexpr unsigned kSot = 0xFF90;
@@ -22,7 +24,7 @@ constexpr unsigned kEoc = 0xFFD9;
 // in a tile-part's. It reads any other marker by looking for the next one it
 // knows, inside the segment too, so a segment it would not skip as we do is
 // refused.
-constexpr std::array<unsigned, 17> kMainMarkers = {0xFF50, kCod,   kCoc,   0xFF55, 0xFF57, 0xFF59,
+constexpr std::array<unsigned, 17> kMainMarkers = {kCap,   kCod,   kCoc,   0xFF55, 0xFF57, kCpf,
                                                    0xFF5C, 0xFF5D, 0xFF5E, 0xFF5F, 0xFF60, 0xFF63,
                                                    0xFF64, 0xFF74, 0xFF75, 0xFF77, 0xFF78};
 constexpr std::array<unsigned, 12> kTilePartMarkers = {kCod,   kCoc,   0xFF58, 0xFF5C, 0xFF5D, 0xFF5E,
@@ -92,6 +94,13 @@ struct Coding {
     std::vector<Style> styles;
 };
 
+// Whether the syntax has HTJ2K's block coder, and whether a COD or COC
+// segment has chosen it.
+struct BlockCoders {
+    bool high_throughput_expected = false;
+    bool high_throughput_found = false;
+};
+
 struct Component {
     unsigned dx = 1;
     unsigned dy = 1;
@@ -141,7 +150,7 @@ bool ReadSize(const std::uint8_t* p, std::size_t n, const vesk::CFrameLayout& la
 
 // The style parameters of a COD or COC segment (SPcod, SPcoc), which must
 // end the segment.
-bool ReadStyle(const std::uint8_t* p, std::size_t n, bool with_precincts, Style& style)
+bool ReadStyle(const std::uint8_t* p, std::size_t n, bool with_precincts, BlockCoders& coders, Style& style)
 {
     if (n < 5 || p[0] > kMaxLevels) return false;
     style.levels = p[0];
@@ -149,10 +158,15 @@ bool ReadStyle(const std::uint8_t* p, std::size_t n, bool with_precincts, Style&
     style.block_height = p[2] + 2u;
     // At most 1024 samples a side and 4096 in all.
     if (p[1] > 8 || p[2] > 8 || p[1] + p[2] > 8) return false;
-    // High-throughput code blocks: Debian 12's OpenJPEG (2.5.0) aborts on
-    // an assertion in their decoder when their MEL bits are damaged, so
-    // such a codestream, under whichever syntax, is not handed to it.
-    if (p[3] & kHighThroughputBlocks) return false;
+    // High-throughput code blocks, of a tile-component or, beside plain
+    // ones, in it (with bit 0x80). Debian 12's OpenJPEG (2.5.0) aborts on an
+    // assertion in their decoder when their MEL bits are damaged: under a
+    // plain JPEG 2000 syntax they are not handed to it, under HTJ2K's only
+    // in a process of their own.
+    if (p[3] & kHighThroughputBlocks) {
+        if (!coders.high_throughput_expected) return false;
+        coders.high_throughput_found = true;
+    }
     if (!with_precincts) {
         style.precincts.fill(0xFF);
         return n == 5;
@@ -169,31 +183,43 @@ bool ReadStyle(const std::uint8_t* p, std::size_t n, bool with_precincts, Style&
 
 // A COD segment sets the layers and every component's style, as OpenJPEG
 // reads it, over any COC before it; a COC one component's.
-bool ReadCoding(unsigned marker, const std::uint8_t* p, std::size_t n, Coding& coding)
+bool ReadCoding(unsigned marker, const std::uint8_t* p, std::size_t n, BlockCoders& coders, Coding& coding)
 {
     Style style;
     if (marker == kCod) {
         // Style, progression order, layers, colour transform.
         if (n < 5) return false;
         const unsigned layers = U16(p + 2);
-        if (layers == 0 || layers > kMaxLayers || !ReadStyle(p + 5, n - 5, p[0] & 1, style)) return false;
+        if (layers == 0 || layers > kMaxLayers || !ReadStyle(p + 5, n - 5, p[0] & 1, coders, style)) return false;
         coding.layers = layers;
         std::fill(coding.styles.begin(), coding.styles.end(), style);
         return true;
     }
     // One byte names the component of a codestream of fewer than 257.
-    if (n < 2 || p[0] >= coding.styles.size() || !ReadStyle(p + 2, n - 2, p[1] & 1, style)) return false;
+    if (n < 2 || p[0] >= coding.styles.size() || !ReadStyle(p + 2, n - 2, p[1] & 1, coders, style)) return false;
     coding.styles[p[0]] = style;
     return true;
+}
+
+// The body of a CAP segment: Pcap, a bit for each part of the standard
+// whose capabilities the codestream uses, and a 16-bit Ccap for each bit set.
+bool CapabilitiesFit(const std::uint8_t* p, std::size_t n)
+{
+    if (n < 4) return false;
+    std::uint32_t parts = U32(p);
+    std::size_t count = 0;
+    for (; parts; parts &= parts - 1) ++count;
+    return n == 4 + 2 * count;
 }
 
 // Reads the marker segments from `at` to the `end` marker (SOT after the
 // main header, SOD after a tile-part's), all within `size`, and those that
 // set the coding into `coding`. False for a segment cut short, one of a
-// marker not in `known`, or a coding segment that is not one.
+// marker not in `known`, or a coding, capabilities (CAP) or profile (CPF,
+// 16-bit numbers, one at the least) segment that is not one.
 template <std::size_t N>
 bool ReadSegments(const std::uint8_t* data, std::size_t size, std::size_t& at, unsigned end,
-                  const std::array<unsigned, N>& known, Coding& coding)
+                  const std::array<unsigned, N>& known, BlockCoders& coders, Coding& coding)
 {
     for (;;) {
         if (size - at < 2) return false;
@@ -202,7 +228,11 @@ bool ReadSegments(const std::uint8_t* data, std::size_t size, std::size_t& at, u
         if (std::find(known.begin(), known.end(), marker) == known.end() || size - at < 4) return false;
         const unsigned length = U16(data + at + 2);
         if (length < 2 || length > size - at - 2) return false;
-        if ((marker == kCod || marker == kCoc) && !ReadCoding(marker, data + at + 4, length - 2u, coding)) return false;
+        const std::uint8_t* body = data + at + 4;
+        const std::size_t n = length - 2u;
+        if ((marker == kCod || marker == kCoc) && !ReadCoding(marker, body, n, coders, coding)) return false;
+        if (marker == kCap && !CapabilitiesFit(body, n)) return false;
+        if (marker == kCpf && (n < 2 || n % 2 != 0)) return false;
         at += 2 + std::size_t{length};
     }
 }
@@ -210,7 +240,8 @@ bool ReadSegments(const std::uint8_t* data, std::size_t size, std::size_t& at, u
 // Walks the tile-parts from the first SOT on, each by its length, and reads
 // their headers' coding into their tile's. True at the end of the data, the
 // end-of-codestream marker or a last tile-part that runs to the end.
-bool ReadTileParts(const std::uint8_t* data, std::size_t size, std::size_t at, std::vector<Coding>& tiles)
+bool ReadTileParts(const std::uint8_t* data, std::size_t size, std::size_t at, BlockCoders& coders,
+                   std::vector<Coding>& tiles)
 {
     for (;;) {
         if (size - at < 2 || U16(data + at) == kEoc) return true;
@@ -220,7 +251,7 @@ bool ReadTileParts(const std::uint8_t* data, std::size_t size, std::size_t at, s
         if (tile >= tiles.size() || (length != 0 && (length < 14 || length > size - at))) return false;
         const std::size_t end = length == 0 ? size : at + length;
         std::size_t header = at + 12;
-        if (!ReadSegments(data, end, header, kSod, kTilePartMarkers, tiles[tile])) return false;
+        if (!ReadSegments(data, end, header, kSod, kTilePartMarkers, coders, tiles[tile])) return false;
         if (length == 0) return true;
         at = end;
     }
@@ -274,7 +305,7 @@ void AddTile(const Grid& grid, std::uint64_t tile, const Coding& coding, Cost& c
 // A codestream of the layout, from SOC to its end, whose packets, one byte
 // each at the least, fit in its bytes, and whose precincts and code blocks
 // are in proportion to its samples.
-bool CodestreamFits(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout,
+bool CodestreamFits(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout, BlockCoders& coders,
                     std::uint64_t& tile_pixels)
 {
     if (size < 6 || U16(data) != kSoc || U16(data + 2) != kSiz) return false;
@@ -284,9 +315,9 @@ bool CodestreamFits(const std::uint8_t* data, std::size_t size, const vesk::CFra
     Coding main;
     main.styles.resize(grid.components.size());
     std::size_t at = 4 + std::size_t{length};
-    if (!ReadSegments(data, size, at, kSot, kMainMarkers, main) || main.layers == 0) return false;
+    if (!ReadSegments(data, size, at, kSot, kMainMarkers, coders, main) || main.layers == 0) return false;
     std::vector<Coding> tiles(grid.across * grid.down, main);
-    if (!ReadTileParts(data, size, at, tiles)) return false;
+    if (!ReadTileParts(data, size, at, coders, tiles)) return false;
     tile_pixels = std::min(grid.tile_width, grid.x1 - grid.x0) * std::min(grid.tile_height, grid.y1 - grid.y0);
 
     const std::uint64_t samples = static_cast<std::uint64_t>(layout.columns) * static_cast<std::uint64_t>(layout.rows) *
@@ -354,21 +385,28 @@ bool FindCodestream(const std::uint8_t* data, std::size_t size, std::size_t at, 
 
 }  // namespace
 
-vesk::CJpeg2000Frame vesk::CheckJpeg2000Frame(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout)
+vesk::CJpeg2000Frame vesk::CheckJpeg2000Frame(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout,
+                                              bool high_throughput)
 {
     CJpeg2000Frame frame;
     // Columns and rows are 16-bit numbers in a data set, which keeps every
     // count below within 64 bits.
     if (layout.columns < 1 || layout.rows < 1 || layout.columns > 0xFFFF || layout.rows > 0xFFFF) return frame;
+    if ((layout.bits_allocated != 8 && layout.bits_allocated != 16) ||
+        (layout.samples_per_pixel != 1 && layout.samples_per_pixel != 3))
+        return frame;
+    BlockCoders coders;
+    coders.high_throughput_expected = high_throughput;
     static const std::uint8_t kSignature[] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
     if (size < sizeof kSignature || !std::equal(kSignature, kSignature + sizeof kSignature, data)) {
-        if (CodestreamFits(data, size, layout, frame.tile_pixels)) frame.format = Jpeg2000Format::kCodestream;
-        return frame;
+        if (CodestreamFits(data, size, layout, coders, frame.tile_pixels)) frame.format = Jpeg2000Format::kCodestream;
+    } else {
+        // OpenJPEG reads the codestream on past its box, to its end marker.
+        std::size_t start = 0;
+        if (FindCodestream(data, size, sizeof kSignature, start) &&
+            CodestreamFits(data + start, size - start, layout, coders, frame.tile_pixels))
+            frame.format = Jpeg2000Format::kJp2;
     }
-    // OpenJPEG reads the codestream on past its box, to its end marker.
-    std::size_t start = 0;
-    if (FindCodestream(data, size, sizeof kSignature, start) &&
-        CodestreamFits(data + start, size - start, layout, frame.tile_pixels))
-        frame.format = Jpeg2000Format::kJp2;
+    frame.high_throughput = frame.format != Jpeg2000Format::kRefused && coders.high_throughput_found;
     return frame;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "image/jpeg_segments.h"
 
@@ -16,44 +17,36 @@ class BitReader {
 public:
     BitReader(const std::uint8_t* data, std::size_t size, std::size_t pos) : data_(data), size_(size), pos_(pos) {}
 
-    // At least 57 bits at hand, unless the data stops first.
-    void Refill()
+    // At least 56 bits at hand, unless the data stops first. Always inlined,
+    // cold paths too, as a call would keep the reader out of registers.
+    [[gnu::always_inline]] void Refill()
     {
-        while (bits_ <= 56 && !stopped_) {
-            if (size_ - pos_ >= 8) {
-                std::uint64_t word = 0;
-                for (std::size_t i = 0; i < 8; ++i) word = word << 8 | data_[pos_ + i];
-                // Eight bytes without 0xFF need no stuffing or marker check.
-                const std::uint64_t inverse = ~word;
-                if (((inverse - 0x0101010101010101u) & ~inverse & 0x8080808080808080u) == 0) {
-                    const int bytes = (64 - bits_) / 8;
-                    const std::uint64_t taken = bytes == 8 ? word : word >> (64 - 8 * bytes);
-                    buffer_ |= taken << (64 - 8 * bytes - bits_);
-                    bits_ += 8 * bytes;
-                    pos_ += static_cast<std::size_t>(bytes);
-                    continue;
-                }
+        // Eight bytes without 0xFF need no stuffing or marker check: they go
+        // in as one word at the count, which takes the whole bytes of them
+        // that fit.
+        if (size_ - pos_ >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data_ + pos_, 8);
+            word = ToBigEndian(word);
+            const std::uint64_t inverse = ~word;
+            if (__builtin_expect(((inverse - 0x0101010101010101u) & ~inverse & 0x8080808080808080u) == 0, 1)) {
+                buffer_ |= word >> bits_;
+                pos_ += static_cast<std::size_t>(63 - bits_) >> 3;
+                bits_ |= 56;
+                return;
             }
-            if (pos_ >= size_) {
-                stopped_ = true;
-                break;
-            }
-            const std::uint8_t byte = data_[pos_];
-            if (byte == 0xFF) {
-                if (pos_ + 1 >= size_ || data_[pos_ + 1] != 0x00) {
-                    stopped_ = true;
-                    break;
-                }
-                ++pos_;
-            }
-            ++pos_;
-            buffer_ |= static_cast<std::uint64_t>(byte) << (56 - bits_);
-            bits_ += 8;
         }
+        const Refilled refilled = RefillBytes(data_, size_, {buffer_, bits_, stopped_, pos_});
+        pos_ = refilled.pos;
+        buffer_ = refilled.buffer;
+        bits_ = refilled.bits;
+        stopped_ = refilled.stopped;
     }
 
     int Bits() const { return bits_; }
     std::uint32_t Peek16() const { return static_cast<std::uint32_t>(buffer_ >> 48); }
+    // The next 64 bits, of which Bits() count.
+    std::uint64_t Peek64() const { return buffer_; }
     void Skip(int count)
     {
         buffer_ <<= count;
@@ -86,10 +79,54 @@ public:
     std::size_t Position() const { return pos_; }
 
 private:
+    static std::uint64_t ToBigEndian(std::uint64_t word)
+    {
+        return __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? word : __builtin_bswap64(word);
+    }
+
+    // The position last: beside the buffer, the compiler would pass the two
+    // through a vector register, in the loops too.
+    struct Refilled {
+        std::uint64_t buffer;
+        int bits;
+        bool stopped;
+        std::size_t pos;
+    };
+
+    // A byte at a time near a 0xFF: a stuffed one taken, a marker stopping.
+    // Out of line, and given and giving the reader's fields rather than the
+    // reader, whose address would keep the loops that read from holding it
+    // in registers.
+    [[gnu::noinline]] static Refilled RefillBytes(const std::uint8_t* data, std::size_t size, Refilled r)
+    {
+        if (r.stopped) return r;
+        while (r.bits < 56) {
+            if (r.pos >= size) {
+                r.stopped = true;
+                break;
+            }
+            const std::uint8_t byte = data[r.pos];
+            if (byte == 0xFF) {
+                if (r.pos + 1 >= size || data[r.pos + 1] != 0x00) {
+                    r.stopped = true;
+                    break;
+                }
+                ++r.pos;
+            }
+            ++r.pos;
+            r.buffer |= static_cast<std::uint64_t>(byte) << (56 - r.bits);
+            r.bits += 8;
+        }
+        return r;
+    }
+
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t pos_;
-    std::uint64_t buffer_ = 0;  // the next bits, from the most significant on
+    // The next bits, from the most significant on. Past the count, the
+    // bytes after them as they stand, none a 0xFF (the rest of a word), then
+    // zeros: what a refill puts in at the count meets the same bits or zeros.
+    std::uint64_t buffer_ = 0;
     int bits_ = 0;
     bool stopped_ = false;
 };

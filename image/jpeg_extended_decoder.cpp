@@ -2,30 +2,38 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
-#include "image/idct.h"
-#include "image/jpeg_bit_reader.h"
-#include "image/jpeg_huffman.h"
+#include "image/jpeg_dct_frame.h"
+#include "image/jpeg_dct_output.h"
+#include "image/jpeg_dct_scans.h"
 #include "image/jpeg_segments.h"
 
 namespace {
 
-using vesk::jpeg::BitReader;
-using vesk::jpeg::HuffmanTable;
-using vesk::jpeg::kWhole;
+using vesk::jpeg::DctFrame;
+using vesk::jpeg::DctScan;
+using vesk::jpeg::Segment;
 
-// The natural (row after row) place of each coefficient in zigzag order.
-constexpr std::array<std::uint8_t, 64> kNatural{0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                                12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                                35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                                58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr std::uint8_t kSof2 = 0xC2;   // progressive DCT, Huffman-coded
+constexpr std::uint8_t kApp0 = 0xE0;   // JFIF
+constexpr std::uint8_t kApp14 = 0xEE;  // Adobe
+
+// A frame whose scans go over its blocks more than this many times in all
+// is taken for hostile, as the 8-bit decoder takes it: encoders send each
+// component in a dozen scans at most, and each scan costs a pass over its
+// blocks however few bytes it holds.
+constexpr std::size_t kPassesOverTheBlocks = 32;
+
+// The most blocks an MCU of an interleaved scan may have, as in the library.
+constexpr int kBlocksInMcu = 10;
 
 // Quantisation tables by slot, in natural order.
 struct Quantisation {
     std::array<std::array<std::uint16_t, 64>, 4> tables{};
     std::array<bool, 4> defined{};
 
-    bool Read(const vesk::jpeg::Segment& segment)
+    bool Read(const Segment& segment)
     {
         std::size_t at = 0;
         while (at < segment.bytes) {
@@ -35,8 +43,8 @@ struct Quantisation {
             if (wide > 1 || slot > 3 || segment.bytes - at - 1 < 64 * entry_bytes) return false;
             const std::uint8_t* entries = segment.body + at + 1;
             for (std::size_t k = 0; k < 64; ++k)
-                tables[slot][kNatural[k]] = static_cast<std::uint16_t>(wide ? vesk::jpeg::ReadU16(entries + 2 * k)
-                                                                            : static_cast<unsigned>(entries[k]));
+                tables[slot][vesk::jpeg::kNatural[k]] = static_cast<std::uint16_t>(
+                    wide ? vesk::jpeg::ReadU16(entries + 2 * k) : static_cast<unsigned>(entries[k]));
             defined[slot] = true;
             at += 1 + 64 * entry_bytes;
         }
@@ -44,139 +52,177 @@ struct Quantisation {
     }
 };
 
-struct Scan {
-    const HuffmanTable* dc = nullptr;
-    const HuffmanTable* ac = nullptr;
-    std::array<float, 64> scale{};  // IdctScale of the component's table
-    int shift = 0;                  // the level shift, half the range
-    int max = 0;
+// What the frame's application segments say of its colour, as the library
+// reads them: a JFIF marker, and the transform of an Adobe marker.
+struct ColourMarkers {
+    bool jfif = false;
+    bool adobe = false;
+    int transform = 0;
+
+    void Read(const Segment& segment)
+    {
+        const std::uint8_t* p = segment.body;
+        if (segment.marker == kApp0 && segment.bytes >= 14 && std::memcmp(p, "JFIF", 5) == 0) jfif = true;
+        if (segment.marker == kApp14 && segment.bytes >= 12 && std::memcmp(p, "Adobe", 5) == 0) {
+            adobe = true;
+            transform = p[11];
+        }
+    }
+
+    // Whether three components are YCbCr, by the markers, then the
+    // components' identifiers; false for a transform the library does not
+    // know, which it warns of, and the 8-bit decoder refuses.
+    bool Ycbcr(const vesk::jpeg::FrameHeader& frame, bool& ycbcr) const
+    {
+        const auto& c = frame.components;
+        if (jfif)
+            ycbcr = true;
+        else if (adobe)
+            ycbcr = transform != 0;
+        else
+            ycbcr = !(c[0].id == 'R' && c[1].id == 'G' && c[2].id == 'B');
+        return jfif || !adobe || transform <= 1;
+    }
 };
 
-// The bits of a value of `category` bits, 1 to 16, that follow a code whose
-// look-up entry did not hold it.
-int ExtraValue(BitReader& bits, int category)
+// A frame header the decoder takes: 8 or 12 bits, tables in slots 0 to 3,
+// sampling factors it can bring to the frame's resolution.
+bool ReadFrame(const Segment& segment, const vesk::CFrameLayout& layout, vesk::jpeg::FrameHeader& header,
+               DctFrame& frame)
 {
-    return vesk::jpeg::Extend(static_cast<int>(bits.Take(category)), category);
+    if (!vesk::jpeg::ReadFrameHeader(segment, layout, header) || (header.precision != 8 && header.precision != 12))
+        return false;
+    for (std::size_t c = 0; c < header.count; ++c)
+        if (header.components[c].quantisation > 3) return false;
+    frame.progressive = segment.marker == kSof2;
+    return frame.Lay(header, layout);
 }
 
-// One block's coefficients, scaled for the IDCT, into `block` (zero on
-// entry); `dc_only` when it has no AC coefficient. `predictor` is the DC
-// coefficient before, kept to 16 bits as the coefficients are.
-[[gnu::always_inline]] inline bool DecodeBlock(BitReader& bits, const Scan& scan, int& predictor, float* block,
-                                               bool& dc_only)
+// Whether a progressive scan's band and point transform are a step of
+// each of its components' progression, which it records: the DC alone or
+// a band of AC coefficients of one component after its DC; first scans
+// from nothing, refinements of one bit after the bits before.
+bool Progresses(const vesk::jpeg::ScanHeader& h, DctFrame& frame)
 {
-    // A code and its extra bits take at most 32 bits.
-    if (bits.Bits() < 32) bits.Refill();
-    std::uint32_t entry = scan.dc->Lookup(bits.Peek16());
-    const int category = static_cast<int>(entry >> 8 & 0xFF);
-    if (entry == 0 || category > 15) return false;
-    bits.Skip(static_cast<int>(entry & 0x1F));
-    const int difference = entry & kWhole ? static_cast<std::int16_t>(entry >> 16)
-                           : category > 0 ? ExtraValue(bits, category)
-                                          : 0;
-    predictor = static_cast<std::int16_t>(predictor + difference);
-    block[0] = static_cast<float>(predictor) * scan.scale[0];
-    int last = 0;
-    for (int k = 1; k < 64;) {
-        if (bits.Bits() < 32) bits.Refill();
-        entry = scan.ac->Lookup(bits.Peek16());
-        if (entry == 0) return false;
-        bits.Skip(static_cast<int>(entry & 0x1F));
-        const int symbol = static_cast<int>(entry >> 8 & 0xFF);
-        const int size = symbol & 15;
-        if (size == 0) {
-            if (symbol != 0xF0) break;  // the end of the block; else sixteen zeros
-            k += 16;
+    const bool dc = h.start == 0;
+    if ((dc && h.end != 0) || (!dc && (h.start > h.end || h.end > 63 || h.count != 1)) ||
+        (h.high != 0 && h.low != h.high - 1) || h.low > 13)
+        return false;
+    for (std::size_t i = 0; i < h.count; ++i) {
+        std::array<int, 64>& bits = frame.components[h.component[i]].approximation;
+        if (!dc && bits[0] < 0) return false;
+        for (int k = h.start; k <= h.end; ++k) {
+            int& at = bits[static_cast<std::size_t>(k)];
+            if (h.high != std::max(at, 0)) return false;
+            at = h.low;
+        }
+    }
+    return true;
+}
+
+// A scan header of the frame, with the tables its kind of scan codes with
+// at hand, and its components' quantisation tables taken at their first
+// scan.
+bool ReadScan(const Segment& segment, const vesk::jpeg::FrameHeader& header, const vesk::jpeg::CodingTables& tables,
+              const Quantisation& quantisation, DctFrame& frame, DctScan& scan)
+{
+    vesk::jpeg::ScanHeader& h = scan.header;
+    if (!vesk::jpeg::ReadScanHeader(segment, header, h)) return false;
+    if (h.count > 1) {
+        int blocks = 0;
+        for (std::size_t i = 0; i < h.count; ++i) {
+            const vesk::jpeg::DctComponent& c = frame.components[h.component[i]];
+            blocks += c.horizontal * c.vertical;
+        }
+        if (blocks > kBlocksInMcu) return false;
+    }
+    // Sequential scans' band and point transform are not looked at: some
+    // files leave them at zero.
+    if (frame.progressive && !Progresses(h, frame)) return false;
+    const bool dc = !frame.progressive || (h.start == 0 && h.high == 0);
+    const bool ac = !frame.progressive || h.start > 0;
+    for (std::size_t i = 0; i < h.count; ++i) {
+        if (h.dc_table[i] > 3 || h.ac_table[i] > 3) return false;
+        const vesk::jpeg::HuffmanTable& dc_table = tables.dc[h.dc_table[i]];
+        const vesk::jpeg::HuffmanTable& ac_table = tables.ac[h.ac_table[i]];
+        if ((dc && !dc_table.defined) || (ac && !ac_table.defined)) return false;
+        scan.dc[i] = dc ? &dc_table : nullptr;
+        scan.ac[i] = ac ? &ac_table : nullptr;
+        vesk::jpeg::DctComponent& component = frame.components[h.component[i]];
+        if (!component.scanned) {
+            if (!quantisation.defined[component.quantisation_slot]) return false;
+            component.quantisation = quantisation.tables[component.quantisation_slot];
+            component.scanned = true;
+        }
+    }
+    return true;
+}
+
+// The blocks a scan goes over.
+std::size_t ScanBlocks(const vesk::jpeg::ScanHeader& h, const DctFrame& frame)
+{
+    std::size_t blocks = 0;
+    for (std::size_t i = 0; i < h.count; ++i) {
+        const vesk::jpeg::DctComponent& c = frame.components[h.component[i]];
+        blocks += c.blocks_x * c.blocks_y;
+    }
+    return blocks;
+}
+
+bool AllScanned(const DctFrame& frame)
+{
+    return std::all_of(frame.components.begin(), frame.components.begin() + static_cast<std::ptrdiff_t>(frame.count),
+                       [](const vesk::jpeg::DctComponent& c) { return c.scanned; });
+}
+
+// Decodes the frame's coefficients: segment after segment, each scan's
+// data after its header, up to the end of the image, or, of a sequential
+// frame, up to the scan that completes its components, after which nothing
+// matters.
+bool ReadCoefficients(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout,
+                      vesk::jpeg::FrameHeader& header, DctFrame& frame, ColourMarkers& markers)
+{
+    using namespace vesk::jpeg;
+    CodingTables tables;
+    Quantisation quantisation;
+    std::size_t passes = 0;
+    bool scanned = false;
+    std::size_t pos = 2;
+    for (;;) {
+        std::size_t at = pos;
+        while (at < size && data[at] == 0xFF) ++at;
+        if (at == pos || at >= size) return false;
+        const std::uint8_t marker = data[at];
+        if (marker == kEoi) return scanned;
+        if (IsRestart(marker)) {  // out of place, and nothing to the library
+            pos = at + 1;
             continue;
         }
-        k += symbol >> 4;
-        if (k > 63) return false;
-        const int value = entry & kWhole ? static_cast<std::int16_t>(entry >> 16) : ExtraValue(bits, size);
-        const std::size_t at = kNatural[static_cast<std::size_t>(k)];
-        block[at] = static_cast<float>(value) * scan.scale[at];
-        last = k++;
-    }
-    dc_only = last == 0;
-    return true;
-}
-
-// A block's samples to their place in the frame, as far as the frame reaches.
-void StoreBlock(const std::uint16_t* block, std::size_t block_x, std::size_t block_y, const vesk::CFrameLayout& layout,
-                std::uint8_t* samples)
-{
-    const auto columns = static_cast<std::size_t>(layout.columns);
-    const auto rows = static_cast<std::size_t>(layout.rows);
-    const std::size_t x0 = block_x * 8, y0 = block_y * 8;
-    const std::size_t width = std::min<std::size_t>(8, columns - x0), height = std::min<std::size_t>(8, rows - y0);
-    for (std::size_t y = 0; y < height; ++y) {
-        std::uint8_t* out = samples + ((y0 + y) * columns + x0) * 2;
-        for (std::size_t x = 0; x < width; ++x) {
-            out[2 * x] = static_cast<std::uint8_t>(block[y * 8 + x]);
-            out[2 * x + 1] = static_cast<std::uint8_t>(block[y * 8 + x] >> 8);
+        Segment segment;
+        if (!NextSegment(data, size, pos, segment)) return false;
+        if (marker == kSof0 || marker == kSof1 || marker == kSof2) {
+            if (header.count > 0 || !ReadFrame(segment, layout, header, frame)) return false;
+        } else if (marker == kDqt) {
+            if (!quantisation.Read(segment)) return false;
+        } else if (CodingTables::Reads(marker)) {
+            if (!tables.Read(segment)) return false;
+        } else if (marker == kSos) {
+            DctScan scan;
+            if (header.count == 0 || !ReadScan(segment, header, tables, quantisation, frame, scan)) return false;
+            passes += ScanBlocks(scan.header, frame);
+            if (passes > kPassesOverTheBlocks * frame.Blocks() ||
+                !DecodeDctScan(data, size, pos, scan, tables.restart_interval, frame))
+                return false;
+            scanned = true;
+            if (!frame.progressive && AllScanned(frame)) return true;
+        } else if (IsPassedOver(marker)) {
+            // The library settles the colour at the first scan.
+            if (!scanned) markers.Read(segment);
+        } else {
+            // Other frame kinds, and markers out of place.
+            return false;
         }
     }
-}
-
-// The entropy-coded data of the frame's one component from `pos`, a row of
-// blocks at a time.
-bool DecodeScan(const std::uint8_t* data, std::size_t size, std::size_t pos, const Scan& scan,
-                std::size_t restart_interval, const vesk::CFrameLayout& layout, std::uint8_t* samples)
-{
-    const std::size_t blocks_x = (static_cast<std::size_t>(layout.columns) + 7) / 8;
-    const std::size_t blocks_y = (static_cast<std::size_t>(layout.rows) + 7) / 8;
-    BitReader reader(data, size, pos);
-    int predictor = 0;
-    std::size_t until_restart = restart_interval;
-    std::array<float, 64> block;
-    std::array<std::uint16_t, 64> pixels;
-    for (std::size_t by = 0; by < blocks_y; ++by) {
-        BitReader bits = reader;
-        for (std::size_t bx = 0; bx < blocks_x; ++bx) {
-            if (restart_interval > 0) {
-                if (until_restart == 0) {
-                    if (!bits.Restart()) return false;
-                    predictor = 0;
-                    until_restart = restart_interval;
-                }
-                --until_restart;
-            }
-            block.fill(0.0f);
-            bool dc_only = false;
-            if (!DecodeBlock(bits, scan, predictor, block.data(), dc_only)) return false;
-            vesk::InverseDct(block.data(), dc_only, scan.shift, scan.max, pixels.data());
-            StoreBlock(pixels.data(), bx, by, layout, samples);
-        }
-        if (bits.Overran()) return false;
-        reader = bits;
-    }
-    return true;
-}
-
-// A frame header the decoder takes: 8 or 12 bits, one component.
-bool ReadFrame(const vesk::jpeg::Segment& segment, const vesk::CFrameLayout& layout, vesk::jpeg::FrameHeader& frame)
-{
-    return vesk::jpeg::ReadFrameHeader(segment, layout, frame) && (frame.precision == 8 || frame.precision == 12) &&
-           frame.components[0].quantisation <= 3;
-}
-
-// A scan header, with the tables it names at hand. Spectral selection and
-// successive approximation have no part in sequential scans and are not
-// looked at: some files leave them at zero.
-bool ReadScan(const vesk::jpeg::Segment& segment, const vesk::jpeg::FrameHeader& frame,
-              const vesk::jpeg::CodingTables& tables, const Quantisation& quantisation, Scan& scan)
-{
-    vesk::jpeg::ScanHeader header;
-    if (!vesk::jpeg::ReadScanHeader(segment, frame, header)) return false;
-    const std::size_t dc = header.dc_table[0], ac = header.ac_table[0];
-    const std::size_t slot = frame.components[0].quantisation;
-    if (dc > 3 || ac > 3 || !tables.dc[dc].defined || !tables.ac[ac].defined || !quantisation.defined[slot])
-        return false;
-    scan.dc = &tables.dc[dc];
-    scan.ac = &tables.ac[ac];
-    vesk::IdctScale(quantisation.tables[slot].data(), scan.scale.data());
-    scan.shift = 1 << (frame.precision - 1);
-    scan.max = (1 << frame.precision) - 1;
-    return true;
 }
 
 }  // namespace
@@ -184,34 +230,15 @@ bool ReadScan(const vesk::jpeg::Segment& segment, const vesk::jpeg::FrameHeader&
 CResult vesk::CJpegExtendedDecoder::Decode(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout,
                                            std::uint8_t* samples) const
 {
-    using namespace vesk::jpeg;
-    if (layout.bits_allocated != 16 || layout.samples_per_pixel != 1 || layout.columns < 1 || layout.rows < 1 ||
-        !StartsImage(data, size))
+    if (layout.bits_allocated != 16 || (layout.samples_per_pixel != 1 && layout.samples_per_pixel != 3) ||
+        layout.columns < 1 || layout.rows < 1 || !vesk::jpeg::StartsImage(data, size))
         return vesk::UndecodableFrame();
-    FrameHeader frame;
-    CodingTables tables;
-    Quantisation quantisation;
-    std::size_t pos = 2;
-    // Segment after segment up to the scan: what follows it does not matter.
-    for (;;) {
-        Segment segment;
-        if (!NextSegment(data, size, pos, segment)) return vesk::UndecodableFrame();
-        if (segment.marker == kSof0 || segment.marker == kSof1) {
-            if (frame.count > 0 || !ReadFrame(segment, layout, frame)) return vesk::UndecodableFrame();
-        } else if (segment.marker == kDqt) {
-            if (!quantisation.Read(segment)) return vesk::UndecodableFrame();
-        } else if (CodingTables::Reads(segment.marker)) {
-            if (!tables.Read(segment)) return vesk::UndecodableFrame();
-        } else if (segment.marker == kSos) {
-            Scan scan;
-            if (!ReadScan(segment, frame, tables, quantisation, scan) ||
-                !DecodeScan(data, size, pos, scan, tables.restart_interval, layout, samples))
-                return vesk::UndecodableFrame();
-            return CResult();
-        } else if (!IsPassedOver(segment.marker)) {
-            // Other frame kinds, markers out of place, and the end of the
-            // image before the scan.
-            return vesk::UndecodableFrame();
-        }
-    }
+    vesk::jpeg::FrameHeader header;
+    DctFrame frame;
+    ColourMarkers markers;
+    if (!ReadCoefficients(data, size, layout, header, frame, markers)) return vesk::UndecodableFrame();
+    bool ycbcr = false;
+    if (frame.count == 3 && !markers.Ycbcr(header, ycbcr)) return vesk::UndecodableFrame();
+    vesk::jpeg::WriteDctFrame(frame, ycbcr && !stored_rgb_, layout, samples);
+    return CResult();
 }

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "image/jpeg_bit_reader.h"
+#include "image/jpeg_difference_table.h"
 #include "image/jpeg_huffman.h"
 #include "image/jpeg_segments.h"
 
 namespace {
 
 using vesk::jpeg::BitReader;
+using vesk::jpeg::DifferenceTable;
 using vesk::jpeg::HuffmanTable;
 using vesk::jpeg::kWhole;
 
@@ -22,110 +26,183 @@ struct Scan {
     int point_transform = 0;
 };
 
-// One sample: the difference its code and extra bits give, added to the
-// prediction modulo 2^16. Inlined into the line loops, which keep the bit
-// reader's state in registers then.
-[[gnu::always_inline]] inline bool DecodeSample(BitReader& bits, const HuffmanTable& table, int predicted,
-                                                std::uint16_t* out)
+struct RareDifference {
+    int bits = 0;  // the code's and extra bits' count
+    std::uint32_t difference = 0;
+    bool valid = false;  // false when the bits begin no difference
+};
+
+// A difference the look-up leaves to the Huffman table, from the next 64
+// bits, of which at least 32 are at hand: a longer code, category 16 (32768
+// alone, no extra bits), or none. Out of the line loops, and given bits
+// rather than the reader, so that the loops keep the reader in registers.
+[[gnu::noinline]] RareDifference DecodeRareDifference(std::uint64_t next, const HuffmanTable& table)
 {
-    // A code and its extra bits take at most 32 bits.
-    if (bits.Bits() < 32) bits.Refill();
-    const std::uint32_t entry = table.Lookup(bits.Peek16());
-    bits.Skip(static_cast<int>(entry & 0x1F));
+    const std::uint32_t entry = table.Lookup(static_cast<std::uint32_t>(next >> 48));
+    const int length = static_cast<int>(entry & 0x1F);
+    const int category = static_cast<int>(entry >> 8 & 0xFF);
+    RareDifference rare{length, 0, entry != 0 && category <= 16};
     if (entry & kWhole) {
-        *out = static_cast<std::uint16_t>(predicted + static_cast<int>(entry >> 16));
-        return true;
+        rare.difference = entry >> 16;
+    } else if (category == 16) {
+        rare.difference = 32768;
+    } else if (rare.valid && category > 0) {
+        const auto extra = static_cast<int>(next << length >> (64 - category));
+        rare.difference = static_cast<std::uint32_t>(vesk::jpeg::Extend(extra, category));
+        rare.bits += category;
     }
-    const int category = static_cast<int>(entry >> 8);
-    if (entry == 0 || category > 16) return false;
-    int difference = 0;
-    if (category == 16) {
-        difference = 32768;  // the one difference of its category: no extra bits
-    } else if (category > 0) {
-        difference = vesk::jpeg::Extend(static_cast<int>(bits.Take(category)), category);
+    return rare;
+}
+
+// A sample's difference from its prediction, modulo 2^16, with at least
+// DifferenceTable::kMostBits bits at hand, and as many after it.
+[[gnu::always_inline]] inline bool DecodeDifference(BitReader& bits, const DifferenceTable& table,
+                                                    std::uint32_t& difference)
+{
+    const std::size_t index = DifferenceTable::Index(bits.Peek64());
+    const int count = table.Bits(index);
+    if (__builtin_expect(count == 0, 0)) {
+        bits.Refill();
+        const RareDifference rare = DecodeRareDifference(bits.Peek64(), table.codes());
+        bits.Skip(rare.bits);
+        bits.Refill();
+        difference = rare.difference;
+        return rare.valid;
     }
-    *out = static_cast<std::uint16_t>(predicted + difference);
+    // The code and its extra bits, these the low ones; the lower half of
+    // their values stands for negative differences.
+    const std::uint32_t mask = table.ExtraMask(index);
+    const auto extra = static_cast<std::uint32_t>(bits.Peek64() >> (64 - count)) & mask;
+    difference = extra <= mask >> 1 ? extra - mask : extra;
+    bits.Skip(count);
     return true;
 }
 
+// The prediction of sample `at` of a line, `n` samples a pixel, from the
+// sample left of it (a), above it (b) and above left (c).
 template <int kPredictor>
-int Predict(int a, int b, int c)
+int Predict(int a, const std::uint16_t* above, std::size_t at, std::size_t n)
 {
     if constexpr (kPredictor == 1) {
         return a;
     } else if constexpr (kPredictor == 2) {
-        return b;
+        return above[at];
     } else if constexpr (kPredictor == 3) {
-        return c;
-    } else if constexpr (kPredictor == 4) {
-        return a + b - c;
-    } else if constexpr (kPredictor == 5) {
-        return a + ((b - c) >> 1);
-    } else if constexpr (kPredictor == 6) {
-        return b + ((a - c) >> 1);
+        return above[at - n];
     } else {
-        return (a + b) >> 1;
-    }
-}
-
-// A line below another: the first pixel predicted from above, the rest by
-// the scan's predictor from left (a), above (b) and above left (c).
-template <int kPredictor>
-bool DecodeLine(BitReader& reader, const Scan& scan, const std::uint16_t* above, std::uint16_t* line, std::size_t width)
-{
-    BitReader bits = reader;
-    const std::size_t n = scan.count;
-    for (std::size_t k = 0; k < n; ++k)
-        if (!DecodeSample(bits, *scan.table[k], above[k], line + k)) return false;
-    for (std::size_t i = n; i < width * n; i += n) {
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t at = i + k;
-            if (!DecodeSample(bits, *scan.table[k], Predict<kPredictor>(line[at - n], above[at], above[at - n]),
-                              line + at))
-                return false;
+        const int b = above[at], c = above[at - n];
+        if constexpr (kPredictor == 4) {
+            return a + b - c;
+        } else if constexpr (kPredictor == 5) {
+            return a + ((b - c) >> 1);
+        } else if constexpr (kPredictor == 6) {
+            return b + ((a - c) >> 1);
+        } else {
+            return (a + b) >> 1;
         }
     }
-    reader = bits;
-    return true;
 }
 
-using LineDecoder = bool (*)(BitReader&, const Scan&, const std::uint16_t*, std::uint16_t*, std::size_t);
-constexpr LineDecoder kLineDecoders[] = {DecodeLine<1>, DecodeLine<2>, DecodeLine<3>, DecodeLine<4>,
-                                         DecodeLine<5>, DecodeLine<6>, DecodeLine<7>};
+// A line to decode: its components' tables, the predictions of its first
+// pixel, the line above (none for the first of an interval) and where its
+// samples go.
+struct Line {
+    const DifferenceTable* tables;
+    const std::uint16_t* first;
+    const std::uint16_t* above;
+    std::uint16_t* samples;
+};
 
-// The first line of a scan or of a restart interval: nothing above counts,
-// the first pixel is predicted from `initial`, the rest from the left.
-bool DecodeFirstLine(BitReader& reader, const Scan& scan, std::uint16_t* line, std::size_t width, int initial)
+// Sample `at + kJ` of a line; the reader refilled before every even `kJ`,
+// which the largest differences of the look-up allow; `left` the samples
+// to the left, kept at hand. Steps of functions rather than of lambdas,
+// whose captures would keep the reader in memory.
+template <int kPredictor, std::size_t kCount, bool kFirstPixel, std::size_t kJ>
+[[gnu::always_inline]] inline bool DecodeSample(BitReader& bits, const Line& line, std::array<int, kCount>& left,
+                                                std::size_t at)
 {
+    static_assert(2 * DifferenceTable::kMostBits <= 56, "two differences a refill");
+    constexpr std::size_t k = kJ % kCount;
+    if constexpr (kJ % 2 == 0) bits.Refill();
+    std::uint32_t difference = 0;
+    if (!DecodeDifference(bits, line.tables[k], difference)) return false;
+    const int predicted = kFirstPixel ? line.first[k] : Predict<kPredictor>(left[k], line.above, at + kJ, kCount);
+    left[k] = line.samples[at + kJ] = static_cast<std::uint16_t>(predicted + difference);
+    return true;
+}
+
+// The samples of pixels from `x` on, one of each index.
+template <int kPredictor, std::size_t kCount, bool kFirstPixel, std::size_t... kJ>
+[[gnu::always_inline]] inline bool DecodePixels(BitReader& bits, const Line& line, std::array<int, kCount>& left,
+                                                std::size_t x, std::index_sequence<kJ...>)
+{
+    return (DecodeSample<kPredictor, kCount, kFirstPixel, kJ>(bits, line, left, x * kCount) && ...);
+}
+
+// A line of `kCount` samples a pixel: the first pixel predicted from
+// `first`, the rest by the predictor; grey pixels two a step, so that the
+// line has no branch on the bits at hand.
+template <int kPredictor, std::size_t kCount>
+bool DecodeLine(BitReader& reader, const Line& line, std::size_t width)
+{
+    constexpr std::size_t kStep = kCount == 1 ? 2 : 1;
     BitReader bits = reader;
-    const std::size_t n = scan.count;
-    for (std::size_t k = 0; k < n; ++k)
-        if (!DecodeSample(bits, *scan.table[k], initial, line + k)) return false;
-    for (std::size_t i = n; i < width * n; i += n)
-        for (std::size_t k = 0; k < n; ++k)
-            if (!DecodeSample(bits, *scan.table[k], line[i + k - n], line + i + k)) return false;
+    std::array<int, kCount> left{};
+    if (!DecodePixels<kPredictor, kCount, true>(bits, line, left, 0, std::make_index_sequence<kCount>())) return false;
+    std::size_t x = 1;
+    for (; x + kStep <= width; x += kStep)
+        if (!DecodePixels<kPredictor, kCount, false>(bits, line, left, x, std::make_index_sequence<kStep * kCount>()))
+            return false;
+    if (x < width && !DecodePixels<kPredictor, kCount, false>(bits, line, left, x, std::make_index_sequence<kCount>()))
+        return false;
     reader = bits;
     return true;
 }
 
-// A decoded line's samples to their places in the frame: shifted back by the
-// point transform, kept to the precision.
-void StoreLine(const std::uint16_t* line, const Scan& scan, int precision, const vesk::CFrameLayout& layout,
-               std::size_t y, std::uint8_t* samples)
+using LineDecoder = bool (*)(BitReader&, const Line&, std::size_t);
+
+template <std::size_t kCount>
+constexpr std::array<LineDecoder, 7> kLineDecoders{DecodeLine<1, kCount>, DecodeLine<2, kCount>, DecodeLine<3, kCount>,
+                                                   DecodeLine<4, kCount>, DecodeLine<5, kCount>, DecodeLine<6, kCount>,
+                                                   DecodeLine<7, kCount>};
+
+// By the components in the scan, then the predictor.
+constexpr std::array<const std::array<LineDecoder, 7>*, 3> kLineDecodersByCount{&kLineDecoders<1>, &kLineDecoders<2>,
+                                                                                &kLineDecoders<3>};
+
+// Samples of a decoded line to the frame, `count` of them `from_step` apart
+// to `to_step` samples apart: shifted back by the point transform, kept to
+// the precision's `mask`.
+template <std::size_t kBytes>
+[[gnu::always_inline]] inline void StoreSamples(const std::uint16_t* from, std::size_t from_step, std::uint8_t* to,
+                                                std::size_t to_step, std::size_t count, int point_transform,
+                                                unsigned mask)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned value = (static_cast<unsigned>(from[i * from_step]) << point_transform) & mask;
+        std::uint8_t* out = to + i * to_step * kBytes;
+        out[0] = static_cast<std::uint8_t>(value);
+        if constexpr (kBytes == 2) out[1] = static_cast<std::uint8_t>(value >> 8);
+    }
+}
+
+// A decoded line's samples, each component's, to their places in the frame;
+// in one run, which the compiler makes vector code of, when the scan has all
+// components in their order.
+template <std::size_t kBytes>
+void StoreLine(const std::uint16_t* line, const Scan& scan, int precision, std::size_t width, std::size_t per_pixel,
+               std::uint8_t* row)
 {
     const unsigned mask = (1u << precision) - 1;
-    const std::size_t width = static_cast<std::size_t>(layout.columns);
-    const std::size_t per_pixel = static_cast<std::size_t>(layout.samples_per_pixel);
-    const std::size_t bytes = static_cast<std::size_t>(layout.bits_allocated / 8);
-    std::uint8_t* row = samples + y * width * per_pixel * bytes;
-    for (std::size_t x = 0; x < width; ++x) {
-        for (std::size_t k = 0; k < scan.count; ++k) {
-            const unsigned value = (static_cast<unsigned>(line[x * scan.count + k]) << scan.point_transform) & mask;
-            std::uint8_t* out = row + (x * per_pixel + scan.place[k]) * bytes;
-            out[0] = static_cast<std::uint8_t>(value);
-            if (bytes == 2) out[1] = static_cast<std::uint8_t>(value >> 8);
-        }
+    bool in_order = scan.count == per_pixel;
+    for (std::size_t k = 0; k < scan.count; ++k) in_order = in_order && scan.place[k] == k;
+    if (in_order) {
+        StoreSamples<kBytes>(line, 1, row, 1, width * per_pixel, scan.point_transform, mask);
+        return;
     }
+    for (std::size_t k = 0; k < scan.count; ++k)
+        StoreSamples<kBytes>(line + k, scan.count, row + scan.place[k] * kBytes, per_pixel, width, scan.point_transform,
+                             mask);
 }
 
 // The entropy-coded data of a scan from `pos`, left at the marker after it.
@@ -134,23 +211,35 @@ bool DecodeScan(const std::uint8_t* data, std::size_t size, std::size_t& pos, co
 {
     const std::size_t width = static_cast<std::size_t>(layout.columns);
     const std::size_t rows = static_cast<std::size_t>(layout.rows);
+    const std::size_t per_pixel = static_cast<std::size_t>(layout.samples_per_pixel);
     // Restart intervals are whole lines: each begins as the scan does.
     if (restart_interval % width != 0) return false;
     std::vector<std::uint16_t> lines(2 * width * scan.count);
     std::uint16_t* above = lines.data();
     std::uint16_t* line = above + width * scan.count;
+    std::vector<DifferenceTable> tables;
+    tables.reserve(scan.count);
+    for (std::size_t k = 0; k < scan.count; ++k) tables.emplace_back(*scan.table[k]);
     BitReader reader(data, size, pos);
-    const LineDecoder decode_line = kLineDecoders[scan.predictor - 1];
-    const int initial = 1 << (precision - scan.point_transform - 1);
+    const std::array<LineDecoder, 7>& decoders = *kLineDecodersByCount[scan.count - 1];
+    // A line that begins an interval is predicted from the left alone, its
+    // first pixel from half the range.
+    std::array<std::uint16_t, 3> initial{};
+    initial.fill(static_cast<std::uint16_t>(1 << (precision - scan.point_transform - 1)));
     const std::size_t interval_lines = restart_interval > 0 ? restart_interval / width : rows;
     for (std::size_t y = 0; y < rows; ++y) {
         const bool first = y % interval_lines == 0;
         if (first && y > 0 && !reader.Restart()) return false;
-        if (!(first ? DecodeFirstLine(reader, scan, line, width, initial)
-                    : decode_line(reader, scan, above, line, width)) ||
-            reader.Overran())
-            return false;
-        StoreLine(line, scan, precision, layout, y, samples);
+        const bool decoded = first ? decoders[0](reader, {tables.data(), initial.data(), nullptr, line}, width)
+                                   : decoders[static_cast<std::size_t>(scan.predictor - 1)](
+                                         reader, {tables.data(), above, above, line}, width);
+        if (!decoded || reader.Overran()) return false;
+        const std::size_t row = y * width * per_pixel;
+        if (layout.bits_allocated == 16) {
+            StoreLine<2>(line, scan, precision, width, per_pixel, samples + 2 * row);
+        } else {
+            StoreLine<1>(line, scan, precision, width, per_pixel, samples + row);
+        }
         std::swap(above, line);
     }
     pos = reader.Position();

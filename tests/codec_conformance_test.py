@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The pixel source's decoding of files that the Debian toolkits' encoders
-make, against those toolkits' decoders, every frame sample for sample.
+make, against those toolkits' decoders (and, for the syntaxes they do not
+decode, the codec's own tools), every frame sample for sample.
 
 Each case of CASES writes a plain file here with pydicom (a ramp with noise,
 of the case's size, samples, bits and sign), compresses it with dcmcjpeg,
@@ -22,10 +23,17 @@ The reference of each syntax, and why:
   in another order (most samples of a 16-bit RGB frame come out wrong).
 - JPEG 2000: gdcmconv --raw, the one decoder of the two toolkits; it runs
   the same OpenJPEG as the pixel source, so lossy frames compare exactly.
-Every tolerance is therefore 0 but for 12-bit lossy JPEG, which the pixel
-source decodes itself, with a float inverse DCT, and dcmtk with libjpeg's
-12-bit integer one: their roundings differ, so a sample there may be one
-level off, and none more.
+- JPEG XL, which neither toolkit decodes: each frame's codestream through
+  libjxl's djxl, the same libjxl as the pixel source's; frames made by cjxl
+  from the plain samples, or from dcmcjpeg's JPEG frames (recompressed).
+- HTJ2K, which neither toolkit writes or decodes: each frame's codestream
+  through OpenJPEG's opj_decompress, the same OpenJPEG as the pixel
+  source's; frames made by OpenJPH's ojph_compress.
+Every tolerance is therefore 0, 12-bit lossy JPEG's too: the pixel source
+decodes it itself, with the IJG library's integer inverse DCT, upsampling
+and colour tables at 12 bits, which dcmtk's 12-bit decoder runs.
+dcmcjpeg writes no restart intervals: the cases that have them code
+dcmcjpeg's frames again with restart markers (jpeg_restarts.py).
 Of lossless cases the reference must also give back the plain file's
 samples, so that a reference fault is not taken for ours.
 
@@ -45,9 +53,10 @@ try:
     import numpy as np
     import pydicom
     from pydicom.dataset import Dataset, FileMetaDataset
-    from pydicom.encaps import encapsulate
+    from pydicom.encaps import encapsulate, generate_pixel_data_frame
     from pydicom.uid import ExplicitVRLittleEndian, generate_uid
     from pictures_test import ybr_full_to_rgb
+    from jpeg_restarts import restarts
 except ImportError:  # reported by main()
     pydicom = None
 
@@ -65,7 +74,19 @@ LS_NEAR = "1.2.840.10008.1.2.4.81"
 J2K_LOSSLESS = "1.2.840.10008.1.2.4.90"
 J2K = "1.2.840.10008.1.2.4.91"
 RLE = "1.2.840.10008.1.2.5"
-LOSSY = {BASELINE, EXTENDED, SPECTRAL, PROGRESSIVE, LS_NEAR, J2K}
+JXL_LOSSLESS = "1.2.840.10008.1.2.4.110"
+JXL_RECOMPRESSION = "1.2.840.10008.1.2.4.111"
+JXL = "1.2.840.10008.1.2.4.112"
+HTJ2K_LOSSLESS = "1.2.840.10008.1.2.4.201"
+HTJ2K_RPCL = "1.2.840.10008.1.2.4.202"
+HTJ2K = "1.2.840.10008.1.2.4.203"
+LOSSY = {BASELINE, EXTENDED, SPECTRAL, PROGRESSIVE, LS_NEAR, J2K, JXL_RECOMPRESSION, JXL, HTJ2K}
+# Syntaxes newer than Debian 12's pydicom (2.3), made known to it as
+# compressed explicit VR little endian ones, so that it writes their files.
+NEWER_SYNTAXES = {JXL_LOSSLESS: "JPEG XL Lossless", JXL_RECOMPRESSION: "JPEG XL JPEG Recompression",
+                  JXL: "JPEG XL", HTJ2K_LOSSLESS: "High-Throughput JPEG 2000 (Lossless Only)",
+                  HTJ2K_RPCL: "High-Throughput JPEG 2000 with RPCL Options (Lossless Only)",
+                  HTJ2K: "High-Throughput JPEG 2000"}
 
 # The plain image a case compresses.
 Source = collections.namedtuple("Source", "rows columns samples bits stored signed frames photometric planar")
@@ -78,13 +99,15 @@ def source(rows, columns, samples=1, bits=8, stored=None, signed=False, frames=1
 
 # steps: the encoding, one after another: a command given IN OUT, or a
 # function of IN and OUT;
-# gdcm_reference: GDCM's decoder in place of dcmtk's; within: the levels
-# by which any sample may differ from the reference.
-Case = collections.namedtuple("Case", "name source steps syntax gdcm_reference within")
+# gdcm_reference: GDCM's decoder in place of dcmtk's; reference: a function
+# of the encoded file, its source and a scratch folder that gives the
+# reference's samples, for a syntax no DICOM toolkit decodes; within: the
+# levels by which any sample may differ from the reference.
+Case = collections.namedtuple("Case", "name source steps syntax gdcm_reference reference within")
 
 
-def case(name, src, syntax, *steps, gdcm_reference=False, within=0):
-    return Case(name, src, steps, syntax, gdcm_reference, within)
+def case(name, src, syntax, *steps, gdcm_reference=False, reference=None, within=0):
+    return Case(name, src, steps, syntax, gdcm_reference, reference, within)
 
 
 def jpeg(*options):
@@ -124,6 +147,177 @@ def j2k_code_blocks(size):
     return encode
 
 
+def write_pnm(path, frame, stored):
+    """One frame (rows, columns, samples) as a PGM or PPM of maxval
+    2^stored - 1 for cjxl. cjxl 0.7 takes the samples of a PNM of more than 8
+    bits and fewer than 16 at 16-bit range, the maxval giving only their
+    depth: they are written so, each rounded back to its value."""
+    rows, columns, samples = frame.shape
+    maxval = (1 << stored) - 1
+    header = b"P%d\n%d %d\n%d\n" % (5 if samples == 1 else 6, columns, rows, maxval)
+    if 8 < stored < 16:
+        frame = (frame.astype(np.int64) * 65535 + maxval // 2) // maxval
+    with open(path, "wb") as f:
+        f.write(header + frame.astype(">u2" if stored > 8 else "u1").tobytes())
+
+
+def read_pnm(path):
+    """A PGM or PPM: (samples (rows, columns, samples), maxval)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    at += 1
+    columns, rows, maxval = int(fields[1]), int(fields[2]), int(fields[3])
+    samples = 1 if fields[0] == b"P5" else 3
+    pixels = np.frombuffer(data[at:], dtype=">u2" if maxval > 255 else "u1")
+    return pixels[:rows * columns * samples].reshape(rows, columns, samples), maxval
+
+
+def encapsulated_as(path, out, codestreams, syntax):
+    """The plain file at `path` with `codestreams` as its frames, of `syntax`."""
+    ds = pydicom.dcmread(path)
+    ds.PixelData = encapsulate(codestreams)
+    ds["PixelData"].VR = "OB"
+    ds["PixelData"].is_undefined_length = True
+    ds.file_meta.TransferSyntaxUID = syntax
+    ds.save_as(out, write_like_original=False)
+
+
+def jxl(syntax, *options):
+    """libjxl's cjxl with `options` on each frame of the plain file (unsigned
+    samples), a codestream a frame."""
+
+    def encode(path, out):
+        ds = pydicom.dcmread(path)
+        frames = ds.pixel_array.reshape(int(getattr(ds, "NumberOfFrames", 1)), ds.Rows, ds.Columns,
+                                        ds.SamplesPerPixel)
+        codestreams = []
+        for i, frame in enumerate(frames):
+            pnm, codestream = "%s-%d.pnm" % (out, i), "%s-%d.jxl" % (out, i)
+            write_pnm(pnm, frame, ds.BitsStored)
+            run(["cjxl", pnm, codestream, "--quiet"] + list(options))
+            with open(codestream, "rb") as f:
+                codestreams.append(f.read())
+        encapsulated_as(path, out, codestreams, syntax)
+
+    return encode
+
+
+def jxl_from_jpeg(path, out):
+    """A JPEG baseline file's frames recompressed by cjxl, which keeps the
+    JPEG's own coefficients."""
+    ds = pydicom.dcmread(path)
+    codestreams = []
+    for i, jpeg_frame in enumerate(generate_pixel_data_frame(ds.PixelData, int(getattr(ds, "NumberOfFrames", 1)))):
+        jpg, codestream = "%s-%d.jpg" % (out, i), "%s-%d.jxl" % (out, i)
+        with open(jpg, "wb") as f:
+            f.write(jpeg_frame)
+        run(["cjxl", jpg, codestream, "--quiet", "--lossless_jpeg=1"])
+        with open(codestream, "rb") as f:
+            codestreams.append(f.read())
+    encapsulated_as(path, out, codestreams, JXL_RECOMPRESSION)
+
+
+def djxl_samples(path, src, folder):
+    """Each frame's codestream decoded by libjxl's djxl to its own bit depth.
+    djxl 0.7 writes a PNM of fewer than 16 bits (but more than 8) with the
+    samples at 16-bit range under the maxval of the codestream's depth; those
+    are brought back to that depth, rounded to nearest, as libjxl's own
+    16-bit output is."""
+    ds = pydicom.dcmread(path)
+    frames = []
+    for i, codestream in enumerate(generate_pixel_data_frame(ds.PixelData, src.frames)):
+        jxl_file = os.path.join(folder, "ref-%d.jxl" % i)
+        pnm = os.path.join(folder, "ref-%d.%s" % (i, "ppm" if src.samples == 3 else "pgm"))
+        with open(jxl_file, "wb") as f:
+            f.write(codestream)
+        run(["djxl", jxl_file, pnm, "--quiet"])
+        pixels, maxval = read_pnm(pnm)
+        pixels = pixels.astype(np.int64)
+        if 255 < maxval < 65535 and pixels.max() > maxval:
+            pixels = (pixels * maxval + 32767) // 65535
+        frames.append(pixels)
+    return np.stack(frames)
+
+
+def htj2k(syntax, *options):
+    """OpenJPH's ojph_compress (Debian's openjph-tools) with `options` on
+    each frame of the plain file, a codestream a frame. It reads PGM and PPM
+    files, of unsigned samples at their maxval's depth: a signed frame is
+    given shifted up by half its range, and its codestream's components are
+    then marked signed (Ssiz), the shift, which the encoder takes off before
+    coding, being all that tells the two apart."""
+
+    def encode(path, out):
+        ds = pydicom.dcmread(path)
+        count, signed = int(getattr(ds, "NumberOfFrames", 1)), ds.PixelRepresentation == 1
+        frames = ds.pixel_array.reshape(count, ds.Rows, ds.Columns, ds.SamplesPerPixel)
+        codestreams = []
+        for i, frame in enumerate(frames):
+            pnm, j2c = "%s-%d.%s" % (out, i, "ppm" if ds.SamplesPerPixel == 3 else "pgm"), "%s-%d.j2c" % (out, i)
+            shifted = frame.astype(np.int64) + (1 << ds.BitsStored - 1 if signed else 0)
+            with open(pnm, "wb") as f:
+                f.write(b"P%d\n%d %d\n%d\n" % (6 if ds.SamplesPerPixel == 3 else 5, ds.Columns, ds.Rows,
+                                                 (1 << ds.BitsStored) - 1))
+                f.write(shifted.astype(">u2" if ds.BitsStored > 8 else "u1").tobytes())
+            run(["ojph_compress", "-i", pnm, "-o", j2c] + list(options))
+            with open(j2c, "rb") as f:
+                codestream = bytearray(f.read())
+            for c in range(ds.SamplesPerPixel if signed else 0):
+                codestream[42 + 3 * c] |= 0x80  # after SOC and SIZ's 38 bytes up to the components
+            codestreams.append(bytes(codestream))
+        encapsulated_as(path, out, codestreams, syntax)
+
+    return encode
+
+
+def in_fragments(pieces):
+    """Each frame of the encoded file over `pieces` fragments, without an
+    offset table, as some writers store them."""
+
+    def split(path, out):
+        ds = pydicom.dcmread(path)
+        frames = list(generate_pixel_data_frame(ds.PixelData, int(getattr(ds, "NumberOfFrames", 1))))
+        ds.PixelData = encapsulate(frames, fragments_per_frame=pieces, has_bot=False)
+        ds.save_as(out, write_like_original=False)
+
+    return split
+
+
+def opj_samples(path, src, folder):
+    """Each frame's codestream decoded by OpenJPEG's opj_decompress, whose
+    raw output holds the components one after the other, 16 bits little
+    endian above 8 bits, signed ones cut to their precision."""
+    ds = pydicom.dcmread(path)
+    frames = []
+    for i, codestream in enumerate(generate_pixel_data_frame(ds.PixelData, src.frames)):
+        j2c, raw = os.path.join(folder, "ref-%d.j2c" % i), os.path.join(folder, "ref-%d.raw" % i)
+        with open(j2c, "wb") as f:
+            f.write(codestream)
+        run(["opj_decompress", "-i", j2c, "-o", raw])
+        planes = np.fromfile(raw, dtype="<u2" if src.stored > 8 else "u1")
+        frames.append(planes.reshape(src.samples, src.rows, src.columns).transpose(1, 2, 0))
+    return np.stack(frames)
+
+
+def jxl_case(name, src, syntax, *options):
+    """cjxl's frames of `options`, against djxl's decoding."""
+    return case(name, src, syntax, jxl(syntax, *options), reference=djxl_samples)
+
+
+def htj2k_case(name, src, syntax, *options):
+    """ojph_compress's frames of `options`, against opj_decompress's decoding."""
+    return case(name, src, syntax, htj2k(syntax, *options), reference=opj_samples)
+
+
 GREY8 = source(17, 23)
 GREY12 = source(19, 21, bits=16, stored=12)
 GREY16 = source(13, 29, bits=16)
@@ -131,6 +325,7 @@ SIGNED12 = source(15, 17, bits=16, stored=12, signed=True)
 SIGNED16 = source(11, 27, bits=16, signed=True)
 RGB8 = source(17, 23, samples=3)
 RGB16 = source(9, 13, samples=3, bits=16)
+RGB12 = source(19, 21, samples=3, bits=16, stored=12)
 ONE = source(1, 1)
 ONE_RGB = source(1, 1, samples=3)
 MULTI8 = source(40, 40, frames=3)  # a frame is more than a kilobyte compressed
@@ -170,7 +365,22 @@ CASES = [
     case("jpeg baseline frames", MULTI_RGB, BASELINE, jpeg("+eb")),
     case("jpeg baseline frames no offset table", MULTI_RGB, BASELINE, jpeg("+eb", "-ot")),
     case("jpeg extended 8-bit", GREY8, EXTENDED, jpeg("+ee")),
-    case("jpeg extended 12-bit", GREY12, EXTENDED, jpeg("+ee"), within=1),
+    case("jpeg extended 12-bit", GREY12, EXTENDED, jpeg("+ee")),
+    case("jpeg extended 12-bit restarts", GREY12, EXTENDED, jpeg("+ee"), restarts(3)),
+    case("jpeg extended 12-bit ybr_full_422", RGB12, EXTENDED, jpeg("+ee")),
+    case("jpeg extended 12-bit ybr_full 4:1:1", RGB12, EXTENDED, jpeg("+ee", "+n1")),
+    case("jpeg extended 12-bit rgb", RGB12, EXTENDED, jpeg("+ee", "+cr")),
+    case("jpeg extended 12-bit ybr restarts", RGB12, EXTENDED, jpeg("+ee"), restarts(2)),
+    case("jpeg spectral selection 12-bit", GREY12, SPECTRAL, jpeg("+es")),
+    case("jpeg spectral selection 12-bit ybr_full", RGB12, SPECTRAL, jpeg("+es", "+s4")),
+    case("jpeg spectral selection 12-bit ybr restarts", RGB12, SPECTRAL, jpeg("+es"), restarts(1)),
+    case("jpeg progressive 12-bit", GREY12, PROGRESSIVE, jpeg("+ep")),
+    case("jpeg progressive 12-bit restarts", GREY12, PROGRESSIVE, jpeg("+ep"), restarts(5)),
+    case("jpeg progressive 12-bit ybr", RGB12, PROGRESSIVE, jpeg("+ep")),
+    case("jpeg progressive 12-bit rgb", RGB12, PROGRESSIVE, jpeg("+ep", "+cr")),
+    case("jpeg progressive 12-bit ybr 4:1:1 restarts", RGB12, PROGRESSIVE, jpeg("+ep", "+np"), restarts(2)),
+    case("jpeg progressive 12-bit frames", source(24, 20, samples=3, bits=16, stored=12, frames=3), PROGRESSIVE,
+         jpeg("+ep")),
     case("jpeg spectral selection", GREY8, SPECTRAL, jpeg("+es")),
     case("jpeg progressive", GREY8, PROGRESSIVE, jpeg("+ep")),
     case("jpeg progressive ybr", RGB8, PROGRESSIVE, jpeg("+ep")),
@@ -227,6 +437,39 @@ CASES = [
     case("j2k rate 10", BIG8, J2K, gdcm("--j2k", "-Y", "-r", "10")),
     case("j2k irreversible rgb", RGB8, J2K, gdcm("--j2k", "-Y", "--irreversible")),
     case("j2k irreversible signed 16-bit", SIGNED16, J2K, gdcm("--j2k", "-Y", "--irreversible", "-q", "40")),
+    # JPEG XL, against libjxl's djxl (no DICOM toolkit of Debian 12 decodes it).
+    jxl_case("jxl lossless grey", GREY8, JXL_LOSSLESS, "-d", "0"),
+    jxl_case("jxl lossless 12-bit", GREY12, JXL_LOSSLESS, "-d", "0"),
+    jxl_case("jxl lossless 16-bit", GREY16, JXL_LOSSLESS, "-d", "0"),
+    jxl_case("jxl lossless rgb", RGB8, JXL_LOSSLESS, "-d", "0"),
+    jxl_case("jxl lossless rgb 16-bit", RGB16, JXL_LOSSLESS, "-d", "0"),
+    jxl_case("jxl lossless frames", MULTI8, JXL_LOSSLESS, "-d", "0"),
+    jxl_case("jxl lossless 1x1", ONE, JXL_LOSSLESS, "-d", "0"),
+    jxl_case("jxl lossy grey", BIG8, JXL, "-d", "1"),
+    jxl_case("jxl lossy 12-bit", GREY12, JXL, "-d", "1"),
+    jxl_case("jxl lossy 16-bit", GREY16, JXL, "-d", "2"),
+    jxl_case("jxl lossy rgb", RGB8, JXL, "-d", "1"),
+    jxl_case("jxl lossy rgb frames", MULTI_RGB, JXL, "-d", "1.5"),
+    case("jxl recompressed jpeg", BIG8, JXL_RECOMPRESSION, jpeg("+eb"), jxl_from_jpeg, reference=djxl_samples),
+    case("jxl recompressed jpeg ybr", RGB8, JXL_RECOMPRESSION, jpeg("+eb"), jxl_from_jpeg, reference=djxl_samples),
+    # High-Throughput JPEG 2000, which neither toolkit writes or reads:
+    # OpenJPH encodes, OpenJPEG's own opj_decompress is the reference.
+    htj2k_case("htj2k lossless grey", GREY8, HTJ2K_LOSSLESS, "-reversible", "true"),
+    htj2k_case("htj2k lossless 12-bit", GREY12, HTJ2K_LOSSLESS, "-reversible", "true"),
+    htj2k_case("htj2k lossless 16-bit", GREY16, HTJ2K_LOSSLESS, "-reversible", "true"),
+    htj2k_case("htj2k lossless signed 12-bit", SIGNED12, HTJ2K_LOSSLESS, "-reversible", "true"),
+    htj2k_case("htj2k lossless signed 16-bit", SIGNED16, HTJ2K_LOSSLESS, "-reversible", "true"),
+    htj2k_case("htj2k lossless rgb", RGB8, HTJ2K_LOSSLESS, "-reversible", "true"),
+    htj2k_case("htj2k lossless rgb 16-bit", RGB16, HTJ2K_LOSSLESS, "-reversible", "true"),
+    htj2k_case("htj2k lossless 1x1", ONE, HTJ2K_LOSSLESS, "-reversible", "true", "-num_decomps", "0"),
+    htj2k_case("htj2k lossless tiles", BIG8, HTJ2K_LOSSLESS, "-reversible", "true", "-tile_size", "{32,16}"),
+    case("htj2k lossless frames in fragments no offset table", MULTI8, HTJ2K_LOSSLESS,
+         htj2k(HTJ2K_LOSSLESS, "-reversible", "true"), in_fragments(3), reference=opj_samples),
+    htj2k_case("htj2k rpcl", BIG8, HTJ2K_RPCL, "-reversible", "true", "-prog_order", "RPCL"),
+    htj2k_case("htj2k irreversible 12-bit", GREY12, HTJ2K, "-reversible", "false", "-qstep", "0.002"),
+    htj2k_case("htj2k irreversible signed 16-bit", SIGNED16, HTJ2K, "-reversible", "false"),
+    htj2k_case("htj2k irreversible rgb", RGB8, HTJ2K, "-reversible", "false", "-qstep", "0.01"),
+    htj2k_case("htj2k irreversible rgb frames", MULTI_RGB, HTJ2K, "-reversible", "false"),
 ]
 
 
@@ -343,9 +586,12 @@ def check(c, folder):
         syntax = pydicom.dcmread(path, stop_before_pixels=True).file_meta.TransferSyntaxUID
         if syntax != c.syntax:
             return "encoded as %s, not %s" % (syntax, c.syntax), None
-        decoded = os.path.join(folder, "reference.dcm")
-        run(reference_command(c) + [path, decoded])
-        expected = within_stored(frames_of(decoded, c.source), c.source)
+        if c.reference:
+            expected = within_stored(c.reference(path, c.source, folder), c.source)
+        else:
+            decoded = os.path.join(folder, "reference.dcm")
+            run(reference_command(c) + [path, decoded])
+            expected = within_stored(frames_of(decoded, c.source), c.source)
     except RuntimeError as e:
         return str(e), None
     if is_lossless(c):
@@ -384,6 +630,8 @@ def main():
     global RAW_FRAMES
     if pydicom is None:
         sys.exit("FAIL: python3-pydicom and python3-numpy are needed (Debian packages)")
+    for uid, name in NEWER_SYNTAXES.items():
+        pydicom.uid.UID_dictionary.setdefault(uid, (name, "Transfer Syntax", "", "", ""))
     if len(sys.argv) != 2:
         sys.exit(__doc__.strip().splitlines()[-1])
     RAW_FRAMES = sys.argv.pop()

@@ -14,33 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "image/htj2k_decoder.h"
 #include "image/jpeg2000_decoder.h"
 #include "image/jpeg2000_header.h"
 #include "image/messages.h"
+#include "tests/jpeg2000_frames.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& out, unsigned v)
-{
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-void Put32(Bytes& out, std::uint32_t v)
-{
-    Put16(out, v >> 16);
-    Put16(out, v & 0xFFFF);
-}
-void Append(Bytes& out, const Bytes& more)
-{
-    out.insert(out.end(), more.begin(), more.end());
-}
-Bytes Join(Bytes a, const Bytes& b)
-{
-    Append(a, b);
-    return a;
-}
+using vesk::test::Append;
+using vesk::test::Box;
+using vesk::test::Bytes;
+using vesk::test::CodestreamBox;
+using vesk::test::Join;
+using vesk::test::Jp2Start;
+using vesk::test::Length;
+using vesk::test::Put16;
+using vesk::test::Put32;
+using vesk::test::Segment;
 
 // ---- Frames written with OpenJPEG's encoder, losslessly.
 
@@ -171,52 +162,6 @@ TEST(Jpeg2000Decoder, SubsampledComponentsCoverTheFrame)
 
 // ---- JP2 files around a codestream.
 
-Bytes Box(const char* type, const Bytes& contents)
-{
-    Bytes out;
-    Put32(out, static_cast<std::uint32_t>(8 + contents.size()));
-    out.insert(out.end(), type, type + 4);
-    Append(out, contents);
-    return out;
-}
-
-// Signature, file type and header boxes of a greyscale JP2 file.
-Bytes Jp2Start(unsigned width, unsigned height, const Bytes& more_header = {})
-{
-    Bytes out = Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A});
-    Append(out, Box("ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '}));
-    Bytes ihdr;
-    Put32(ihdr, height);
-    Put32(ihdr, width);
-    Put16(ihdr, 1);
-    for (std::uint8_t b : {7, 7, 0, 0}) ihdr.push_back(b);
-    Bytes header = Box("ihdr", ihdr);
-    Append(header, Box("colr", {1, 0, 0, 0, 0, 0, 17}));
-    Append(header, more_header);
-    Append(out, Box("jp2h", header));
-    return out;
-}
-
-// A codestream box: its length as a box length, as the 8-byte length after
-// a length of 1, or 0 for one that runs to the end.
-enum class Length { kBox, kLong, kToEnd };
-Bytes CodestreamBox(const Bytes& codestream, Length length, std::int64_t error = 0)
-{
-    Bytes out;
-    if (length == Length::kLong) {
-        Put32(out, 1);
-        out.insert(out.end(), {'j', 'p', '2', 'c'});
-        const std::uint64_t n = static_cast<std::uint64_t>(16 + static_cast<std::int64_t>(codestream.size()) + error);
-        Put32(out, static_cast<std::uint32_t>(n >> 32));
-        Put32(out, static_cast<std::uint32_t>(n));
-    } else {
-        Put32(out, length == Length::kToEnd ? 0 : static_cast<std::uint32_t>(8 + codestream.size() + error));
-        out.insert(out.end(), {'j', 'p', '2', 'c'});
-    }
-    Append(out, codestream);
-    return out;
-}
-
 TEST(Jpeg2000Decoder, CodestreamInJp2BoxesWithLengthsThatFit)
 {
     const int width = 12, height = 10;
@@ -276,15 +221,6 @@ struct Header {
     std::size_t cut = 0;                         // bytes cut off the end
 };
 
-Bytes Segment(unsigned marker, const Bytes& body)
-{
-    Bytes out;
-    Put16(out, marker);
-    Put16(out, static_cast<unsigned>(body.size() + 2));
-    Append(out, body);
-    return out;
-}
-
 Bytes Cod(unsigned layers, unsigned levels, unsigned block, const std::vector<std::uint8_t>& precincts,
           unsigned block_style = 0)
 {
@@ -333,7 +269,19 @@ struct HeaderCase {
     const char* name;
     vesk::CFrameLayout layout;
     void (*shape)(Header& h, bool hostile);
+    // About HTJ2K's block coder, which the HTJ2K syntaxes allow.
+    bool plain_only = false;
 };
+
+// A capabilities segment: the bits of Pcap, then `ccap` 16-bit Ccap, one
+// for each bit set in a sound one. 0x00020000 is HTJ2K's.
+Bytes Cap(std::uint32_t parts, unsigned ccap)
+{
+    Bytes body;
+    Put32(body, parts);
+    for (unsigned i = 0; i < ccap; ++i) Put16(body, 0);
+    return Segment(0xFF50, body);
+}
 
 const HeaderCase kHeaderCases[] = {
     {"65535 tiles of one pixel",
@@ -399,10 +347,36 @@ const HeaderCase kHeaderCases[] = {
     // blocks; the other style bits (here bypass and reset) are sane.
     {"high-throughput code blocks",
      {64, 64, 1, 8},
-     [](Header& h, bool hostile) { h.block_style = hostile ? 0x40 : 0x03; }},
+     [](Header& h, bool hostile) { h.block_style = hostile ? 0x40 : 0x03; },
+     true},
     {"high-throughput code blocks of one tile-part",
      {64, 64, 1, 8},
-     [](Header& h, bool hostile) { h.tile_extra = Cod(1, 5, 4, {}, hostile ? 0xC0 : 0x00); }},
+     [](Header& h, bool hostile) { h.tile_extra = Cod(1, 5, 4, {}, hostile ? 0xC0 : 0x00); },
+     true},
+    {"capabilities of more Ccap than Pcap has bits",
+     {64, 64, 1, 8},
+     [](Header& h, bool hostile) { h.main_extra = Cap(0x00020000, hostile ? 2 : 1); }},
+    {"capabilities of fewer Ccap than Pcap has bits",
+     {64, 64, 1, 8},
+     [](Header& h, bool hostile) { h.main_extra = Cap(0x00020001, hostile ? 1 : 2); }},
+    {"capabilities without Pcap",
+     {64, 64, 1, 8},
+     [](Header& h, bool hostile) {
+         h.main_extra = hostile ? Segment(0xFF50, {0x00, 0x02}) : Cap(0, 0);
+     }},
+    {"capabilities in a tile-part",
+     {64, 64, 1, 8},
+     [](Header& h, bool hostile) { (hostile ? h.tile_extra : h.main_extra) = Cap(0x00020000, 1); }},
+    {"profile of an odd length",
+     {64, 64, 1, 8},
+     [](Header& h, bool hostile) {
+         h.main_extra = Segment(0xFF59, hostile ? Bytes{0, 0, 1} : Bytes{0, 1});
+     }},
+    {"profile of no number",
+     {64, 64, 1, 8},
+     [](Header& h, bool hostile) {
+         h.main_extra = Segment(0xFF59, hostile ? Bytes{} : Bytes{0, 1, 0, 2});
+     }},
     {"a marker OpenJPEG does not know",
      {64, 64, 1, 8},
      [](Header& h, bool hostile) {
@@ -418,29 +392,73 @@ const HeaderCase kHeaderCases[] = {
      }},
 };
 
-Bytes CaseFrame(const HeaderCase& c, bool hostile)
+// The case's frame; under an HTJ2K syntax, of HTJ2K's code blocks.
+Bytes CaseFrame(const HeaderCase& c, bool hostile, bool high_throughput)
 {
     Header h;
+    if (high_throughput) h.block_style = 0x40;
     c.shape(h, hostile);
     return Codestream(h);
 }
 
-// The hostile headers are refused by the check, and so by the decoder
-// before OpenJPEG is given them (under valgrind no opj_ function is
-// reached); the sane ones pass the check.
+// The hostile headers are refused by the check under the syntaxes of both
+// coders, and so by their decoders before OpenJPEG is given them (under
+// valgrind no opj_ function is reached); the sane ones pass the check.
 TEST(Jpeg2000Header, HostileHeadersAreRefusedSaneOnesPass)
 {
-    for (const HeaderCase& c : kHeaderCases) {
+    const vesk::CJpeg2000Decoder jpeg2000;
+    const vesk::CHtj2kDecoder htj2k;
+    for (const bool high_throughput : {false, true}) {
+        for (const HeaderCase& c : kHeaderCases) {
+            if (high_throughput && c.plain_only) continue;
+            SCOPED_TRACE(std::string(c.name) + (high_throughput ? ", HTJ2K" : ", JPEG 2000"));
+            const Bytes sane = CaseFrame(c, false, high_throughput), hostile = CaseFrame(c, true, high_throughput);
+            const vesk::CJpeg2000Frame frame =
+                vesk::CheckJpeg2000Frame(sane.data(), sane.size(), c.layout, high_throughput);
+            EXPECT_EQ(frame.format, vesk::Jpeg2000Format::kCodestream);
+            EXPECT_EQ(frame.high_throughput, high_throughput);
+            EXPECT_EQ(vesk::CheckJpeg2000Frame(hostile.data(), hostile.size(), c.layout, high_throughput).format,
+                      vesk::Jpeg2000Format::kRefused);
+            Bytes samples(c.layout.SampleBytes());
+            const vesk::CFrameDecoder& decoder =
+                high_throughput ? static_cast<const vesk::CFrameDecoder&>(htj2k) : jpeg2000;
+            EXPECT_EQ(decoder.Decode(hostile.data(), hostile.size(), c.layout, samples.data()).GetFirstMessage(),
+                      vesk::text::kUndecodableFrame);
+        }
+    }
+}
+
+// HTJ2K's code blocks chosen for the whole frame, for one component or one
+// tile, or beside plain ones in a tile-component: an HTJ2K syntax's frame
+// has them, and under a plain JPEG 2000 syntax it is refused.
+TEST(Jpeg2000Header, HighThroughputBlocksAreFoundWhereverChosen)
+{
+    const struct {
+        const char* name;
+        void (*shape)(Header& h);
+        bool high_throughput;
+    } cases[] = {
+        {"none", [](Header&) {}, false},
+        {"the frame's", [](Header& h) { h.block_style = 0x40; }, true},
+        {"the frame's, mixed with plain ones", [](Header& h) { h.block_style = 0xC0; }, true},
+        {"a component's",
+         [](Header& h) {
+             h.main_extra = Segment(0xFF53, {0, 0, 5, 4, 4, 0x40, 1});
+         },
+         true},
+        {"a tile's", [](Header& h) { h.tile_extra = Cod(1, 5, 4, {}, 0x40); }, true},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes sane = CaseFrame(c, false), hostile = CaseFrame(c, true);
-        EXPECT_EQ(vesk::CheckJpeg2000Frame(sane.data(), sane.size(), c.layout).format,
-                  vesk::Jpeg2000Format::kCodestream);
-        EXPECT_EQ(vesk::CheckJpeg2000Frame(hostile.data(), hostile.size(), c.layout).format,
-                  vesk::Jpeg2000Format::kRefused);
-        Bytes samples(c.layout.SampleBytes());
-        EXPECT_EQ(
-            vesk::CJpeg2000Decoder().Decode(hostile.data(), hostile.size(), c.layout, samples.data()).GetFirstMessage(),
-            vesk::text::kUndecodableFrame);
+        Header h;
+        c.shape(h);
+        const Bytes frame = Codestream(h);
+        const vesk::CFrameLayout layout{64, 64, 1, 8};
+        const vesk::CJpeg2000Frame checked = vesk::CheckJpeg2000Frame(frame.data(), frame.size(), layout, true);
+        EXPECT_EQ(checked.format, vesk::Jpeg2000Format::kCodestream);
+        EXPECT_EQ(checked.high_throughput, c.high_throughput);
+        EXPECT_EQ(vesk::CheckJpeg2000Frame(frame.data(), frame.size(), layout, false).format,
+                  c.high_throughput ? vesk::Jpeg2000Format::kRefused : vesk::Jpeg2000Format::kCodestream);
     }
 }
 

@@ -1,9 +1,13 @@
-// 12-bit JPEG extended frames: pydicom's files and dcmcjpeg's encodings of
-// generated images (sizes down to 1 x 1, qualities, several frames) against
-// dcmdjpeg's decompression, through the pixel source; frames written here
-// with restart intervals, 16-bit quantisation tables and long zero runs
-// against the exact transform of their coefficients and against dcmdjpeg;
-// and damaged frames refused.
+// The decoder of 12-bit JPEG DCT frames against dcmdjpeg, sample for
+// sample: pydicom's files, and dcmcjpeg's extended, progressive and
+// spectral selection encodings of generated grey and colour images (sizes
+// down to 1 x 1, qualities, sampling, several frames), through the pixel
+// source; frames written here, with restart intervals, 16-bit quantisation
+// tables, long zero runs, sampling factors of every kind, interleaved and
+// separate scans, progressions complete and cut short, and the colour
+// markers, straight through the decoder, grey ones also against the exact
+// transform of their coefficients; and damaged or hostile frames refused,
+// or decoded within the layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +27,7 @@
 #include "image/pixel_source.h"
 #include "tests/frame_files.h"
 #include "tests/generated_image.h"
-#include "tests/jpeg_bit_writer.h"
+#include "tests/jpeg_dct_writer.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
 
@@ -32,35 +36,41 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Words = std::vector<int>;
 
+using vesk::test::DctComponentSpec;
+using vesk::test::DctFrameSpec;
+using vesk::test::DctFrameWriter;
+using vesk::test::DctScanSpec;
 using vesk::test::HaveTool;
 using vesk::test::kPydicomFiles;
 
-// A grey secondary capture file of 12 bits in 16: the frames' samples one
-// after the other, or, with `jpeg`, that one frame encapsulated.
-void WriteGreyFile(const std::string& path, int columns, int rows, int frames, const Words& samples,
-                   const Bytes* jpeg = nullptr)
+// A secondary capture file of 12 bits in 16 (RGB for colour): the frames'
+// samples one after the other, or, with `jpeg`, that one frame
+// encapsulated.
+void WriteFrameFile(const std::string& path, const vesk::CFrameLayout& layout, int frames, const Words& samples,
+                    const Bytes* jpeg = nullptr)
 {
-    vesk::test::Image image{{vesk::CFrameLayout{columns, rows, 1, 16}, 12, {}}};
+    vesk::test::Image image{{layout, 12, {}}};
     for (int v : samples)
         image.samples.insert(image.samples.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
     vesk::test::WriteImageFile(path, image, jpeg, "1.2.840.10008.1.2.4.51", frames);
 }
 
-// Every frame of a file through the pixel source, 16-bit samples as words;
-// empty when the file does not open or a frame does not decode.
+// Every frame of a file through the pixel source, samples as words (those
+// of 8-bit frames, which dcmdjpeg writes of 8-bit JPEG, too); empty when
+// the file does not open or a frame does not decode.
 std::vector<Words> ReadFrames(const std::string& path)
 {
     CDicomFile file;
     vesk::CPixelSource pixels;
-    if (file.Load(path.c_str()).IsError() || pixels.Open(file.GetRoot()).IsError() ||
-        pixels.GetDescription().bits_allocated != 16)
-        return {};
+    if (file.Load(path.c_str()).IsError() || pixels.Open(file.GetRoot()).IsError()) return {};
+    const bool wide = pixels.GetDescription().bits_allocated == 16;
     std::vector<Words> frames;
     Bytes bytes(pixels.GetDisplayLayout().frame.SampleBytes());
     for (int i = 0; i < pixels.GetFrameCount(); ++i) {
         if (pixels.ReadFrame(i, bytes.data()).IsError()) return {};
-        Words words(bytes.size() / 2);
-        for (std::size_t k = 0; k < words.size(); ++k) words[k] = bytes[2 * k] | bytes[2 * k + 1] << 8;
+        Words words(wide ? bytes.size() / 2 : bytes.size());
+        for (std::size_t k = 0; k < words.size(); ++k)
+            words[k] = wide ? bytes[2 * k] | bytes[2 * k + 1] << 8 : bytes[k];
         frames.push_back(words);
     }
     return frames;
@@ -86,9 +96,24 @@ Agreement Compare(const Words& a, const Words& b)
     return agreement;
 }
 
+// The first sample where two frames differ, for the failure message.
+std::string FirstDifference(const Words& a, const Words& b)
+{
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (at.first == a.end()) return "none";
+    return "sample " + std::to_string(at.first - a.begin()) + ": " + std::to_string(*at.first) + ", not " +
+           (at.second == b.end() ? std::string("none") : std::to_string(*at.second));
+}
+
+void ExpectNotBlank(const Words& frame)
+{
+    if (frame.size() <= 3) return;
+    EXPECT_NE(*std::max_element(frame.begin(), frame.end()), *std::min_element(frame.begin(), frame.end()));
+}
+
 // Decodes `path` with the pixel source and with dcmdjpeg; every sample of
-// every frame agrees within one level (the two inverse DCTs round apart),
-// and the frames of more than a sample are not blank.
+// every frame is the same, and the frames of more than a pixel are not
+// blank.
 void ExpectAsDcmtk(const std::string& path, const vesk::test::TempDir& dir, std::size_t frames)
 {
     const std::string raw = (dir.path() / "raw.dcm").string();
@@ -98,17 +123,8 @@ void ExpectAsDcmtk(const std::string& path, const vesk::test::TempDir& dir, std:
     ASSERT_EQ(reference.size(), frames);
     for (std::size_t f = 0; f < frames; ++f) {
         SCOPED_TRACE("frame " + std::to_string(f));
-        ASSERT_EQ(ours[f].size(), reference[f].size());
-        const Agreement agreement = Compare(ours[f], reference[f]);
-        EXPECT_GE(agreement.within_one, 1.0);
-        EXPECT_LE(agreement.max_difference, 1);
-        const std::string frame = std::filesystem::path(path).filename().string() + " frame " + std::to_string(f);
-        testing::Test::RecordProperty(frame + " within one", std::to_string(agreement.within_one));
-        testing::Test::RecordProperty(frame + " max difference", agreement.max_difference);
-        if (ours[f].size() > 1) {
-            EXPECT_NE(*std::max_element(ours[f].begin(), ours[f].end()),
-                      *std::min_element(ours[f].begin(), ours[f].end()));
-        }
+        EXPECT_EQ(ours[f], reference[f]) << FirstDifference(ours[f], reference[f]);
+        ExpectNotBlank(ours[f]);
     }
 }
 
@@ -125,32 +141,36 @@ TEST(JpegExtendedDecoder, PydicomFilesAsDcmtkDecompressesThem)
     }
 }
 
-// A moving disc on ramps, with noise and a few sharp edges: what dcmcjpeg
-// compresses the way it would a scan.
-Words Picture(int columns, int rows, int frames)
+// A moving disc on ramps, with noise and a few sharp edges, each colour
+// sample on its own ramp: what dcmcjpeg compresses the way it would a scan.
+Words Picture(int columns, int rows, int samples, int frames)
 {
-    Words samples;
+    Words out;
     std::uint32_t noise = 2024;
     for (int f = 0; f < frames; ++f) {
         for (int y = 0; y < rows; ++y) {
             for (int x = 0; x < columns; ++x) {
-                noise = noise * 1664525u + 1013904223u;
-                const int dx = x - columns / 3 - 5 * f, dy = y - rows / 2;
-                int v = 300 + x * 2500 / columns + y * 900 / rows + static_cast<int>(noise >> 26);
-                if (dx * dx + dy * dy < columns * rows / 16) v = 3900 - (dx * dx + dy * dy) % 700;
-                if (x % 37 == 11) v = 0;
-                samples.push_back(std::clamp(v, 0, 4095));
+                for (int s = 0; s < samples; ++s) {
+                    noise = noise * 1664525u + 1013904223u;
+                    const int dx = x - columns / 3 - 5 * f, dy = y - rows / 2;
+                    int v = 300 + (s == 1 ? columns - x : x) * 2500 / columns + y * (900 + 600 * s) / rows +
+                            static_cast<int>(noise >> 26);
+                    if (dx * dx + dy * dy < columns * rows / 16) v = 3900 - s * 1200 - (dx * dx + dy * dy) % 700;
+                    if (x % 37 == 11) v = s * 1500;
+                    out.push_back(std::clamp(v, 0, 4095));
+                }
             }
         }
     }
-    return samples;
+    return out;
 }
 
 struct DcmtkCase : vesk::test::NamedCase {
     int columns;
     int rows;
+    int samples;
     int frames;
-    int quality;
+    const char* options;  // dcmcjpeg's
 };
 
 class JpegExtendedDcmtk : public testing::TestWithParam<DcmtkCase> {};
@@ -161,115 +181,29 @@ TEST_P(JpegExtendedDcmtk, DecodesAsDcmtk)
     if (!HaveTool("dcmcjpeg") || !HaveTool("dcmdjpeg")) GTEST_SKIP() << "dcmcjpeg and dcmdjpeg (dcmtk) are missing";
     vesk::test::TempDir dir;
     const std::string in = (dir.path() / "in.dcm").string(), out = (dir.path() / "out.dcm").string();
-    WriteGreyFile(in, c.columns, c.rows, c.frames, Picture(c.columns, c.rows, c.frames));
-    ASSERT_EQ(std::system(("dcmcjpeg -q +ee +q " + std::to_string(c.quality) + " '" + in + "' '" + out + "'").c_str()),
-              0);
+    WriteFrameFile(in, vesk::CFrameLayout{c.columns, c.rows, c.samples, 16}, c.frames,
+                   Picture(c.columns, c.rows, c.samples, c.frames));
+    ASSERT_EQ(std::system(("dcmcjpeg -q " + std::string(c.options) + " '" + in + "' '" + out + "'").c_str()), 0);
     ExpectAsDcmtk(out, dir, static_cast<std::size_t>(c.frames));
 }
 
-INSTANTIATE_TEST_SUITE_P(JpegExtended, JpegExtendedDcmtk,
-                         testing::Values(DcmtkCase{{"OnePixel"}, 1, 1, 1, 90}, DcmtkCase{{"Odd7x5"}, 7, 5, 1, 75},
-                                         DcmtkCase{{"Odd37x23Q50"}, 37, 23, 1, 50},
-                                         DcmtkCase{{"Square64Q100"}, 64, 64, 1, 100},
-                                         DcmtkCase{{"Wide255x131Q90"}, 255, 131, 1, 90},
-                                         DcmtkCase{{"Tall9x300Q20"}, 9, 300, 1, 20},
-                                         DcmtkCase{{"ThreeFrames"}, 120, 88, 3, 85}),
-                         vesk::test::CaseName());
-
-// A frame written here from blocks of quantised coefficients (zigzag order):
-// DC codes of 5 bits and AC codes of 8, for every run and category up to 14;
-// a restart marker after each `restart_interval` blocks; the quantisation
-// table with 16-bit entries when any is past 255.
-class FrameWriter : vesk::test::JpegBitWriter {
-public:
-    using Block = std::array<int, 64>;
-
-    // For damaged frames: the zeros before the last coefficient of the last
-    // block one more.
-    void LengthenLastRun() { lengthen_last_run_ = true; }
-
-    Bytes Write(int columns, int rows, const std::array<int, 64>& quantisation, const std::vector<Block>& blocks,
-                int restart_interval)
-    {
-        Start();
-        const bool wide = *std::max_element(quantisation.begin(), quantisation.end()) > 255;
-        Bytes dqt{static_cast<std::uint8_t>(wide ? 0x10 : 0x00)};
-        for (int q : quantisation) {
-            if (wide) dqt.push_back(High(q));
-            dqt.push_back(Low(q));
-        }
-        Segment(0xDB, dqt);
-        Segment(0xC1, {12, High(rows), Low(rows), High(columns), Low(columns), 1, 1, 0x11, 0});
-        Bytes dc{0x00, 0, 0, 0, 0, 16};
-        dc.resize(17);
-        for (std::uint8_t s = 0; s < 16; ++s) dc.push_back(s);
-        Segment(0xC4, dc);
-        Bytes ac{0x10, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(AcSymbols().size())};
-        ac.resize(17);
-        ac.insert(ac.end(), AcSymbols().begin(), AcSymbols().end());
-        Segment(0xC4, ac);
-        if (restart_interval > 0) Segment(0xDD, {High(restart_interval), Low(restart_interval)});
-        Segment(0xDA, {1, 1, 0x00, 0, 63, 0});
-        int predictor = 0, marker = 0;
-        for (std::size_t b = 0; b < blocks.size(); ++b) {
-            if (restart_interval > 0 && b > 0 && b % static_cast<std::size_t>(restart_interval) == 0) {
-                Restart(marker++);
-                predictor = 0;
-            }
-            const Block& block = blocks[b];
-            const int difference = block[0] - predictor;
-            predictor = block[0];
-            const int category = Category(difference);
-            Put(static_cast<unsigned>(category), 5);
-            PutExtra(difference, category);
-            int run = 0;
-            for (int k = 1; k < 64; ++k) {
-                if (block[static_cast<std::size_t>(k)] == 0) {
-                    ++run;
-                    continue;
-                }
-                if (lengthen_last_run_ && b + 1 == blocks.size() && k == 63) ++run;
-                for (; run >= 16; run -= 16) PutAc(0xF0);
-                const int value = block[static_cast<std::size_t>(k)];
-                PutAc(run << 4 | Category(value));
-                PutExtra(value, Category(value));
-                run = 0;
-            }
-            if (run > 0) PutAc(0x00);
-        }
-        return End();
-    }
-
-private:
-    // The end of block, sixteen zeros, and every run with categories 1 to 14.
-    static const Bytes& AcSymbols()
-    {
-        static const Bytes symbols = [] {
-            Bytes s{0x00, 0xF0};
-            for (int run = 0; run < 16; ++run)
-                for (int category = 1; category <= 14; ++category)
-                    s.push_back(static_cast<std::uint8_t>(run << 4 | category));
-            return s;
-        }();
-        return symbols;
-    }
-
-    static int Category(int value)
-    {
-        int category = 0;
-        while ((std::abs(value) >> category) != 0) ++category;
-        return category;
-    }
-
-    // An AC symbol's code: its index among the codes of 8 bits.
-    void PutAc(int symbol)
-    {
-        const Bytes& symbols = AcSymbols();
-        Put(static_cast<unsigned>(std::find(symbols.begin(), symbols.end(), symbol) - symbols.begin()), 8);
-    }
-
-    bool lengthen_last_run_ = false;
-};
+INSTANTIATE_TEST_SUITE_P(
+    JpegExtended, JpegExtendedDcmtk,
+    testing::Values(
+        DcmtkCase{{"OnePixel"}, 1, 1, 1, 1, "+ee +q 90"}, DcmtkCase{{"Odd7x5"}, 7, 5, 1, 1, "+ee +q 75"},
+        DcmtkCase{{"Odd37x23Q50"}, 37, 23, 1, 1, "+ee +q 50"}, DcmtkCase{{"Square64Q100"}, 64, 64, 1, 1, "+ee +q 100"},
+        DcmtkCase{{"Wide255x131Q90"}, 255, 131, 1, 1, "+ee +q 90"},
+        DcmtkCase{{"Tall9x300Q20"}, 9, 300, 1, 1, "+ee +q 20"}, DcmtkCase{{"ThreeFrames"}, 120, 88, 1, 3, "+ee +q 85"},
+        DcmtkCase{{"Progressive67x45"}, 67, 45, 1, 1, "+ep"}, DcmtkCase{{"ProgressiveQ30"}, 67, 45, 1, 1, "+ep +q 30"},
+        DcmtkCase{{"ProgressiveOnePixel"}, 1, 1, 1, 1, "+ep"}, DcmtkCase{{"Spectral67x45"}, 67, 45, 1, 1, "+es"},
+        DcmtkCase{{"Colour422"}, 67, 45, 3, 1, "+ee"}, DcmtkCase{{"Colour444"}, 37, 23, 3, 1, "+ee +s4"},
+        DcmtkCase{{"Colour422Full"}, 37, 23, 3, 1, "+ee +n2"}, DcmtkCase{{"Colour411"}, 67, 45, 3, 1, "+ee +n1 +q 60"},
+        DcmtkCase{{"ColourRgb"}, 37, 23, 3, 1, "+ee +cr"}, DcmtkCase{{"ColourProgressive"}, 67, 45, 3, 1, "+ep"},
+        DcmtkCase{{"ColourProgressive411"}, 67, 45, 3, 1, "+ep +np"},
+        DcmtkCase{{"ColourSpectral444"}, 37, 23, 3, 1, "+es +s4"},
+        DcmtkCase{{"ColourProgressiveRgb"}, 37, 23, 3, 1, "+ep +cr"}, DcmtkCase{{"ColourOnePixel"}, 1, 1, 3, 1, "+ep"},
+        DcmtkCase{{"ColourFrames"}, 50, 30, 3, 3, "+ep +q 70"}),
+    vesk::test::CaseName());
 
 constexpr std::array<int, 64> kZigzag{0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                                       12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
@@ -278,8 +212,7 @@ constexpr std::array<int, 64> kZigzag{0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32
 
 // The frame the blocks stand for, by the transform's definition in double
 // precision: rounded, shifted by 2048 and clamped to 12 bits.
-Words ExactFrame(int columns, int rows, const std::array<int, 64>& quantisation,
-                 const std::vector<FrameWriter::Block>& blocks)
+Words ExactFrame(int columns, int rows, const std::array<int, 64>& quantisation, const DctFrameWriter::Blocks& blocks)
 {
     const double pi = std::acos(-1.0);
     Words frame(static_cast<std::size_t>(columns * rows));
@@ -320,16 +253,17 @@ constexpr Amplitudes kFine{20, 1, 3};  // for quantisation steps past 255
 
 // Coefficients of every category, AC ones mostly sparse, with runs of more
 // than sixteen zeros; with `dc_only` none but the DC.
-std::vector<FrameWriter::Block> Coefficients(std::size_t count, const Amplitudes& amplitudes, bool dc_only)
+DctFrameWriter::Blocks Coefficients(std::size_t count, const Amplitudes& amplitudes, bool dc_only,
+                                    std::uint32_t seed = 77)
 {
-    std::vector<FrameWriter::Block> blocks(count);
-    std::uint32_t noise = 77;
+    DctFrameWriter::Blocks blocks(count);
+    std::uint32_t noise = seed;
     auto next = [&noise](int limit) {
         noise = noise * 1103515245u + 12345u;
         return static_cast<int>(noise >> 16 & 0x7FFF) % (2 * limit + 1) - limit;
     };
     int dc = 0;
-    for (FrameWriter::Block& block : blocks) {
+    for (DctFrameWriter::Block& block : blocks) {
         block.fill(0);
         dc = std::clamp(dc + next(amplitudes.dc / 10), -amplitudes.dc, amplitudes.dc);
         block[0] = dc;
@@ -351,13 +285,61 @@ std::array<int, 64> Quantisation(int base, int slope)
     return q;
 }
 
-Words Decode(const Bytes& frame, const vesk::CFrameLayout& layout, CResult* result)
+vesk::CFrameLayout LayoutOf(const DctFrameSpec& spec)
+{
+    return vesk::CFrameLayout{spec.columns, spec.rows, static_cast<int>(spec.components.size()), 16};
+}
+
+// Coefficients for every block of each component's grid, the components'
+// apart.
+std::vector<DctFrameWriter::Blocks> FrameCoefficients(const DctFrameSpec& spec, const Amplitudes& amplitudes,
+                                                      bool dc_only)
+{
+    std::vector<DctFrameWriter::Blocks> blocks;
+    for (std::size_t c = 0; c < spec.components.size(); ++c) {
+        const vesk::test::DctGrid grid = vesk::test::GridOf(spec, c);
+        blocks.push_back(Coefficients(grid.stride * grid.padded_rows, amplitudes, dc_only,
+                                      77 + 1000 * static_cast<std::uint32_t>(c)));
+    }
+    return blocks;
+}
+
+std::vector<std::array<int, 64>> FrameQuantisation(const DctFrameSpec& spec, int base, int slope)
+{
+    std::vector<std::array<int, 64>> tables;
+    for (std::size_t c = 0; c < spec.components.size(); ++c)
+        tables.push_back(Quantisation(base + static_cast<int>(c), slope));
+    return tables;
+}
+
+DctFrameSpec GreySpec(int columns, int rows, int restart_interval)
+{
+    DctFrameSpec spec;
+    spec.columns = columns;
+    spec.rows = rows;
+    spec.restart_interval = restart_interval;
+    return spec;
+}
+
+Words Decode(const Bytes& frame, const vesk::CFrameLayout& layout, CResult* result, bool stored_rgb = false)
 {
     Bytes samples(layout.SampleBytes(), 0xEE);
-    *result = vesk::CJpegExtendedDecoder().Decode(frame.data(), frame.size(), layout, samples.data());
+    *result = vesk::CJpegExtendedDecoder(stored_rgb).Decode(frame.data(), frame.size(), layout, samples.data());
     Words words(samples.size() / 2);
     for (std::size_t k = 0; k < words.size(); ++k) words[k] = samples[2 * k] | samples[2 * k + 1] << 8;
     return words;
+}
+
+// dcmdjpeg's decompression of a frame of the layout, with its `options`;
+// empty when it fails.
+Words DcmtkFrame(const Bytes& frame, const vesk::CFrameLayout& layout, const std::string& options)
+{
+    vesk::test::TempDir dir;
+    const std::string in = (dir.path() / "in.dcm").string(), out = (dir.path() / "out.dcm").string();
+    WriteFrameFile(in, layout, 1, {}, &frame);
+    if (std::system(("dcmdjpeg -q " + options + " '" + in + "' '" + out + "'").c_str()) != 0) return {};
+    const std::vector<Words> frames = ReadFrames(out);
+    return frames.size() == 1 ? frames[0] : Words{};
 }
 
 struct WrittenCase : vesk::test::NamedCase {
@@ -372,31 +354,26 @@ struct WrittenCase : vesk::test::NamedCase {
 
 class JpegExtendedWritten : public testing::TestWithParam<WrittenCase> {};
 
-// A frame written here decodes within one level of its exact transform
-// (ties of rounding apart, exactly), and so does dcmdjpeg's decompression
-// of it, which vouches for the writer.
+// A grey frame written here decodes as dcmdjpeg decodes it, and both within
+// one level of its exact transform (the library's integer transform a
+// little further at a few samples), which vouches for the writer.
 TEST_P(JpegExtendedWritten, DecodesAsTheTransformAndAsDcmtk)
 {
     const WrittenCase& c = GetParam();
     const std::array<int, 64> q = Quantisation(c.base, c.slope);
-    const auto blocks =
-        Coefficients(static_cast<std::size_t>((c.columns + 7) / 8 * ((c.rows + 7) / 8)), c.amplitudes, c.dc_only);
-    const Bytes frame = FrameWriter().Write(c.columns, c.rows, q, blocks, c.restart_interval);
-    const Words exact = ExactFrame(c.columns, c.rows, q, blocks);
+    const DctFrameSpec spec = GreySpec(c.columns, c.rows, c.restart_interval);
+    const auto blocks = FrameCoefficients(spec, c.amplitudes, c.dc_only);
+    const Bytes frame = DctFrameWriter().Write(spec, {q}, blocks);
+    const Words exact = ExactFrame(c.columns, c.rows, q, blocks[0]);
     CResult result;
-    const Words ours = Decode(frame, vesk::CFrameLayout{c.columns, c.rows, 1, 16}, &result);
+    const Words ours = Decode(frame, LayoutOf(spec), &result);
     EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
-    EXPECT_LE(Compare(ours, exact).max_difference, 1);
-    EXPECT_GE(Compare(ours, exact).within_one, 1.0);
+    EXPECT_GE(Compare(ours, exact).within_one, 0.999);
+    EXPECT_LE(Compare(ours, exact).max_difference, 2);
 
     if (!HaveTool("dcmdjpeg")) GTEST_SKIP() << "dcmdjpeg (dcmtk) is not installed";
-    vesk::test::TempDir dir;
-    const std::string in = (dir.path() / "in.dcm").string(), out = (dir.path() / "out.dcm").string();
-    WriteGreyFile(in, c.columns, c.rows, 1, {}, &frame);
-    ASSERT_EQ(std::system(("dcmdjpeg -q '" + in + "' '" + out + "'").c_str()), 0);
-    const std::vector<Words> reference = ReadFrames(out);
-    ASSERT_EQ(reference.size(), 1u);
-    EXPECT_GE(Compare(reference[0], exact).within_one, 0.999);
+    const Words reference = DcmtkFrame(frame, LayoutOf(spec), "");
+    EXPECT_EQ(ours, reference) << FirstDifference(ours, reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(JpegExtended, JpegExtendedWritten,
@@ -407,6 +384,207 @@ INSTANTIATE_TEST_SUITE_P(JpegExtended, JpegExtendedWritten,
                                          WrittenCase{{"DcOnlyRestart"}, 50, 9, 8, 0, 3, kCommon, true}),
                          vesk::test::CaseName());
 
+// The scripts of progressive and multi-scan frames.
+
+// The IJG library's own progression, which dcmcjpeg +ep writes: the DC with
+// one bit held back, AC bands with two, then their refinements.
+std::vector<DctScanSpec> LibraryProgression(bool colour)
+{
+    if (!colour)
+        return {{{0}, 0, 0, 0, 1},  {{0}, 1, 5, 0, 2}, {{0}, 6, 63, 0, 2},
+                {{0}, 1, 63, 2, 1}, {{0}, 0, 0, 1, 0}, {{0}, 1, 63, 1, 0}};
+    return {{{0, 1, 2}, 0, 0, 0, 1}, {{0}, 1, 5, 0, 2},  {{2}, 1, 63, 0, 1},      {{1}, 1, 63, 0, 1},
+            {{0}, 6, 63, 0, 2},      {{0}, 1, 63, 2, 1}, {{0, 1, 2}, 0, 0, 1, 0}, {{2}, 1, 63, 1, 0},
+            {{1}, 1, 63, 1, 0},      {{0}, 1, 63, 1, 0}};
+}
+
+// Spectral selection alone: each component's DC in a scan of its own, then
+// two bands.
+std::vector<DctScanSpec> Bands(int components)
+{
+    std::vector<DctScanSpec> scans;
+    for (int c = 0; c < components; ++c) scans.push_back({{c}, 0, 0, 0, 0});
+    for (int c = components - 1; c >= 0; --c) {
+        scans.push_back({{c}, 1, 9, 0, 0});
+        scans.push_back({{c}, 10, 63, 0, 0});
+    }
+    return scans;
+}
+
+// A sequential scan of each component apart.
+std::vector<DctScanSpec> SeparateScans(int components)
+{
+    std::vector<DctScanSpec> scans;
+    for (int c = 0; c < components; ++c) scans.push_back({{c}, 0, 63, 0, 0});
+    return scans;
+}
+
+// A progression cut short, its first AC coefficients two bits short: the
+// library smooths those of each block from the DC of its neighbours.
+std::vector<DctScanSpec> ShortProgression(bool colour)
+{
+    std::vector<DctScanSpec> scans = LibraryProgression(colour);
+    scans.resize(colour ? 5 : 3);
+    return scans;
+}
+
+const std::vector<DctComponentSpec> kGrey{{1, 1, 1}};
+
+std::vector<DctComponentSpec> Ycbcr(int h, int v)
+{
+    return {{1, h, v}, {2, 1, 1}, {3, 1, 1}};
+}
+
+const std::vector<std::uint8_t> kJfif{'J', 'F', 'I', 'F', 0, 1, 2, 0, 0, 1, 0, 1, 0, 0};
+
+std::pair<std::uint8_t, std::vector<std::uint8_t>> Adobe(int transform)
+{
+    return {0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, static_cast<std::uint8_t>(transform)}};
+}
+
+struct DctCase : vesk::test::NamedCase {
+    DctFrameSpec spec;
+    bool dc_only = false;
+    bool stored_rgb = false;  // the file says RGB
+};
+
+DctCase Case(const char* name, int columns, int rows, std::vector<DctComponentSpec> components,
+             std::vector<DctScanSpec> scans = {}, bool progressive = false, int restart_interval = 0)
+{
+    DctCase c{{name}, {}};
+    c.spec.columns = columns;
+    c.spec.rows = rows;
+    c.spec.components = std::move(components);
+    c.spec.scans = std::move(scans);
+    c.spec.progressive = progressive;
+    c.spec.restart_interval = restart_interval;
+    return c;
+}
+
+DctCase With(DctCase c, std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> applications,
+             bool stored_rgb = false)
+{
+    c.spec.applications = std::move(applications);
+    c.stored_rgb = stored_rgb;
+    return c;
+}
+
+DctCase EightBits(DctCase c)
+{
+    c.spec.precision = 8;
+    return c;
+}
+
+DctCase DcOnly(DctCase c)
+{
+    c.dc_only = true;
+    return c;
+}
+
+class JpegExtendedFrames : public testing::TestWithParam<DctCase> {};
+
+// Written frames of every process, sampling and colour rule decode as
+// dcmdjpeg decodes them: where the file does not say RGB, as it decodes
+// them when it takes the library's guess of the colour.
+TEST_P(JpegExtendedFrames, DecodeAsDcmtk)
+{
+    const DctCase& c = GetParam();
+    const Bytes frame =
+        DctFrameWriter().Write(c.spec, FrameQuantisation(c.spec, 2, 1), FrameCoefficients(c.spec, kCommon, c.dc_only));
+    CResult result;
+    const Words ours = Decode(frame, LayoutOf(c.spec), &result, c.stored_rgb);
+    ASSERT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
+    ExpectNotBlank(ours);
+    if (!HaveTool("dcmdjpeg")) GTEST_SKIP() << "dcmdjpeg (dcmtk) is not installed";
+    const Words reference = DcmtkFrame(frame, LayoutOf(c.spec), c.stored_rgb ? "" : "+cg");
+    EXPECT_EQ(ours, reference) << FirstDifference(ours, reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JpegExtended, JpegExtendedFrames,
+    testing::Values(Case("GreyProgression", 67, 45, kGrey, LibraryProgression(false), true),
+                    EightBits(Case("GreyEightBits", 37, 23, kGrey)),
+                    EightBits(Case("YcbcrEightBitsProgression", 37, 23, Ycbcr(2, 2), LibraryProgression(true), true)),
+                    Case("GreyProgressionRestart", 67, 45, kGrey, LibraryProgression(false), true, 5),
+                    Case("GreyBandsRestartEachBlock", 30, 21, kGrey, Bands(1), true, 1),
+                    Case("GreyShortProgression", 67, 45, kGrey, ShortProgression(false), true),
+                    DcOnly(Case("GreyDcAlone", 41, 27, kGrey, {{{0}, 0, 0, 0, 0}}, true)),
+                    DcOnly(Case("GreyEndOfBandRuns", 120, 64, kGrey, LibraryProgression(false), true, 37)),
+                    Case("GreySampledFactors", 35, 19, {{1, 2, 2}}, LibraryProgression(false), true, 3),
+                    Case("Ycbcr444", 37, 23, Ycbcr(1, 1)), Case("Ycbcr422Restart", 67, 45, Ycbcr(2, 1), {}, false, 4),
+                    With(Case("Ycbcr420", 67, 45, Ycbcr(2, 2)), {{0xE0, kJfif}}),
+                    Case("Ycbcr420ProgressionRestart", 67, 45, Ycbcr(2, 2), LibraryProgression(true), true, 6),
+                    Case("Ycbcr411Bands", 67, 45, Ycbcr(4, 1), Bands(3), true),
+                    Case("Ycbcr440SeparateRestart", 37, 30, Ycbcr(1, 2), SeparateScans(3), false, 2),
+                    Case("YcbcrShortProgression", 67, 45, Ycbcr(2, 2), ShortProgression(true), true),
+                    Case("MixedFactors", 45, 37, {{1, 2, 2}, {2, 1, 2}, {3, 2, 1}}, {}, false, 3),
+                    Case("ChromaFullLumaHalf", 45, 37, {{1, 1, 1}, {2, 2, 2}, {3, 1, 1}}),
+                    Case("TripleWidth", 50, 20, {{1, 3, 1}, {2, 1, 1}, {3, 1, 1}}, LibraryProgression(true), true),
+                    Case("QuadrupleByDouble", 70, 33, {{1, 4, 2}, {2, 1, 1}, {3, 1, 1}}, {}, false, 1),
+                    Case("NarrowChroma", 3, 5, Ycbcr(2, 2)), Case("ColourOnePixel", 1, 1, Ycbcr(2, 2)),
+                    With(Case("AdobeRgb", 37, 23, Ycbcr(1, 1)), {Adobe(0)}),
+                    With(Case("AdobeYcbcr", 37, 23, {{'R', 1, 1}, {'G', 1, 1}, {'B', 1, 1}}), {Adobe(1)}),
+                    Case("IdentifiersRgb", 37, 23, {{'R', 1, 1}, {'G', 1, 1}, {'B', 1, 1}}),
+                    With(Case("StoredRgb", 37, 23, Ycbcr(2, 1), LibraryProgression(true), true), {{0xE0, kJfif}},
+                         true)),
+    vesk::test::CaseName());
+
+// The n-th scan header's band and successive approximation byte.
+Bytes WithScan(Bytes frame, int n, int start, int end, int approximation)
+{
+    for (std::size_t i = 0; i + 4 < frame.size(); ++i) {
+        if (frame[i] != 0xFF || frame[i + 1] != 0xDA || n-- > 0) continue;
+        const std::size_t tail = i + 4 + 1 + 2 * frame[i + 4];
+        frame[tail] = static_cast<std::uint8_t>(start);
+        frame[tail + 1] = static_cast<std::uint8_t>(end);
+        frame[tail + 2] = static_cast<std::uint8_t>(approximation);
+        break;
+    }
+    return frame;
+}
+
+std::size_t Find(const Bytes& frame, std::uint8_t marker, std::size_t from = 0)
+{
+    for (std::size_t i = from; i + 1 < frame.size(); ++i)
+        if (frame[i] == 0xFF && frame[i + 1] == marker) return i;
+    return frame.size();
+}
+
+Bytes Without(const Bytes& frame, std::size_t at)
+{
+    Bytes b = frame;
+    const auto first = b.begin() + static_cast<std::ptrdiff_t>(at);
+    b.erase(first, first + 2 + (frame[at + 2] << 8 | frame[at + 3]));
+    return b;
+}
+
+Bytes With(const Bytes& frame, std::size_t at, std::uint8_t value)
+{
+    Bytes b = frame;
+    b[at] = value;
+    return b;
+}
+
+Bytes Cut(const Bytes& frame, std::size_t size)
+{
+    return Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+Bytes WriteFrame(const DctFrameSpec& spec, DctFrameWriter writer = DctFrameWriter())
+{
+    return writer.Write(spec, FrameQuantisation(spec, 2, 1), FrameCoefficients(spec, kCommon, false));
+}
+
+void ExpectRefused(const std::vector<std::pair<std::string, Bytes>>& frames, const vesk::CFrameLayout& layout)
+{
+    for (const auto& [name, frame] : frames) {
+        SCOPED_TRACE(name);
+        CResult result;
+        Decode(frame, layout, &result);
+        EXPECT_EQ(result.GetFirstMessage(), vesk::text::kUndecodableFrame);
+    }
+}
+
 // Cut, damaged or foreign frames, and frames of another shape, are refused
 // with the one message.
 TEST(JpegExtendedDecoder, DamagedFramesAreRefused)
@@ -414,66 +592,47 @@ TEST(JpegExtendedDecoder, DamagedFramesAreRefused)
     const int columns = 40, rows = 24;
     const vesk::CFrameLayout layout{columns, rows, 1, 16};
     const std::array<int, 64> q = Quantisation(2, 1);
-    const auto blocks = Coefficients(15, kCommon, false);
-    const Bytes good = FrameWriter().Write(columns, rows, q, blocks, 4);
-    auto find = [&good](std::uint8_t marker, std::size_t from = 0) {
-        for (std::size_t i = from; i + 1 < good.size(); ++i)
-            if (good[i] == 0xFF && good[i + 1] == marker) return i;
-        return good.size();
-    };
-    const std::size_t dqt = find(0xDB), sof = find(0xC1), dht = find(0xC4), sos = find(0xDA), rst = find(0xD0);
+    const DctFrameSpec spec = GreySpec(columns, rows, 4);
+    const auto blocks = FrameCoefficients(spec, kCommon, false);
+    const Bytes good = DctFrameWriter().Write(spec, {q}, blocks);
+    const std::size_t dqt = Find(good, 0xDB), sof = Find(good, 0xC1), dht = Find(good, 0xC4), sos = Find(good, 0xDA),
+                      rst = Find(good, 0xD0);
     ASSERT_LT(rst, good.size());
     CResult result;
-    const Words expected = ExactFrame(columns, rows, q, blocks);
-    EXPECT_LE(Compare(Decode(good, layout, &result), expected).max_difference, 1);
+    const Words expected = ExactFrame(columns, rows, q, blocks[0]);
+    EXPECT_LE(Compare(Decode(good, layout, &result), expected).max_difference, 2);
     EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
 
-    auto without = [&good](std::size_t at) {
-        Bytes b = good;
-        const auto first = b.begin() + static_cast<std::ptrdiff_t>(at);
-        b.erase(first, first + 2 + (good[at + 2] << 8 | good[at + 3]));
-        return b;
-    };
-    auto with = [&good](std::size_t at, std::uint8_t value) {
-        Bytes b = good;
-        b[at] = value;
-        return b;
-    };
     std::vector<std::pair<std::string, Bytes>> bad;
     for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{2}, dqt + 30, dht + 10, sos + 6, sos + 20, rst,
                             rst + 2, good.size() / 2, good.size() - 3})
-        bad.emplace_back("cut at " + std::to_string(cut),
-                         Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
+        bad.emplace_back("cut at " + std::to_string(cut), Cut(good, cut));
     bad.emplace_back("garbage", Bytes(good.size(), 0x5A));
-    bad.emplace_back("no quantisation table", without(dqt));
-    bad.emplace_back("no DC table", without(dht));
-    bad.emplace_back("no AC table", without(find(0xC4, dht + 2)));
-    bad.emplace_back("no frame header", without(sof));
-    bad.emplace_back("a progressive frame", with(sof + 1, 0xC2));
-    bad.emplace_back("a lossless frame", with(sof + 1, 0xC3));
-    bad.emplace_back("16 bits", with(sof + 4, 16));
-    bad.emplace_back("three components", with(sof + 9, 3));
-    bad.emplace_back("a scan of another component", with(sos + 5, 2));
-    bad.emplace_back("a quantisation table in slot 4", with(dqt + 4, 0x04));
+    bad.emplace_back("no quantisation table", Without(good, dqt));
+    bad.emplace_back("no DC table", Without(good, dht));
+    bad.emplace_back("no AC table", Without(good, Find(good, 0xC4, dht + 2)));
+    bad.emplace_back("no frame header", Without(good, sof));
+    bad.emplace_back("a progressive frame of sequential scans", With(good, sof + 1, 0xC2));
+    bad.emplace_back("a lossless frame", With(good, sof + 1, 0xC3));
+    bad.emplace_back("16 bits", With(good, sof + 4, 16));
+    bad.emplace_back("three components", With(good, sof + 9, 3));
+    bad.emplace_back("a scan of another component", With(good, sos + 5, 2));
+    bad.emplace_back("a quantisation table in slot 4", With(good, dqt + 4, 0x04));
     // One bits alone begin no code of the tables.
-    Bytes unknown_code(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(sos + 10));
+    Bytes unknown_code = Cut(good, sos + 10);
     for (int i = 0; i < 64; ++i) unknown_code.insert(unknown_code.end(), {0xFF, 0x00});
     bad.emplace_back("a code not in the table", unknown_code);
     // The last block's last coefficient one place past the block's end.
-    std::vector<FrameWriter::Block> to_the_end = blocks;
-    to_the_end.back()[63] = 1;
-    FrameWriter past_end;
+    auto to_the_end = blocks;
+    to_the_end[0].back()[63] = 1;
+    DctFrameWriter past_end;
     past_end.LengthenLastRun();
-    bad.emplace_back("a coefficient past the block", past_end.Write(columns, rows, q, to_the_end, 4));
+    bad.emplace_back("a coefficient past the block", past_end.Write(spec, {q}, to_the_end));
     Bytes no_restart = good;
     no_restart.erase(no_restart.begin() + static_cast<std::ptrdiff_t>(rst),
                      no_restart.begin() + static_cast<std::ptrdiff_t>(rst + 2));
     bad.emplace_back("a restart marker left out", no_restart);
-    for (const auto& [name, frame] : bad) {
-        SCOPED_TRACE(name);
-        Decode(frame, layout, &result);
-        EXPECT_EQ(result.GetFirstMessage(), vesk::text::kUndecodableFrame);
-    }
+    ExpectRefused(bad, layout);
     for (const vesk::CFrameLayout& other :
          {vesk::CFrameLayout{columns + 1, rows, 1, 16}, vesk::CFrameLayout{columns, rows - 1, 1, 16},
           vesk::CFrameLayout{columns, rows, 3, 16}, vesk::CFrameLayout{columns, rows, 1, 8}}) {
@@ -481,6 +640,120 @@ TEST(JpegExtendedDecoder, DamagedFramesAreRefused)
         Decode(good, other, &result);
         EXPECT_EQ(result.GetFirstMessage(), vesk::text::kUndecodableFrame);
     }
+}
+
+// Progressive frames whose scans break the progression or the frame's
+// bounds are refused; each is a good frame (which decodes) but for that.
+TEST(JpegExtendedDecoder, HostileProgressionsAreRefused)
+{
+    DctFrameSpec grey = GreySpec(67, 45, 0);
+    grey.progressive = true;
+    grey.scans = LibraryProgression(false);
+    DctFrameSpec colour = grey;
+    colour.components = Ycbcr(2, 2);
+    colour.scans = LibraryProgression(true);
+    colour.restart_interval = 3;
+    const Bytes good = WriteFrame(grey), good_colour = WriteFrame(colour);
+    CResult result;
+    Decode(good, LayoutOf(grey), &result);
+    ASSERT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
+    Decode(good_colour, LayoutOf(colour), &result);
+    ASSERT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
+
+    auto script = [](DctFrameSpec spec, std::vector<DctScanSpec> scans) {
+        spec.scans = std::move(scans);
+        return WriteFrame(spec);
+    };
+    const DctScanSpec dc{{0}, 0, 0, 0, 0}, ac{{0}, 1, 63, 0, 0};
+    std::vector<std::pair<std::string, Bytes>> bad;
+    bad.emplace_back("a band past the block", WithScan(good, 1, 1, 64, 0x02));
+    bad.emplace_back("a band that ends before it starts", WithScan(good, 1, 6, 5, 0x02));
+    bad.emplace_back("a DC scan with AC coefficients", WithScan(good, 0, 0, 5, 0x01));
+    bad.emplace_back("a point transform of 14", WithScan(good, 0, 0, 0, 0x0E));
+    bad.emplace_back("a refinement of two bits", WithScan(good, 3, 1, 63, 0x20));
+    bad.emplace_back("a refinement of a bit not held back", WithScan(good, 4, 0, 0, 0x21));
+    bad.emplace_back("an AC refinement before its first scan", script(grey, {dc, {{0}, 1, 63, 1, 0}}));
+    bad.emplace_back("a DC refinement before its first scan", script(grey, {{{0}, 0, 0, 1, 0}}));
+    bad.emplace_back("AC coefficients before the DC", script(grey, {ac, dc}));
+    bad.emplace_back("a first scan again after its bits", script(grey, {{{0}, 0, 0, 0, 1}, {{0}, 0, 0, 0, 1}}));
+    bad.emplace_back("an AC scan of two components", script(colour, {{{0, 1, 2}, 0, 0, 0, 0}, {{0, 1}, 1, 63, 0, 0}}));
+    // Each scan costs a pass over its blocks, however short.
+    std::vector<DctScanSpec> many{dc};
+    many.resize(40, ac);
+    bad.emplace_back("40 passes over the blocks", script(grey, many));
+    const std::size_t sos = Find(good, 0xDA);
+    for (std::size_t cut : {sos + 12, good.size() / 2, good.size() - 40, good.size() - 2})
+        bad.emplace_back("cut at " + std::to_string(cut), Cut(good, cut));
+    bad.emplace_back("no AC table", Without(good, Find(good, 0xC4, Find(good, 0xC4) + 2)));
+    bad.emplace_back("a sampling factor of 0", With(good, Find(good, 0xC2) + 11, 0x01));
+    bad.emplace_back("a sampling factor of 5", With(good, Find(good, 0xC2) + 11, 0x51));
+    bad.emplace_back("a quantisation table that is not there", With(good, Find(good, 0xC2) + 12, 3));
+    ExpectRefused(bad, LayoutOf(grey));
+
+    std::vector<std::pair<std::string, Bytes>> bad_colour;
+    const std::size_t rst = Find(good_colour, 0xD0);
+    Bytes no_restart = good_colour;
+    no_restart.erase(no_restart.begin() + static_cast<std::ptrdiff_t>(rst),
+                     no_restart.begin() + static_cast<std::ptrdiff_t>(rst + 2));
+    bad_colour.emplace_back("a restart marker left out", no_restart);
+    bad_colour.emplace_back("a cut scan", Cut(good_colour, good_colour.size() * 2 / 3));
+    DctFrameSpec sixteen_blocks = colour;
+    sixteen_blocks.components = Ycbcr(4, 4);
+    bad_colour.emplace_back("an MCU of 18 blocks", WriteFrame(sixteen_blocks));
+    DctFrameSpec third = colour;
+    third.components = {{1, 3, 1}, {2, 2, 1}, {3, 1, 1}};
+    third.scans = Bands(3);
+    bad_colour.emplace_back("chroma at two thirds of the width", WriteFrame(third));
+    DctFrameSpec adobe = colour;
+    adobe.applications = {Adobe(2)};
+    bad_colour.emplace_back("an Adobe transform of 2", WriteFrame(adobe));
+    ExpectRefused(bad_colour, LayoutOf(colour));
+
+    // Frames of another size than the layout's.
+    for (const vesk::CFrameLayout& other :
+         {vesk::CFrameLayout{68, 45, 1, 16}, vesk::CFrameLayout{67, 44, 1, 16}, vesk::CFrameLayout{67, 45, 3, 16}}) {
+        Decode(good, other, &result);
+        EXPECT_EQ(result.GetFirstMessage(), vesk::text::kUndecodableFrame);
+    }
+}
+
+// What the library passes over, and so does the decoder: end-of-band runs
+// past the scan's blocks, a restart marker between scans, and a band sent
+// again (within the bound of passes), which gives the same coefficients.
+TEST(JpegExtendedDecoder, ToleratedProgressionsDecode)
+{
+    DctFrameSpec spec = GreySpec(67, 45, 0);
+    spec.progressive = true;
+    spec.scans = LibraryProgression(false);
+    const Bytes good = WriteFrame(spec);
+    CResult result;
+    const Words expected = Decode(good, LayoutOf(spec), &result);
+    ASSERT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
+
+    DctFrameWriter long_runs;
+    long_runs.LengthenEndRun(1000);
+    const Bytes runs_past_the_end = WriteFrame(spec, long_runs);
+    ASSERT_NE(runs_past_the_end, good);
+    Bytes stray_restart = good;
+    const std::size_t second_scan = Find(good, 0xDA, Find(good, 0xDA) + 2);
+    stray_restart.insert(stray_restart.begin() + static_cast<std::ptrdiff_t>(second_scan), {0xFF, 0xD3});
+    for (const auto& [name, frame] :
+         {std::pair<std::string, Bytes>{"end-of-band runs past the scan", runs_past_the_end},
+          {"a restart marker between scans", stray_restart}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Decode(frame, LayoutOf(spec), &result), expected);
+        EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
+    }
+
+    DctFrameSpec repeated = spec;
+    repeated.scans = {{{0}, 0, 0, 0, 0}};
+    repeated.scans.resize(21, {{0}, 1, 63, 0, 0});
+    DctFrameSpec once = repeated;
+    once.scans.resize(2);
+    const Words twenty_times = Decode(WriteFrame(repeated), LayoutOf(spec), &result);
+    EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
+    EXPECT_EQ(twenty_times, Decode(WriteFrame(once), LayoutOf(spec), &result));
+    EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // JPEG lossless frames: dcmcjpeg's encodings of pydicom's and generated
 // images with every predictor and point transform; frames with restart
-// intervals, a scan per colour or odd precisions written here, which
-// dcmcjpeg cannot write, each checked with dcmdjpeg as well; pydicom's gdcm
-// file against gdcmconv --raw; and damaged frames refused.
+// intervals, a scan per colour or for two, odd precisions or codes of other
+// lengths written here, which dcmcjpeg cannot write, each checked with
+// dcmdjpeg as well; pydicom's gdcm file against gdcmconv --raw; and damaged
+// frames refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -133,17 +135,28 @@ INSTANTIATE_TEST_SUITE_P(
                     DcmtkCase{{"Rgb16Sv4Pt5"}, kRgb16, 4, 5}),
     vesk::test::CaseName());
 
-// A frame written here: one Huffman table for every scan, 3-bit codes for
-// the small categories and up to 13 bits for the large ones, past a 9-bit
-// look-up; after each `restart_interval` pixels (whole lines) a restart
-// marker and the prediction of a scan's start; the components interleaved
-// in one scan or in a scan each.
+// The Huffman codes of a frame written here: their counts by length, 1 to
+// 16 bits, and the categories they stand for in code order.
+struct Codes {
+    std::array<std::uint8_t, 16> counts;
+    std::vector<std::uint8_t> categories;
+};
+
+// 3-bit codes for the small categories and up to 13 bits for the large ones,
+// past both look-ups (9 and 12 bits).
+const Codes kCodes{{0, 0, 6, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0},
+                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
+
+// A frame written here: one Huffman table for every scan; after each
+// `restart_interval` pixels (whole lines) a restart marker and the
+// prediction of a scan's start; the components `per_scan` in a scan,
+// interleaved.
 class FrameWriter : vesk::test::JpegBitWriter {
 public:
-    static constexpr std::array<std::uint8_t, 16> kCodeCounts{0, 0, 6, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0};
+    explicit FrameWriter(const Codes& codes = kCodes) : codes_(codes) {}
 
     Bytes Write(const Image& image, int precision, int predictor, int point_transform, int restart_interval,
-                bool interleaved)
+                int per_scan)
     {
         const vesk::CFrameLayout& l = image.layout;
         const int n = l.samples_per_pixel;
@@ -153,12 +166,12 @@ public:
         for (int c = 0; c < n; ++c) frame.insert(frame.end(), {static_cast<std::uint8_t>(c + 1), 0x11, 0});
         Segment(0xC3, frame);
         Bytes table{0x00};
-        table.insert(table.end(), kCodeCounts.begin(), kCodeCounts.end());
-        for (std::uint8_t s = 0; s <= 16; ++s) table.push_back(s);
+        table.insert(table.end(), codes_.counts.begin(), codes_.counts.end());
+        table.insert(table.end(), codes_.categories.begin(), codes_.categories.end());
         Segment(0xC4, table);
         if (restart_interval > 0) Segment(0xDD, {High(restart_interval), Low(restart_interval)});
-        for (int first = 0; first < n; first += interleaved ? n : 1) {
-            const int last = interleaved ? n : first + 1;
+        for (int first = 0; first < n; first += per_scan) {
+            const int last = std::min(n, first + per_scan);
             Bytes scan{static_cast<std::uint8_t>(last - first)};
             for (int c = first; c < last; ++c) scan.insert(scan.end(), {static_cast<std::uint8_t>(c + 1), 0x00});
             scan.insert(scan.end(),
@@ -206,14 +219,17 @@ private:
         int category = 0;
         while (category < 16 && (std::abs(difference) >> category) != 0) ++category;
         // Canonical codes in the order of their lengths.
-        int code = 0, symbol = 0;
+        int code = 0;
+        std::size_t symbol = 0;
         for (int length = 1; length <= 16; ++length, code <<= 1) {
-            for (int i = 0; i < kCodeCounts[static_cast<std::size_t>(length - 1)]; ++i, ++code, ++symbol) {
-                if (symbol == category) Put(static_cast<unsigned>(code), length);
+            for (int i = 0; i < codes_.counts[static_cast<std::size_t>(length - 1)]; ++i, ++code, ++symbol) {
+                if (codes_.categories[symbol] == category) Put(static_cast<unsigned>(code), length);
             }
         }
         if (category < 16) PutExtra(difference, category);
     }
+
+    const Codes& codes_;
 };
 
 struct WrittenCase : vesk::test::NamedCase {
@@ -221,7 +237,8 @@ struct WrittenCase : vesk::test::NamedCase {
     int predictor;
     int point_transform;
     int restart_interval;
-    bool interleaved;
+    int per_scan;  // components in a scan
+    const Codes* codes = &kCodes;
 };
 
 class JpegLosslessWritten : public testing::TestWithParam<WrittenCase> {};
@@ -233,8 +250,8 @@ TEST_P(JpegLosslessWritten, DecodesAsTheSourceAndAsDcmtk)
 {
     const WrittenCase& c = GetParam();
     const Image source = Generate(c.source.layout, c.source.precision);
-    const Bytes frame = FrameWriter().Write(source, c.source.precision, c.predictor, c.point_transform,
-                                            c.restart_interval, c.interleaved);
+    const Bytes frame = FrameWriter(*c.codes).Write(source, c.source.precision, c.predictor, c.point_transform,
+                                                    c.restart_interval, c.per_scan);
     const Bytes expected = WithoutLowBits(source, c.point_transform);
     CResult result;
     EXPECT_EQ(Decode(frame, source.layout, &result), expected);
@@ -252,15 +269,35 @@ TEST_P(JpegLosslessWritten, DecodesAsTheSourceAndAsDcmtk)
 
 const Source kPrecision2{nullptr, {23, 9, 1, 8}, 2};
 const Source kPrecision12{nullptr, {41, 19, 1, 16}, 12};
+// Its lines between 0 and half the range have differences of category 15,
+// one after the other: with the 12-bit code kCodes gives it, the most bits
+// the decoder's look-up takes for a sample, twice between refills.
+const Source kPrecision15{nullptr, {31, 14, 1, 16}, 15};
+
+// Codes of 11 to 16 bits, across the decoder's 12-bit look-up.
+const Codes kLongCodes{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 4, 3, 1, 1},
+                       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
+// Category 16 (32768 alone) with the shortest code, which the look-up
+// leaves to the Huffman table all the same.
+const Codes kShort16{{1, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                     {16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
 
 INSTANTIATE_TEST_SUITE_P(JpegLossless, JpegLosslessWritten,
-                         testing::Values(WrittenCase{{"RestartEachLine"}, kGrey8, 4, 0, 37, true},
-                                         WrittenCase{{"RestartEachLine16"}, kGrey16, 1, 0, 29, true},
-                                         WrittenCase{{"Precision2"}, kPrecision2, 7, 0, 0, true},
-                                         WrittenCase{{"Precision12Pt3Restart"}, kPrecision12, 5, 3, 3 * 41, true},
-                                         WrittenCase{{"RgbInterleavedRestart"}, kRgb8, 2, 0, 2 * 31, true},
-                                         WrittenCase{{"RgbScanEach"}, kRgb8, 3, 0, 0, false},
-                                         WrittenCase{{"Rgb16ScanEachRestart"}, kRgb16, 6, 2, 13, false}),
+                         testing::Values(WrittenCase{{"RestartEachLine"}, kGrey8, 4, 0, 37, 3},
+                                         WrittenCase{{"RestartEachLine16"}, kGrey16, 1, 0, 29, 3},
+                                         WrittenCase{{"Precision2"}, kPrecision2, 7, 0, 0, 3},
+                                         WrittenCase{{"Precision12Pt3Restart"}, kPrecision12, 5, 3, 3 * 41, 3},
+                                         WrittenCase{{"RgbInterleavedRestart"}, kRgb8, 2, 0, 2 * 31, 3},
+                                         WrittenCase{{"RgbScanEach"}, kRgb8, 3, 0, 0, 1},
+                                         WrittenCase{{"Rgb16ScanEachRestart"}, kRgb16, 6, 2, 13, 1},
+                                         WrittenCase{{"RgbTwoInAScan"}, kRgb8, 4, 0, 0, 2},
+                                         WrittenCase{{"Rgb16TwoInAScanRestart"}, kRgb16, 7, 0, 2 * 13, 2},
+                                         WrittenCase{{"Precision15LargestShortCodes"}, kPrecision15, 1, 0, 0, 3},
+                                         WrittenCase{{"LongCodes16"}, kGrey16, 1, 0, 0, 3, &kLongCodes},
+                                         WrittenCase{{"LongCodes8Restart"}, kGrey8, 6, 0, 37, 3, &kLongCodes},
+                                         WrittenCase{{"LongCodesRgb16"}, kRgb16, 5, 0, 0, 3, &kLongCodes},
+                                         WrittenCase{{"Short16"}, kGrey16, 1, 0, 0, 3, &kShort16},
+                                         WrittenCase{{"Short16Rgb16Restart"}, kRgb16, 2, 0, 13, 3, &kShort16}),
                          vesk::test::CaseName());
 
 // pydicom's 8-bit RGB file of selection value 1, as gdcmconv --raw gives it.
@@ -288,7 +325,7 @@ TEST(JpegLosslessDecoder, DamagedFramesAreRefused)
 {
     const Image source = Generate(kPrecision12.layout, kPrecision12.precision);
     const vesk::CFrameLayout& layout = source.layout;
-    const Bytes good = FrameWriter().Write(source, kPrecision12.precision, 6, 0, 2 * layout.columns, true);
+    const Bytes good = FrameWriter().Write(source, kPrecision12.precision, 6, 0, 2 * layout.columns, 1);
     auto find = [&good](std::uint8_t marker) {
         for (std::size_t i = 0; i + 1 < good.size(); ++i)
             if (good[i] == 0xFF && good[i + 1] == marker) return i;
@@ -325,6 +362,10 @@ TEST(JpegLosslessDecoder, DamagedFramesAreRefused)
     no_restart.erase(no_restart.begin() + static_cast<std::ptrdiff_t>(rst),
                      no_restart.begin() + static_cast<std::ptrdiff_t>(rst + 2));
     bad.emplace_back("a restart marker left out", no_restart);
+    // The reader stops at a marker, however far its refills read ahead.
+    Bytes inner_marker = good;
+    inner_marker.insert(inner_marker.begin() + static_cast<std::ptrdiff_t>((sos + rst) / 2), {0xFF, 0xD9});
+    bad.emplace_back("a marker inside the entropy-coded data", inner_marker);
     Bytes part_line = good;
     part_line[find(0xDD) + 5] = 10;
     bad.emplace_back("restart intervals within lines", part_line);
