@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "image/dib_bits_converter.h"
+#include "vesk/image/dib_bits_converter.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "image/pixel_source.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/image/pixel_source.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <vector>
 
-#include "image/jpegxl_decoder.h"
+#include "vesk/image/jpegxl_decoder.h"
 
 int main(int argc, char** argv)
 {

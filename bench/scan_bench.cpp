@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "study/study_scan.h"
+#include "vesk/study/study_scan.h"
 
 int main(int argc, char** argv)
 {

@@ -21,7 +21,7 @@
 #include "platform/resources.h"
 #include "platform/win_app.h"
 #include "platform/wnd.h"
-#include "study/study_scan.h"
+#include "vesk/study/study_scan.h"
 #include "viewer/image_loading.h"
 #include "viewer/main_frame.h"
 #include "viewer/resources.h"

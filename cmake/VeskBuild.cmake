@@ -5,7 +5,9 @@
 # tree that holds only a link named after the source folder, so that sources
 # keep spelling "<folder>/x.h" while a target sees no headers but its own
 # folder's and those of the targets it links: the repository root is never an
-# include directory.
+# include directory. The folders of the installed libraries (VESK_LIBRARY_FOLDERS)
+# are spelt "vesk/<folder>/x.h", as they are once installed, so that they
+# never clash with a consumer's own folders of those names.
 #
 # With WITHOUT_DETAIL the folder's own internals, its detail/ subfolder, stay
 # out of that root: the name of the source folder is then a folder of links,
@@ -15,7 +17,17 @@ function(vesk_folder_headers target scope)
   cmake_parse_arguments(PARSE_ARGV 2 arg "WITHOUT_DETAIL" "" "")
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(root ${PROJECT_BINARY_DIR}/include/${folder})
-  set(shown ${root}/${folder})
+  vesk_spelling(${folder} spelling)
+  set(shown ${root}/${spelling})
+  # The spelling without vesk/ that an earlier configuration made goes, so
+  # that no source still spelling it builds.
+  if(NOT spelling STREQUAL folder)
+    if(IS_SYMLINK ${root}/${folder})
+      file(REMOVE ${root}/${folder})
+    elseif(IS_DIRECTORY ${root}/${folder})
+      file(REMOVE_RECURSE ${root}/${folder})
+    endif()
+  endif()
   # Made again at each configuration, so that it follows a moved source tree.
   get_filename_component(parent ${shown} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
@@ -31,6 +43,17 @@ function(vesk_folder_headers target scope)
   endif()
   # A build-tree path, never part of the exported package.
   target_include_directories(${target} ${scope} $<BUILD_INTERFACE:${root}>)
+endfunction()
+
+# How the headers of the source folder `folder` are spelt in #include, into
+# `out`: "vesk/<folder>" for an installed library's, else "<folder>".
+function(vesk_spelling folder out)
+  string(REGEX REPLACE "/.*" "" top ${folder})
+  if(top IN_LIST VESK_LIBRARY_FOLDERS)
+    set(${out} vesk/${folder} PARENT_SCOPE)
+  else()
+    set(${out} ${folder} PARENT_SCOPE)
+  endif()
 endfunction()
 
 # Makes `links` a folder of links to the headers and subfolders of the
@@ -70,7 +93,7 @@ endfunction()
 
 # Gives `target` privately the detail/ subfolder of `folder` (a path from the
 # repository root; the folder whose CMakeLists.txt calls it when none), spelt
-# "<folder>/detail/x.h", through a root of the build tree that holds that
+# "<spelling>/detail/x.h", through a root of the build tree that holds that
 # subfolder alone. The targets that link `target` do not see it.
 function(vesk_detail_headers target)
   if(ARGC GREATER 1)
@@ -78,9 +101,15 @@ function(vesk_detail_headers target)
   else()
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
+  vesk_spelling(${folder} spelling)
   set(root ${PROJECT_BINARY_DIR}/include-detail/${folder})
-  file(MAKE_DIRECTORY ${root}/${folder})
-  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder}/detail ${root}/${folder}/detail SYMBOLIC)
+  if(NOT spelling STREQUAL folder AND IS_DIRECTORY ${root}/${folder} AND NOT IS_SYMLINK ${root}/${folder})
+    # The spelling without vesk/ of an earlier configuration: a folder that
+    # holds one link.
+    file(REMOVE_RECURSE ${root}/${folder})
+  endif()
+  file(MAKE_DIRECTORY ${root}/${spelling})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder}/detail ${root}/${spelling}/detail SYMBOLIC)
   target_include_directories(${target} PRIVATE ${root})
 endfunction()
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "dicom/messages.h"
-#include "dicom/perser.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/dicom/perser.h"
 
 std::string vesk::BrokenTagLine(const CTag& tag)
 {

@@ -1,4 +1,4 @@
-#include "dicom/buffer_tag_reader.h"
+#include "vesk/dicom/buffer_tag_reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dicom/tag_reader.h"
+#include "vesk/dicom/tag_reader.h"
 
 class CBufferTagReader : public CTagReader, private vesk::CByteSource {
 public:

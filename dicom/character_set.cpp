@@ -1,15 +1,15 @@
-#include "dicom/character_set.h"
+#include "vesk/dicom/character_set.h"
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "dicom/detail/charset_terms.h"
-#include "dicom/detail/code_tables.h"
-#include "dicom/detail/iconv_text.h"
-#include "dicom/detail/iso2022.h"
-#include "dicom/detail/utf8.h"
+#include "vesk/dicom/detail/charset_terms.h"
+#include "vesk/dicom/detail/code_tables.h"
+#include "vesk/dicom/detail/iconv_text.h"
+#include "vesk/dicom/detail/iso2022.h"
+#include "vesk/dicom/detail/utf8.h"
 
 namespace vesk {
 

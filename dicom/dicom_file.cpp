@@ -1,4 +1,4 @@
-#include "dicom/dicom_file.h"
+#include "vesk/dicom/dicom_file.h"
 
 CResult CDicomFile::Load(const char* path)
 {

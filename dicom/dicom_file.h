@@ -1,8 +1,8 @@
 // A tree builder with its own file reader: load a DICOM file by path.
 #pragma once
 
-#include "dicom/file_tag_reader.h"
-#include "dicom/perser.h"
+#include "vesk/dicom/file_tag_reader.h"
+#include "vesk/dicom/perser.h"
 
 class CDicomFile {
 public:

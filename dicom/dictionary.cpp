@@ -1,4 +1,4 @@
-#include "dicom/dictionary.h"
+#include "vesk/dicom/dictionary.h"
 
 #include <iterator>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dicom/tag.h"
+#include "vesk/dicom/tag.h"
 
 struct DictionaryEntry {
     std::uint16_t group;

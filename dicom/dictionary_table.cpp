@@ -1,7 +1,7 @@
 // The 650 rows of the data dictionary, in ascending order of group and element.
 // Names are the table's own, byte for byte, blanks included.
-#include "dicom/dictionary.h"
-#include "dicom/tag.h"
+#include "vesk/dicom/dictionary.h"
+#include "vesk/dicom/tag.h"
 
 const DictionaryEntry dictionary_table[kDictionarySize] = {
     {0x0000, 0x0000, VRCode::UL, "Group 0000 Length"},

@@ -1,4 +1,4 @@
-#include "dicom/element.h"
+#include "vesk/dicom/element.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,10 +7,10 @@
 #include <iterator>
 #include <new>
 
-#include "dicom/detail/element_store.h"
-#include "dicom/messages.h"
-#include "dicom/tag_reader.h"
-#include "dicom/value_text.h"
+#include "vesk/dicom/detail/element_store.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/dicom/tag_reader.h"
+#include "vesk/dicom/value_text.h"
 
 using vesk::detail::CElementStore;
 using vesk::detail::CNodeExtra;

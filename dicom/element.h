@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "dicom/result.h"
-#include "dicom/tag.h"
+#include "vesk/dicom/result.h"
+#include "vesk/dicom/tag.h"
 
 class CElement;
 

@@ -1,4 +1,4 @@
-#include "dicom/detail/element_store.h"
+#include "vesk/dicom/detail/element_store.h"
 
 #include <algorithm>
 #include <cstring>

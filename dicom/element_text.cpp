@@ -1,4 +1,4 @@
-#include "dicom/element_text.h"
+#include "vesk/dicom/element_text.h"
 
 #include <charconv>
 #include <cinttypes>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "dicom/dictionary.h"
-#include "dicom/tag_reader.h"
-#include "dicom/value_text.h"
+#include "vesk/dicom/dictionary.h"
+#include "vesk/dicom/tag_reader.h"
+#include "vesk/dicom/value_text.h"
 
 namespace vesk {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dicom/character_set.h"
-#include "dicom/element.h"
+#include "vesk/dicom/character_set.h"
+#include "vesk/dicom/element.h"
 
 namespace vesk {
 

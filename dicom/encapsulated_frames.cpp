@@ -1,12 +1,12 @@
-#include "dicom/encapsulated_frames.h"
+#include "vesk/dicom/encapsulated_frames.h"
 
 #include <algorithm>
 #include <map>
 #include <string>
 
-#include "dicom/messages.h"
-#include "dicom/tag_reader.h"
-#include "dicom/tags.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/dicom/tag_reader.h"
+#include "vesk/dicom/tags.h"
 
 namespace {
 

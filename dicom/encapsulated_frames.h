@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dicom/element.h"
-#include "dicom/result.h"
+#include "vesk/dicom/element.h"
+#include "vesk/dicom/result.h"
 
 namespace vesk {
 

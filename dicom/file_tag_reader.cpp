@@ -1,4 +1,4 @@
-#include "dicom/file_tag_reader.h"
+#include "vesk/dicom/file_tag_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dicom/detail/mapped_bytes.h"
-#include "dicom/messages.h"
-#include "dicom/zlib/inflate_data_set.h"
+#include "vesk/dicom/detail/mapped_bytes.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/dicom/zlib/inflate_data_set.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "dicom/tag_reader.h"
+#include "vesk/dicom/tag_reader.h"
 
 namespace vesk::detail {
 struct FileTagReaderProbe;

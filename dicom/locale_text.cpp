@@ -1,4 +1,4 @@
-#include "dicom/locale_text.h"
+#include "vesk/dicom/locale_text.h"
 
 #include <iconv.h>
 #include <langinfo.h>

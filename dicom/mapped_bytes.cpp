@@ -1,4 +1,4 @@
-#include "dicom/detail/mapped_bytes.h"
+#include "vesk/dicom/detail/mapped_bytes.h"
 
 #include <sys/mman.h>
 

@@ -1,7 +1,7 @@
-#include "dicom/perser.h"
+#include "vesk/dicom/perser.h"
 
-#include "dicom/buffer_tag_reader.h"
-#include "dicom/messages.h"
+#include "vesk/dicom/buffer_tag_reader.h"
+#include "vesk/dicom/messages.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ CResult CPerser::ParseElements(CElement* list, CTagReader& source, int level, Li
         const bool sequence = vr == VRCode::SQ;
         const bool encapsulated = (vr == VRCode::OB || vr == VRCode::OW) && value_length == -1;
         // An unknown VR of undefined length holds items, as a sequence does.
-        const bool unknown_sequence = vr == VRCode::UN && value_length == -1 && !vesk::IsItemOrDelimiter(group, element);
+        const bool unknown_sequence =
+            vr == VRCode::UN && value_length == -1 && !vesk::IsItemOrDelimiter(group, element);
 
         // The content of a sequence of defined length is its node's value
         // and the source of its items: held once by the tree, and every node

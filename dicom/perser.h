@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "dicom/element.h"
-#include "dicom/result.h"
-#include "dicom/tag_reader.h"
+#include "vesk/dicom/element.h"
+#include "vesk/dicom/result.h"
+#include "vesk/dicom/tag_reader.h"
 
 namespace vesk {
 

@@ -1,6 +1,6 @@
-#include "dicom/result.h"
+#include "vesk/dicom/result.h"
 
-#include "dicom/messages.h"
+#include "vesk/dicom/messages.h"
 
 std::string CResult::GetFirstMessage() const
 {

@@ -1,4 +1,4 @@
-#include "dicom/tag.h"
+#include "vesk/dicom/tag.h"
 
 #include <cstring>
 #include <iterator>

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "dicom/byte_buffer.h"
-#include "dicom/tags.h"
-#include "dicom/transfer_syntax.h"
-#include "dicom/value_file.h"
+#include "vesk/dicom/byte_buffer.h"
+#include "vesk/dicom/tags.h"
+#include "vesk/dicom/transfer_syntax.h"
+#include "vesk/dicom/value_file.h"
 
 namespace vesk::detail {
 struct TagProbe;

@@ -1,8 +1,8 @@
-#include "dicom/tag_reader.h"
+#include "vesk/dicom/tag_reader.h"
 
 #include <algorithm>
 
-#include "dicom/dictionary.h"
+#include "vesk/dicom/dictionary.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ CResult CTagReader::ReadExplicitHeader(std::uint16_t group, std::uint16_t elemen
         return result;
     }
     vr = VRFromText(reinterpret_cast<const char*>(rest));
-    if (vesk::HasLongLength(vr) || (vr == VRCode::Unrecognized && vesk::HasLaterLongLength(reinterpret_cast<const char*>(rest)))) {
+    if (vesk::HasLongLength(vr) ||
+        (vr == VRCode::Unrecognized && vesk::HasLaterLongLength(reinterpret_cast<const char*>(rest)))) {
         std::uint8_t bytes[4];
         if (stream.Read(bytes, 4) < 4) {
             result.SetCode(CResult::kFailure);
@@ -90,7 +91,8 @@ CResult CTagReader::ReadElement(vesk::CByteSource& stream, std::int64_t& offset)
     }
     // A header whose group reads 0002 little endian is a file meta element,
     // always explicit VR little endian, whatever the data set's encoding.
-    const vesk::Encoding encoding = vesk::ReadU16(header) == vesk::tags::kMetaGroup ? vesk::kExplicitLittle : GetEncoding();
+    const vesk::Encoding encoding =
+        vesk::ReadU16(header) == vesk::tags::kMetaGroup ? vesk::kExplicitLittle : GetEncoding();
     const ByteOrder order = encoding.order;
     const std::uint16_t group = vesk::ReadU16(header, order);
     const std::uint16_t element = vesk::ReadU16(header + 2, order);

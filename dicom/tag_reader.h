@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "dicom/result.h"
-#include "dicom/tag.h"
-#include "dicom/transfer_syntax.h"
+#include "vesk/dicom/result.h"
+#include "vesk/dicom/tag.h"
+#include "vesk/dicom/transfer_syntax.h"
 
 namespace vesk {
 

@@ -1,9 +1,9 @@
-#include "dicom/transfer_syntax.h"
+#include "vesk/dicom/transfer_syntax.h"
 
 #include <cstring>
 
-#include "dicom/element.h"
-#include "dicom/tags.h"
+#include "vesk/dicom/element.h"
+#include "vesk/dicom/tags.h"
 
 namespace vesk {
 

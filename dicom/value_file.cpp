@@ -1,4 +1,4 @@
-#include "dicom/value_file.h"
+#include "vesk/dicom/value_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dicom/detail/mapped_bytes.h"
+#include "vesk/dicom/detail/mapped_bytes.h"
 
 vesk::CValueFile::CValueFile(int fd) : fd_(fd)
 {

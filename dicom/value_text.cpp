@@ -1,4 +1,4 @@
-#include "dicom/value_text.h"
+#include "vesk/dicom/value_text.h"
 
 #include <cctype>
 #include <charconv>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dicom/tag.h"
+#include "vesk/dicom/tag.h"
 
 namespace {
 

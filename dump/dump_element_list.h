@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "dicom/element.h"
+#include "vesk/dicom/element.h"
 
 // Walks the list that starts at `node` and every item below it; stops at the
 // first value that can no longer be read, with its failure.

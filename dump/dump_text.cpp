@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dicom/element_text.h"
+#include "vesk/dicom/element_text.h"
 
 namespace {
 

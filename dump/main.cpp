@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dicom/dicom_file.h"
-#include "dicom/locale_text.h"
-#include "dicom/messages.h"
-#include "dump/messages.h"
 #include "dump/dump_element_list.h"
 #include "dump/dump_text.h"
+#include "dump/messages.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/locale_text.h"
+#include "vesk/dicom/messages.h"
 
 namespace {
 
@@ -68,7 +68,8 @@ int main(int argc, char** argv)
         // What failed in detail (a transfer syntax, a count of bytes), for
         // the one who looks into it; standard output keeps the user's text.
         const auto& messages = result.GetMessages();
-        for (std::size_t i = 1; i < messages.size(); ++i) std::fprintf(stderr, "vesk_dump: %s\n", messages[i].GetText());
+        for (std::size_t i = 1; i < messages.size(); ++i)
+            std::fprintf(stderr, "vesk_dump: %s\n", messages[i].GetText());
         return Finish(1);
     }
     return Finish(0);

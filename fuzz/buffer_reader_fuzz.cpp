@@ -3,8 +3,8 @@
 // endian, explicit VR little or big endian).
 #include <cstdio>
 
-#include "dicom/buffer_tag_reader.h"
-#include "dicom/perser.h"
+#include "vesk/dicom/buffer_tag_reader.h"
+#include "vesk/dicom/perser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

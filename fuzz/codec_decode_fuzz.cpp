@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/jpeg2000_decoder.h"
-#include "image/jpeg_decoder.h"
-#include "image/jpeg_ls_decoder.h"
+#include "vesk/image/jpeg2000_decoder.h"
+#include "vesk/image/jpeg_decoder.h"
+#include "vesk/image/jpeg_ls_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/frame_decoder.h"
+#include "vesk/image/frame_decoder.h"
 
 inline int DecodeFuzzedFrame(const vesk::CFrameDecoder& decoder, const std::uint8_t* data, std::size_t size)
 {

@@ -4,7 +4,7 @@
 // a sanitizer's report there still ends it through libFuzzer's callback,
 // which writes the input out.
 #include "fuzzed_frame.h"
-#include "image/htj2k_decoder.h"
+#include "vesk/image/htj2k_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

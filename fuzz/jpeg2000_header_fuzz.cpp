@@ -5,7 +5,7 @@
 // many times faster than the whole decoder.
 #include <cstdint>
 
-#include "image/jpeg2000_header.h"
+#include "vesk/image/jpeg2000_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

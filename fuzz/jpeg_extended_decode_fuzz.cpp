@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/jpeg_extended_decoder.h"
+#include "vesk/image/jpeg_extended_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

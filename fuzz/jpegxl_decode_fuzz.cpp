@@ -1,7 +1,7 @@
 // Any input as a JPEG XL frame, of the layout its first three bytes choose
 // (fuzzed_frame.h).
 #include "fuzzed_frame.h"
-#include "image/jpegxl_decoder.h"
+#include "vesk/image/jpegxl_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

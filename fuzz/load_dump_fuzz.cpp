@@ -2,10 +2,10 @@
 // in both forms, into a null sink.
 #include <cstdio>
 
-#include "dicom/dicom_file.h"
 #include "dump/dump_element_list.h"
 #include "dump/dump_text.h"
 #include "tools/memory_file.h"
+#include "vesk/dicom/dicom_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

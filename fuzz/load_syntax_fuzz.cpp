@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
 #include "dump/dump_element_list.h"
 #include "tools/deflate_stream.h"
 #include "tools/dicom_writer.h"
 #include "tools/memory_file.h"
+#include "vesk/dicom/dicom_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

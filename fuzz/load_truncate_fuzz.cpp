@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dicom/dicom_file.h"
 #include "dump/dump_element_list.h"
 #include "platform/message_box.h"
 #include "tools/memory_file.h"
+#include "vesk/dicom/dicom_file.h"
 #include "viewer/image_loading.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "image/pixel_source.h"
 #include "tools/memory_file.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/image/pixel_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

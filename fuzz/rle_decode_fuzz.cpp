@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/rle_decoder.h"
+#include "vesk/image/rle_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,10 +2,10 @@
 // the files it names; the keys of several inputs ordered into series.
 #include <vector>
 
-#include "study/dicomdir.h"
-#include "study/image_keys.h"
-#include "study/series_order.h"
 #include "tools/memory_file.h"
+#include "vesk/study/dicomdir.h"
+#include "vesk/study/image_keys.h"
+#include "vesk/study/series_order.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dicom/character_set.h"
+#include "vesk/dicom/character_set.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

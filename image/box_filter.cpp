@@ -1,4 +1,4 @@
-#include "image/box_filter.h"
+#include "vesk/image/box_filter.h"
 
 #include <algorithm>
 #include <cmath>

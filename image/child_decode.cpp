@@ -1,4 +1,4 @@
-#include "image/child_decode.h"
+#include "vesk/image/child_decode.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

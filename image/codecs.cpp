@@ -1,14 +1,14 @@
-#include "image/codecs.h"
+#include "vesk/image/codecs.h"
 
-#include "image/frame_starts.h"
-#include "image/htj2k_decoder.h"
-#include "image/jpeg2000_decoder.h"
-#include "image/jpeg_decoder.h"
-#include "image/jpeg_extended_decoder.h"
-#include "image/jpeg_lossless_decoder.h"
-#include "image/jpeg_ls_decoder.h"
-#include "image/jpegxl_decoder.h"
-#include "image/rle_decoder.h"
+#include "vesk/image/frame_starts.h"
+#include "vesk/image/htj2k_decoder.h"
+#include "vesk/image/jpeg2000_decoder.h"
+#include "vesk/image/jpeg_decoder.h"
+#include "vesk/image/jpeg_extended_decoder.h"
+#include "vesk/image/jpeg_lossless_decoder.h"
+#include "vesk/image/jpeg_ls_decoder.h"
+#include "vesk/image/jpegxl_decoder.h"
+#include "vesk/image/rle_decoder.h"
 
 namespace {
 

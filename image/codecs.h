@@ -3,9 +3,9 @@
 // a frame's headers against the layout before its codec library reads them.
 #pragma once
 
-#include "dicom/encapsulated_frames.h"
-#include "dicom/transfer_syntax.h"
-#include "image/frame_decoder.h"
+#include "vesk/dicom/encapsulated_frames.h"
+#include "vesk/dicom/transfer_syntax.h"
+#include "vesk/image/frame_decoder.h"
 
 namespace vesk {
 

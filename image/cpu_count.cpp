@@ -1,4 +1,4 @@
-#include "image/cpu_count.h"
+#include "vesk/image/cpu_count.h"
 
 #include <sched.h>
 

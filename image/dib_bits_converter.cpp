@@ -1,10 +1,10 @@
-#include "image/dib_bits_converter.h"
+#include "vesk/image/dib_bits_converter.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "image/messages.h"
-#include "image/parallel_bands.h"
+#include "vesk/image/messages.h"
+#include "vesk/image/parallel_bands.h"
 
 std::int64_t CDIBitsConverter::PixelBytes(int columns, int rows, int allocate_bits, int samples_per_pixel)
 {

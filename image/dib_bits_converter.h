@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "dicom/byte_buffer.h"
-#include "dicom/result.h"
+#include "vesk/dicom/byte_buffer.h"
+#include "vesk/dicom/result.h"
 
 class CDIBitsConverter;
 

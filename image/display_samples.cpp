@@ -1,4 +1,4 @@
-#include "image/display_samples.h"
+#include "vesk/image/display_samples.h"
 
 #include <utility>
 

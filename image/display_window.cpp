@@ -1,12 +1,12 @@
-#include "image/display_window.h"
+#include "vesk/image/display_window.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "image/messages.h"
-#include "image/rescale.h"
-#include "image/slider_range.h"
-#include "image/window_text.h"
+#include "vesk/image/messages.h"
+#include "vesk/image/rescale.h"
+#include "vesk/image/slider_range.h"
+#include "vesk/image/window_text.h"
 
 namespace vesk {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/pixel_source.h"
+#include "vesk/image/pixel_source.h"
 
 namespace vesk {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dicom/result.h"
-#include "image/messages.h"
+#include "vesk/dicom/result.h"
+#include "vesk/image/messages.h"
 
 namespace vesk {
 

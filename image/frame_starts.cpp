@@ -1,4 +1,4 @@
-#include "image/frame_starts.h"
+#include "vesk/image/frame_starts.h"
 
 #include <algorithm>
 

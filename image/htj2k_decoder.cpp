@@ -1,8 +1,8 @@
-#include "image/htj2k_decoder.h"
+#include "vesk/image/htj2k_decoder.h"
 
-#include "image/child_decode.h"
-#include "image/jpeg2000_header.h"
-#include "image/openjpeg_decode.h"
+#include "vesk/image/child_decode.h"
+#include "vesk/image/jpeg2000_header.h"
+#include "vesk/image/openjpeg_decode.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // the frame's refusal.
 #pragma once
 
-#include "image/frame_decoder.h"
+#include "vesk/image/frame_decoder.h"
 
 namespace vesk {
 

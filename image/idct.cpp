@@ -1,4 +1,4 @@
-#include "image/idct.h"
+#include "vesk/image/idct.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "image/jpeg2000_decoder.h"
+#include "vesk/image/jpeg2000_decoder.h"
 
-#include "image/jpeg2000_header.h"
-#include "image/openjpeg_decode.h"
+#include "vesk/image/jpeg2000_header.h"
+#include "vesk/image/openjpeg_decode.h"
 
 CResult vesk::CJpeg2000Decoder::Decode(const std::uint8_t* data, std::size_t size, const CFrameLayout& layout,
                                        std::uint8_t* samples) const

@@ -5,7 +5,7 @@
 // coder, which this syntax has none of, are refused.
 #pragma once
 
-#include "image/frame_decoder.h"
+#include "vesk/image/frame_decoder.h"
 
 namespace vesk {
 

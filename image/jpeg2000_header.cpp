@@ -1,10 +1,10 @@
-#include "image/jpeg2000_header.h"
+#include "vesk/image/jpeg2000_header.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "dicom/tag_reader.h"
+#include "vesk/dicom/tag_reader.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "image/jpeg_segments.h"
+#include "vesk/image/jpeg_segments.h"
 
 namespace vesk::jpeg {
 

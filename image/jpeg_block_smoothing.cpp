@@ -1,4 +1,4 @@
-#include "image/jpeg_block_smoothing.h"
+#include "vesk/image/jpeg_block_smoothing.h"
 
 #include <algorithm>
 #include <array>

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/jpeg_dct_frame.h"
+#include "vesk/image/jpeg_dct_frame.h"
 
 namespace vesk::jpeg {
 

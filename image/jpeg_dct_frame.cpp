@@ -1,4 +1,4 @@
-#include "image/jpeg_dct_frame.h"
+#include "vesk/image/jpeg_dct_frame.h"
 
 #include <algorithm>
 

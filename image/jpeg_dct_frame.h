@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/frame_decoder.h"
-#include "image/jpeg_segments.h"
+#include "vesk/image/frame_decoder.h"
+#include "vesk/image/jpeg_segments.h"
 
 namespace vesk::jpeg {
 

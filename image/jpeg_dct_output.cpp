@@ -1,13 +1,13 @@
-#include "image/jpeg_dct_output.h"
+#include "vesk/image/jpeg_dct_output.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
 
-#include "image/idct.h"
-#include "image/jpeg_block_smoothing.h"
-#include "image/jpeg_upsampling.h"
+#include "vesk/image/idct.h"
+#include "vesk/image/jpeg_block_smoothing.h"
+#include "vesk/image/jpeg_upsampling.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "image/frame_decoder.h"
-#include "image/jpeg_dct_frame.h"
+#include "vesk/image/frame_decoder.h"
+#include "vesk/image/jpeg_dct_frame.h"
 
 namespace vesk::jpeg {
 

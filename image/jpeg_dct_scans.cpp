@@ -1,8 +1,8 @@
-#include "image/jpeg_dct_scans.h"
+#include "vesk/image/jpeg_dct_scans.h"
 
 #include <algorithm>
 
-#include "image/jpeg_bit_reader.h"
+#include "vesk/image/jpeg_bit_reader.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/jpeg_dct_frame.h"
-#include "image/jpeg_huffman.h"
-#include "image/jpeg_segments.h"
+#include "vesk/image/jpeg_dct_frame.h"
+#include "vesk/image/jpeg_huffman.h"
+#include "vesk/image/jpeg_segments.h"
 
 namespace vesk::jpeg {
 

@@ -1,4 +1,4 @@
-#include "image/jpeg_decoder.h"
+#include "vesk/image/jpeg_decoder.h"
 
 #include <climits>
 #include <csetjmp>

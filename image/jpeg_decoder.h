@@ -6,7 +6,7 @@
 // would take more than 64 MB beyond its samples.
 #pragma once
 
-#include "image/frame_decoder.h"
+#include "vesk/image/frame_decoder.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "image/jpeg_difference_table.h"
+#include "vesk/image/jpeg_difference_table.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/jpeg_huffman.h"
+#include "vesk/image/jpeg_huffman.h"
 
 namespace vesk::jpeg {
 

@@ -1,13 +1,13 @@
-#include "image/jpeg_extended_decoder.h"
+#include "vesk/image/jpeg_extended_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "image/jpeg_dct_frame.h"
-#include "image/jpeg_dct_output.h"
-#include "image/jpeg_dct_scans.h"
-#include "image/jpeg_segments.h"
+#include "vesk/image/jpeg_dct_frame.h"
+#include "vesk/image/jpeg_dct_output.h"
+#include "vesk/image/jpeg_dct_scans.h"
+#include "vesk/image/jpeg_segments.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // 32 times in all.
 #pragma once
 
-#include "image/frame_decoder.h"
+#include "vesk/image/frame_decoder.h"
 
 namespace vesk {
 

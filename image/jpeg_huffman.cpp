@@ -1,4 +1,4 @@
-#include "image/jpeg_huffman.h"
+#include "vesk/image/jpeg_huffman.h"
 
 #include <algorithm>
 

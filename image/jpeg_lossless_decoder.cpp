@@ -1,4 +1,4 @@
-#include "image/jpeg_lossless_decoder.h"
+#include "vesk/image/jpeg_lossless_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "image/jpeg_bit_reader.h"
-#include "image/jpeg_difference_table.h"
-#include "image/jpeg_huffman.h"
-#include "image/jpeg_segments.h"
+#include "vesk/image/jpeg_bit_reader.h"
+#include "vesk/image/jpeg_difference_table.h"
+#include "vesk/image/jpeg_huffman.h"
+#include "vesk/image/jpeg_segments.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // a sample, one component or three, decoded with the C++ library alone.
 #pragma once
 
-#include "image/frame_decoder.h"
+#include "vesk/image/frame_decoder.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "image/jpeg_ls_decoder.h"
+#include "vesk/image/jpeg_ls_decoder.h"
 
 #include <charls/charls.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "image/jpeg_ls_header.h"
+#include "vesk/image/jpeg_ls_header.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and .81), through CharLS.
 #pragma once
 
-#include "image/frame_decoder.h"
+#include "vesk/image/frame_decoder.h"
 
 namespace vesk {
 

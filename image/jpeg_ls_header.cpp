@@ -1,9 +1,9 @@
-#include "image/jpeg_ls_header.h"
+#include "vesk/image/jpeg_ls_header.h"
 
 #include <array>
 #include <cstring>
 
-#include "image/jpeg_segments.h"
+#include "vesk/image/jpeg_segments.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "image/jpeg_segments.h"
+#include "vesk/image/jpeg_segments.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/frame_decoder.h"
-#include "image/jpeg_huffman.h"
-#include "image/jpeg_markers.h"
+#include "vesk/image/frame_decoder.h"
+#include "vesk/image/jpeg_huffman.h"
+#include "vesk/image/jpeg_markers.h"
 
 namespace vesk::jpeg {
 

@@ -1,4 +1,4 @@
-#include "image/jpeg_upsampling.h"
+#include "vesk/image/jpeg_upsampling.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "image/jpegxl_decoder.h"
+#include "vesk/image/jpegxl_decoder.h"
 
 #include <jxl/decode.h>
 #include <jxl/resizable_parallel_runner.h>
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "image/child_decode.h"
-#include "image/cpu_count.h"
+#include "vesk/image/child_decode.h"
+#include "vesk/image/cpu_count.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 // within bits stored, as with JPEG-LS.
 #pragma once
 
-#include "image/frame_decoder.h"
+#include "vesk/image/frame_decoder.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "image/openjpeg_decode.h"
+#include "vesk/image/openjpeg_decode.h"
 
 #include <openjpeg.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "image/cpu_count.h"
+#include "vesk/image/cpu_count.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/frame_decoder.h"
-#include "image/jpeg2000_header.h"
+#include "vesk/image/frame_decoder.h"
+#include "vesk/image/jpeg2000_header.h"
 
 namespace vesk {
 

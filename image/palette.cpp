@@ -1,9 +1,9 @@
-#include "image/palette.h"
+#include "vesk/image/palette.h"
 
 #include <algorithm>
 
-#include "dicom/tag_reader.h"
-#include "image/messages.h"
+#include "vesk/dicom/tag_reader.h"
+#include "vesk/image/messages.h"
 
 namespace vesk {
 
@@ -61,8 +61,8 @@ void CPalette::Apply(const std::uint8_t* indexes, std::size_t pixels, int index_
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::int32_t index = index_bytes == 2 ? ReadU16(indexes + 2 * i) : indexes[i];
         for (const Table& table : tables_) {
-            const std::int64_t at = std::clamp<std::int64_t>(index - table.first, 0,
-                                                             static_cast<std::int64_t>(table.entries.size()) - 1);
+            const std::int64_t at =
+                std::clamp<std::int64_t>(index - table.first, 0, static_cast<std::int64_t>(table.entries.size()) - 1);
             *rgb++ = table.entries[static_cast<std::size_t>(at)];
         }
     }

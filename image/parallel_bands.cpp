@@ -1,11 +1,11 @@
-#include "image/parallel_bands.h"
+#include "vesk/image/parallel_bands.h"
 
 #include <algorithm>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "image/cpu_count.h"
+#include "vesk/image/cpu_count.h"
 
 namespace vesk {
 

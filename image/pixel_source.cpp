@@ -1,18 +1,18 @@
-#include "image/pixel_source.h"
+#include "vesk/image/pixel_source.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
 
-#include "dicom/messages.h"
-#include "dicom/tags.h"
-#include "dicom/value_text.h"
-#include "image/codecs.h"
-#include "image/dib_bits_converter.h"
-#include "image/display_samples.h"
-#include "image/messages.h"
-#include "image/ybr_full.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/dicom/tags.h"
+#include "vesk/dicom/value_text.h"
+#include "vesk/image/codecs.h"
+#include "vesk/image/dib_bits_converter.h"
+#include "vesk/image/display_samples.h"
+#include "vesk/image/messages.h"
+#include "vesk/image/ybr_full.h"
 
 namespace vesk {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "dicom/element.h"
-#include "dicom/encapsulated_frames.h"
-#include "dicom/result.h"
-#include "dicom/transfer_syntax.h"
-#include "image/frame_decoder.h"
-#include "image/palette.h"
+#include "vesk/dicom/element.h"
+#include "vesk/dicom/encapsulated_frames.h"
+#include "vesk/dicom/result.h"
+#include "vesk/dicom/transfer_syntax.h"
+#include "vesk/image/frame_decoder.h"
+#include "vesk/image/palette.h"
 
 namespace vesk {
 

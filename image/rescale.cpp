@@ -1,8 +1,8 @@
-#include "image/rescale.h"
+#include "vesk/image/rescale.h"
 
 #include <cmath>
 
-#include "image/pixel_source.h"
+#include "vesk/image/pixel_source.h"
 
 vesk::Rescale vesk::RescaleOf(const ImageDescription& d)
 {

@@ -1,8 +1,8 @@
-#include "image/rle_decoder.h"
+#include "vesk/image/rle_decoder.h"
 
 #include <algorithm>
 
-#include "dicom/tag_reader.h"
+#include "vesk/dicom/tag_reader.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ bool Unpack(const std::uint8_t* data, std::size_t begin, std::size_t end, std::s
 }  // namespace
 
 CResult vesk::CRleDecoder::Decode(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout,
-                            std::uint8_t* samples) const
+                                  std::uint8_t* samples) const
 {
     const std::size_t bytes_per_sample = static_cast<std::size_t>(layout.bits_allocated / 8);
     const std::size_t samples_per_pixel = static_cast<std::size_t>(layout.samples_per_pixel);

@@ -1,11 +1,11 @@
-#include "image/scaled_frame.h"
+#include "vesk/image/scaled_frame.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "image/box_filter.h"
-#include "image/dib_bits_converter.h"
+#include "vesk/image/box_filter.h"
+#include "vesk/image/dib_bits_converter.h"
 
 namespace vesk {
 

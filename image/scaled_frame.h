@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "dicom/result.h"
-#include "image/display_window.h"
-#include "image/pixel_source.h"
+#include "vesk/dicom/result.h"
+#include "vesk/image/display_window.h"
+#include "vesk/image/pixel_source.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "image/slider_range.h"
+#include "vesk/image/slider_range.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "image/window_text.h"
+#include "vesk/image/window_text.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "image/ybr_full.h"
+#include "vesk/image/ybr_full.h"
 
 #include <array>
 #include <cmath>

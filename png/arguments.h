@@ -2,7 +2,7 @@
 // for, and the two file names.
 #pragma once
 
-#include "image/display_window.h"
+#include "vesk/image/display_window.h"
 
 namespace vesk {
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/locale_text.h"
-#include "image/box_filter.h"
-#include "image/dib_bits_converter.h"
-#include "image/display_window.h"
-#include "image/pixel_source.h"
-#include "image/scaled_frame.h"
 #include "png/arguments.h"
 #include "png/messages.h"
 #include "png/png_writer.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/locale_text.h"
+#include "vesk/image/box_filter.h"
+#include "vesk/image/dib_bits_converter.h"
+#include "vesk/image/display_window.h"
+#include "vesk/image/pixel_source.h"
+#include "vesk/image/scaled_frame.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "study/dicomdir.h"
+#include "vesk/study/dicomdir.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -6,9 +6,9 @@
 
 #include <map>
 
-#include "dicom/dicom_file.h"
-#include "dicom/element_text.h"
-#include "study/detail/partial_parse.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/element_text.h"
+#include "vesk/study/detail/partial_parse.h"
 
 namespace vesk {
 namespace {

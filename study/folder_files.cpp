@@ -1,4 +1,4 @@
-#include "study/folder_files.h"
+#include "vesk/study/folder_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

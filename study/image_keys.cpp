@@ -1,4 +1,4 @@
-#include "study/image_keys.h"
+#include "vesk/study/image_keys.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dicom/element_text.h"
-#include "study/detail/partial_parse.h"
+#include "vesk/dicom/element_text.h"
+#include "vesk/study/detail/partial_parse.h"
 
 namespace vesk {
 namespace {

@@ -1,12 +1,12 @@
-#include "study/scan_list.h"
+#include "vesk/study/scan_list.h"
 
 #include <sys/stat.h>
 
 #include <set>
 #include <utility>
 
-#include "study/dicomdir.h"
-#include "study/folder_files.h"
+#include "vesk/study/dicomdir.h"
+#include "vesk/study/folder_files.h"
 
 namespace vesk {
 

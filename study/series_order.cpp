@@ -1,4 +1,4 @@
-#include "study/series_order.h"
+#include "vesk/study/series_order.h"
 
 #include <algorithm>
 #include <cctype>

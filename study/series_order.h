@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "study/image_keys.h"
+#include "vesk/study/image_keys.h"
 
 namespace vesk {
 

@@ -1,6 +1,6 @@
-#include "study/study_scan.h"
+#include "vesk/study/study_scan.h"
 
-#include "study/scan_list.h"
+#include "vesk/study/scan_list.h"
 
 namespace vesk {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "dicom/character_set.h"
 #include "tests/named_case.h"
+#include "vesk/dicom/character_set.h"
 
 namespace {
 

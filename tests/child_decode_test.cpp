@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "image/child_decode.h"
+#include "vesk/image/child_decode.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "dicom/dicom_file.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
+#include "vesk/dicom/dicom_file.h"
 #include "viewer/cine_rate.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/encapsulated_frames.h"
-#include "image/jpeg2000_decoder.h"
-#include "image/jpeg_decoder.h"
-#include "image/jpeg_ls_decoder.h"
-#include "image/messages.h"
-#include "image/ybr_full.h"
 #include "tests/frame_files.h"
 #include "tests/temp_dir.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/encapsulated_frames.h"
+#include "vesk/image/jpeg2000_decoder.h"
+#include "vesk/image/jpeg_decoder.h"
+#include "vesk/image/jpeg_ls_decoder.h"
+#include "vesk/image/messages.h"
+#include "vesk/image/ybr_full.h"
 
 namespace {
 
@@ -103,11 +103,13 @@ TEST(JpegDecoder, DamagedFramesAreRefused)
     }
     vesk::CFrameLayout other = good.layout;
     other.columns += 1;
-    EXPECT_EQ(vesk::CJpegDecoder().Decode(good.frame.data(), good.frame.size(), other, samples.data()).GetFirstMessage(),
-              vesk::text::kUndecodableFrame);
+    EXPECT_EQ(
+        vesk::CJpegDecoder().Decode(good.frame.data(), good.frame.size(), other, samples.data()).GetFirstMessage(),
+        vesk::text::kUndecodableFrame);
     Bytes garbage(good.frame.size(), 0x5A);
-    EXPECT_EQ(vesk::CJpegDecoder().Decode(garbage.data(), garbage.size(), good.layout, samples.data()).GetFirstMessage(),
-              vesk::text::kUndecodableFrame);
+    EXPECT_EQ(
+        vesk::CJpegDecoder().Decode(garbage.data(), garbage.size(), good.layout, samples.data()).GetFirstMessage(),
+        vesk::text::kUndecodableFrame);
 }
 
 // Lossless JPEG-LS and JPEG 2000 give the uncompressed twin, sample for
@@ -137,10 +139,10 @@ TEST(CompressedFrames, LosslessFramesEqualTheirTwin)
                 << "cut at " << cut;
         }
         const vesk::CFrameLayout l = d.layout;
-        for (const vesk::CFrameLayout& other :
-             {vesk::CFrameLayout{l.columns, l.rows - 1, 1, l.bits_allocated},
-              vesk::CFrameLayout{l.columns + 1, l.rows, 1, l.bits_allocated},
-              vesk::CFrameLayout{l.columns, l.rows, 3, l.bits_allocated}, vesk::CFrameLayout{l.columns, l.rows, 1, 8}}) {
+        for (const vesk::CFrameLayout& other : {vesk::CFrameLayout{l.columns, l.rows - 1, 1, l.bits_allocated},
+                                                vesk::CFrameLayout{l.columns + 1, l.rows, 1, l.bits_allocated},
+                                                vesk::CFrameLayout{l.columns, l.rows, 3, l.bits_allocated},
+                                                vesk::CFrameLayout{l.columns, l.rows, 1, 8}}) {
             EXPECT_EQ(c.decoder.Decode(d.frame.data(), d.frame.size(), other, samples.data()).GetFirstMessage(),
                       vesk::text::kUndecodableFrame);
         }

@@ -1,7 +1,7 @@
 // What the tests read of the display image that its users have no call for.
 #pragma once
 
-#include "image/dib_bits_converter.h"
+#include "vesk/image/dib_bits_converter.h"
 
 namespace vesk::detail {
 

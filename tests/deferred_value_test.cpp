@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/messages.h"
 #include "dump/dump_element_list.h"
 #include "tests/named_case.h"
 #include "tests/probe.h"
 #include "tests/temp_dir.h"
 #include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/messages.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/encapsulated_frames.h"
-#include "dicom/messages.h"
 #include "tests/named_case.h"
 #include "tests/test_support.h"
 #include "tools/deflate_stream.h"
 #include "tools/dicom_writer.h"
 #include "tools/memory_file.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/encapsulated_frames.h"
+#include "vesk/dicom/messages.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "dicom/messages.h"
-#include "image/dib_bits_converter.h"
-#include "image/messages.h"
 #include "tests/converter_probe.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/image/dib_bits_converter.h"
+#include "vesk/image/messages.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dictionary.h"
-#include "dicom/tag.h"
+#include "vesk/dicom/dictionary.h"
+#include "vesk/dicom/tag.h"
 
 namespace {
 

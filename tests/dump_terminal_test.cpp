@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "dicom/messages.h"
 #include "dump/messages.h"
 #include "tests/child_process.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
+#include "vesk/dicom/messages.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "dicom/locale_text.h"
-#include "dicom/messages.h"
 #include "dump/messages.h"
 #include "tests/child_process.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
+#include "vesk/dicom/locale_text.h"
+#include "vesk/dicom/messages.h"
 
 namespace {
 

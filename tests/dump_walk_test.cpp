@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "dicom/element.h"
-#include "dicom/tag.h"
 #include "dump/dump_element_list.h"
 #include "tests/named_case.h"
 #include "tests/tree_text.h"
+#include "vesk/dicom/element.h"
+#include "vesk/dicom/tag.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "dicom/element.h"
-#include "dicom/messages.h"
-#include "dicom/tag.h"
 #include "tests/named_case.h"
+#include "vesk/dicom/element.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/dicom/tag.h"
 
 // Live heap blocks of the whole test program, to see that a destroyed tree
 // leaves nothing behind.

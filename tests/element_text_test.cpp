@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/element_text.h"
 #include "tests/named_case.h"
 #include "tools/dicom_writer.h"
 #include "tools/memory_file.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/element_text.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/encapsulated_frames.h"
-#include "dicom/messages.h"
-#include "image/codecs.h"
 #include "tests/named_case.h"
 #include "tools/dicom_writer.h"
 #include "tools/memory_file.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/encapsulated_frames.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/image/codecs.h"
 
 namespace {
 

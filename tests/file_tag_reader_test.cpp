@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "dicom/file_tag_reader.h"
-#include "dicom/messages.h"
-#include "dicom/tag.h"
 #include "tests/named_case.h"
 #include "tests/probe.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
+#include "vesk/dicom/file_tag_reader.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/dicom/tag.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include <thread>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/messages.h"
-#include "image/display_window.h"
-#include "image/messages.h"
-#include "image/pixel_source.h"
 #include "tests/generated_image.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/image/display_window.h"
+#include "vesk/image/messages.h"
+#include "vesk/image/pixel_source.h"
 #include "viewer/frame_cache.h"
 #include "viewer/prefetch.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/encapsulated_frames.h"
-#include "image/frame_decoder.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/encapsulated_frames.h"
+#include "vesk/image/frame_decoder.h"
 
 namespace vesk::test {
 
@@ -42,7 +42,7 @@ inline bool ReadFirstFrame(const std::string& path, FirstFrame& frame)
     CDicomFile file;
     if (file.Load(path.c_str()).IsError()) return false;
     frame.layout = vesk::CFrameLayout{ImageWord(file, 0x0011), ImageWord(file, 0x0010), ImageWord(file, 0x0002),
-                                ImageWord(file, 0x0100)};
+                                      ImageWord(file, 0x0100)};
     frame.bits_stored = ImageWord(file, 0x0101);
     const CElement* pixels = file.GetRoot()->SearchElement(0x7FE0, 0x0010);
     if (!pixels) return false;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "image/frame_decoder.h"
 #include "tests/frame_files.h"
 #include "tools/dicom_writer.h"
+#include "vesk/image/frame_decoder.h"
 
 namespace vesk::test {
 

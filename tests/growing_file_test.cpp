@@ -28,12 +28,12 @@
 #include <thread>
 #include <vector>
 
-#include "dicom/messages.h"
 #include "tests/child_process.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
 #include "tests/test_support.h"
 #include "tools/dicom_writer.h"
+#include "vesk/dicom/messages.h"
 
 namespace {
 

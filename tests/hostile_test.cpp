@@ -34,12 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/messages.h"
-#include "dicom/perser.h"
-#include "dicom/tag.h"
 #include "dump/dump_element_list.h"
-#include "image/messages.h"
 #include "platform/message_box.h"
 #include "tests/child_process.h"
 #include "tests/named_case.h"
@@ -47,6 +42,11 @@
 #include "tests/test_support.h"
 #include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/dicom/perser.h"
+#include "vesk/dicom/tag.h"
+#include "vesk/image/messages.h"
 #include "viewer/image_loading.h"
 #include "viewer/messages.h"
 

@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "image/child_decode.h"
-#include "image/htj2k_decoder.h"
-#include "image/jpeg2000_decoder.h"
-#include "image/jpeg2000_header.h"
-#include "image/messages.h"
-#include "image/openjpeg_decode.h"
-#include "image/pixel_source.h"
 #include "tests/generated_image.h"
 #include "tests/jpeg2000_frames.h"
 #include "tests/temp_dir.h"
+#include "vesk/image/child_decode.h"
+#include "vesk/image/htj2k_decoder.h"
+#include "vesk/image/jpeg2000_decoder.h"
+#include "vesk/image/jpeg2000_header.h"
+#include "vesk/image/messages.h"
+#include "vesk/image/openjpeg_decode.h"
+#include "vesk/image/pixel_source.h"
 
 namespace {
 

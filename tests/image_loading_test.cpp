@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/messages.h"
-#include "image/display_window.h"
-#include "image/messages.h"
-#include "image/pixel_source.h"
-#include "image/slider_range.h"
 #include "platform/message_box.h"
 #include "tests/frame_files.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/image/display_window.h"
+#include "vesk/image/messages.h"
+#include "vesk/image/pixel_source.h"
+#include "vesk/image/slider_range.h"
 #include "viewer/frame_cache.h"
 #include "viewer/image_loading.h"
 #include "viewer/messages.h"

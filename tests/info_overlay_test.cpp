@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dicom/element.h"
 #include "tests/named_case.h"
+#include "vesk/dicom/element.h"
 #include "viewer/info_overlay.h"
 
 namespace {

@@ -92,6 +92,25 @@ def step(text):
 
 # What the install holds, relative to its prefix.
 
+# The libraries' public headers, folder by folder: a header joins them by a
+# decision, made here and in its folder's CMakeLists.txt.
+PUBLIC_HEADERS = {
+    "dicom": ["buffer_tag_reader.h", "byte_buffer.h", "character_set.h", "dicom_file.h", "dictionary.h",
+              "element.h", "element_text.h", "encapsulated_frames.h", "file_tag_reader.h", "locale_text.h",
+              "messages.h", "perser.h", "result.h", "tag.h", "tag_reader.h", "tags.h", "transfer_syntax.h",
+              "value_file.h", "value_text.h"],
+    "image": ["codecs.h", "dib_bits_converter.h", "display_window.h", "frame_decoder.h", "messages.h", "palette.h",
+              "pixel_source.h", "rescale.h", "scaled_frame.h"],
+    "study": ["dicomdir.h", "folder_files.h", "image_keys.h", "scan_list.h", "series_order.h", "study_scan.h"],
+}
+
+
+def public_headers():
+    """(installed path, source path) of every public header."""
+    return [("include/vesk/%s/%s" % (folder, name), "%s/%s" % (folder, name))
+            for folder, names in PUBLIC_HEADERS.items() for name in names]
+
+
 def expected_files(args, package=None):
     """The installed files, or those of one package ("vesk" or "libvesk-dev")."""
     cmake_dir = args.libdir + "/cmake/vesk/"
@@ -112,9 +131,7 @@ def expected_files(args, package=None):
         "share/doc/libvesk-dev/copyright",
         "share/doc/libvesk-dev/changelog.gz",
     }
-    for folder in ("dicom", "image", "study"):
-        dev |= {"include/vesk/%s/" % folder + os.path.basename(h)
-                for h in glob.glob(os.path.join(args.source, folder, "*.h"))}
+    dev |= {installed for installed, _ in public_headers()}
     files = {
         "bin/vesk_dump",
         "share/man/man1/vesk_dump.1.gz",
@@ -139,8 +156,7 @@ def expected_files(args, package=None):
 
 # Which installed file is a copy of which source file.
 def copies(args):
-    pairs = {"include/vesk/%s/" % folder + os.path.basename(h): h
-             for folder in ("dicom", "image", "study") for h in glob.glob(os.path.join(args.source, folder, "*.h"))}
+    pairs = dict(public_headers())
     if args.viewer:
         pairs.update({
             "share/vesk/vesk-fonts.conf": "platform/vesk-fonts.conf",
@@ -247,7 +263,7 @@ def build_consumer(args, prefix, scratch, where):
     check(found and os.path.realpath(found.group(1)) == os.path.realpath(want),
           "the consumer found vesk in %s, not %s" % (found and found.group(1), want))
     commands = read(os.path.join(build, "compile_commands.json")).decode()
-    include = os.path.join(prefix, "include", "vesk")
+    include = os.path.join(prefix, "include")
     check(include in commands, "the consumer was not compiled with -I%s: %s" % (include, commands))
     check(args.source.rstrip("/") + "/dicom" not in commands and args.build not in commands,
           "the consumer's compile commands name the source or build tree: %s" % commands)
@@ -265,6 +281,25 @@ def build_consumer(args, prefix, scratch, where):
     check(p.returncode == 0 and p.stdout == FRAME_SAMPLES_OUTPUT,
           "the consumer's frame_samples against %s on the sample: status %d, output %r; expected 0 and %r" % (
               where, p.returncode, p.stdout, FRAME_SAMPLES_OUTPUT))
+
+
+def compile_headers_alone(args, prefix, scratch, where):
+    """Each public header compiles on its own, as a consumer's first include,
+    beside a consumer's own image/ and dicom/ folders whose headers of the
+    library's names stop the compiler: the installed headers include one
+    another by their vesk/ names alone."""
+    clash = os.path.join(scratch, "clash")
+    for name in ("image/messages.h", "image/pixel_source.h", "dicom/result.h", "dicom/element.h", "study/dicomdir.h"):
+        os.makedirs(os.path.join(clash, os.path.dirname(name)), exist_ok=True)
+        with open(os.path.join(clash, name), "w") as f:
+            f.write('#error "the consumer\'s own %s"\n' % name)
+    for installed, _ in public_headers():
+        source = os.path.join(scratch, "alone.cpp")
+        with open(source, "w") as f:
+            f.write("#include <%s>\n" % installed[len("include/"):])
+        run([args.consumer_cxx, "-std=c++17", "-fsyntax-only", "-Wall", "-Wextra", "-Werror", "-I" + clash,
+             "-I" + os.path.join(prefix, "include"), source],
+            "%s alone against %s, beside the consumer's own image/ and dicom/" % (installed, where))
 
 
 def build_with_pkg_config(args, prefix, scratch, where):
@@ -644,6 +679,7 @@ def test_install(args, scratch):
     step("the consumer project against the install, with CMake and with pkg-config")
     build_consumer(args, moved, scratch, "the install")
     build_with_pkg_config(args, moved, scratch, "the install")
+    compile_headers_alone(args, moved, scratch, "the install")
     check_readme(args)
     for package in ("vesk", "libvesk-dev"):
         check_copyright(moved, package, args)

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "image/htj2k_decoder.h"
-#include "image/jpeg2000_decoder.h"
-#include "image/jpeg2000_header.h"
-#include "image/messages.h"
 #include "tests/jpeg2000_frames.h"
+#include "vesk/image/htj2k_decoder.h"
+#include "vesk/image/jpeg2000_decoder.h"
+#include "vesk/image/jpeg2000_header.h"
+#include "vesk/image/messages.h"
 
 namespace {
 

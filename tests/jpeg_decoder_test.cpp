@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/encapsulated_frames.h"
-#include "image/frame_starts.h"
-#include "image/jpeg_decoder.h"
-#include "image/messages.h"
-#include "image/pixel_source.h"
 #include "tests/frame_files.h"
 #include "tests/temp_dir.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/encapsulated_frames.h"
+#include "vesk/image/frame_starts.h"
+#include "vesk/image/jpeg_decoder.h"
+#include "vesk/image/messages.h"
+#include "vesk/image/pixel_source.h"
 
 namespace {
 

@@ -21,15 +21,15 @@
 #include <utility>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "image/jpeg_extended_decoder.h"
-#include "image/messages.h"
-#include "image/pixel_source.h"
 #include "tests/frame_files.h"
 #include "tests/generated_image.h"
 #include "tests/jpeg_dct_writer.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/image/jpeg_extended_decoder.h"
+#include "vesk/image/messages.h"
+#include "vesk/image/pixel_source.h"
 
 namespace {
 

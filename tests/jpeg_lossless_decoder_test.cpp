@@ -15,15 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/encapsulated_frames.h"
-#include "image/jpeg_lossless_decoder.h"
-#include "image/messages.h"
 #include "tests/frame_files.h"
 #include "tests/generated_image.h"
 #include "tests/jpeg_bit_writer.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/encapsulated_frames.h"
+#include "vesk/image/jpeg_lossless_decoder.h"
+#include "vesk/image/messages.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "image/jpeg_ls_decoder.h"
-#include "image/messages.h"
 #include "tests/frame_files.h"
 #include "tests/generated_image.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
+#include "vesk/image/jpeg_ls_decoder.h"
+#include "vesk/image/messages.h"
 
 namespace {
 

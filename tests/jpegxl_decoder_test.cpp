@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "image/jpegxl_decoder.h"
-#include "image/messages.h"
 #include "tests/frame_files.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
+#include "vesk/image/jpegxl_decoder.h"
+#include "vesk/image/messages.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
 #include "tests/temp_dir.h"
 #include "tests/test_support.h"
 #include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
+#include "vesk/dicom/dicom_file.h"
 
 namespace {
 

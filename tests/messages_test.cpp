@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "dicom/messages.h"
 #include "dump/messages.h"
-#include "image/messages.h"
 #include "png/messages.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/image/messages.h"
 #include "viewer/messages.h"
 
 namespace {

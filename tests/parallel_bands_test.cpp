@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "image/cpu_count.h"
-#include "image/parallel_bands.h"
+#include "vesk/image/cpu_count.h"
+#include "vesk/image/parallel_bands.h"
 
 namespace {
 

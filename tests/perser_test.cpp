@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/file_tag_reader.h"
-#include "dicom/messages.h"
-#include "dicom/perser.h"
-#include "dicom/tag.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
 #include "tests/test_support.h"
 #include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/file_tag_reader.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/dicom/perser.h"
+#include "vesk/dicom/tag.h"
 
 namespace {
 

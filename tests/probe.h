@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "dicom/element.h"
-#include "dicom/file_tag_reader.h"
-#include "dicom/tag.h"
+#include "vesk/dicom/element.h"
+#include "vesk/dicom/file_tag_reader.h"
+#include "vesk/dicom/tag.h"
 
 namespace vesk::detail {
 

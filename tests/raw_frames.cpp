@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "image/pixel_source.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/image/pixel_source.h"
 
 int main(int argc, char** argv)
 {

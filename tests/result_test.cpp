@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dicom/messages.h"
-#include "dicom/result.h"
+#include "vesk/dicom/messages.h"
+#include "vesk/dicom/result.h"
 
 namespace {
 

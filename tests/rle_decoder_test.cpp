@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "dicom/encapsulated_frames.h"
-#include "image/messages.h"
-#include "image/rle_decoder.h"
 #include "tests/frame_files.h"
 #include "tests/named_case.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/encapsulated_frames.h"
+#include "vesk/image/messages.h"
+#include "vesk/image/rle_decoder.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "study/dicomdir.h"
-#include "study/series_order.h"
-#include "study/study_scan.h"
 #include "tests/temp_dir.h"
 #include "tools/dicom_writer.h"
+#include "vesk/study/dicomdir.h"
+#include "vesk/study/series_order.h"
+#include "vesk/study/study_scan.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "dicom/dicom_file.h"
 #include "temp_dir.h"
 #include "tools/dicom_writer.h"
+#include "vesk/dicom/dicom_file.h"
 #include "viewer/tag_rows.h"
 
 namespace {

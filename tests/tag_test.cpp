@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dicom/tag.h"
 #include "tests/probe.h"
+#include "vesk/dicom/tag.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "dicom/dicom_file.h"
-#include "dicom/messages.h"
 #include "tests/tree_text.h"
 #include "tools/dicom_writer.h"
 #include "tools/memory_file.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/dicom/messages.h"
 
 namespace vesk::test {
 

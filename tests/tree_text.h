@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "dicom/element.h"
-#include "dicom/tag.h"
 #include "dump/dump_element_list.h"
+#include "vesk/dicom/element.h"
+#include "vesk/dicom/tag.h"
 
 namespace vesk::test {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/dib_bits_converter.h"
-#include "image/pixel_source.h"
+#include "vesk/image/dib_bits_converter.h"
+#include "vesk/image/pixel_source.h"
 #include "viewer/picture_part.h"
 #include "viewer/pixel_readout.h"
 #include "viewer/viewport.h"

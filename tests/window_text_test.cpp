@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "dicom/value_text.h"
-#include "image/slider_range.h"
-#include "image/window_text.h"
+#include "vesk/dicom/value_text.h"
+#include "vesk/image/slider_range.h"
+#include "vesk/image/window_text.h"
 
 namespace {
 

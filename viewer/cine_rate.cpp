@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "dicom/element.h"
-#include "dicom/element_text.h"
+#include "vesk/dicom/element.h"
+#include "vesk/dicom/element_text.h"
 
 namespace vesk {
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "image/display_window.h"
-#include "image/pixel_source.h"
+#include "vesk/image/display_window.h"
+#include "vesk/image/pixel_source.h"
 
 namespace vesk {
 

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "dicom/dicom_file.h"
-#include "image/display_window.h"
-#include "image/messages.h"
-#include "image/pixel_source.h"
 #include "platform/message_box.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/image/display_window.h"
+#include "vesk/image/messages.h"
+#include "vesk/image/pixel_source.h"
 #include "viewer/frame_cache.h"
 #include "viewer/messages.h"
 

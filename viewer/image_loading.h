@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "dicom/result.h"
-#include "image/dib_bits_converter.h"
+#include "vesk/dicom/result.h"
+#include "vesk/image/dib_bits_converter.h"
 
 // Parses the file and fills the display image from the top level of its data
 // set. Every problem is shown in a message box and leaves no image loaded.

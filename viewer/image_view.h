@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "image/dib_bits_converter.h"
 #include "platform/dc.h"
 #include "platform/outlined_text.h"
 #include "platform/wnd.h"
+#include "vesk/image/dib_bits_converter.h"
 #include "viewer/viewport.h"
 
 class CImageView : public CWnd {

@@ -4,10 +4,10 @@
 #include <cctype>
 #include <initializer_list>
 
-#include "dicom/element.h"
-#include "dicom/element_text.h"
-#include "dicom/locale_text.h"
-#include "dicom/tags.h"
+#include "vesk/dicom/element.h"
+#include "vesk/dicom/element_text.h"
+#include "vesk/dicom/locale_text.h"
+#include "vesk/dicom/tags.h"
 #include "viewer/messages.h"
 
 namespace vesk {

@@ -5,13 +5,13 @@
 #include <string>
 #include <system_error>
 
-#include "image/pixel_source.h"
-#include "image/slider_range.h"
 #include "platform/file_dialog.h"
 #include "platform/folder_dialog.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
-#include "study/dicomdir.h"
+#include "vesk/image/pixel_source.h"
+#include "vesk/image/slider_range.h"
+#include "vesk/study/dicomdir.h"
 #include "viewer/cine_rate.h"
 #include "viewer/image_loading.h"
 #include "viewer/messages.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "image/display_window.h"
 #include "platform/frame_wnd.h"
 #include "platform/status_bar.h"
 #include "platform/win_app.h"
+#include "vesk/image/display_window.h"
 #include "viewer/frame_cache.h"
 #include "viewer/image_view.h"
 #include "viewer/open_study.h"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "study/image_keys.h"
-#include "study/series_order.h"
+#include "vesk/study/image_keys.h"
+#include "vesk/study/series_order.h"
 
 namespace vesk {
 

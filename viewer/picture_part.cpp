@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "image/box_filter.h"
-#include "image/parallel_bands.h"
+#include "vesk/image/box_filter.h"
+#include "vesk/image/parallel_bands.h"
 
 namespace vesk {
 

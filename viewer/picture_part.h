@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/dib_bits_converter.h"
+#include "vesk/image/dib_bits_converter.h"
 #include "viewer/viewport.h"
 
 namespace vesk {

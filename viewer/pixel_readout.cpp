@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "image/display_window.h"
-#include "image/pixel_source.h"
-#include "image/rescale.h"
+#include "vesk/image/display_window.h"
+#include "vesk/image/pixel_source.h"
+#include "vesk/image/rescale.h"
 #include "viewer/messages.h"
 
 namespace vesk {

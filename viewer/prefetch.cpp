@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "dicom/dicom_file.h"
-#include "image/messages.h"
+#include "vesk/dicom/dicom_file.h"
+#include "vesk/image/messages.h"
 
 namespace vesk {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "study/study_scan.h"
+#include "vesk/study/study_scan.h"
 
 namespace vesk {
 

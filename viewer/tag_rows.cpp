@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "dicom/element_text.h"
+#include "vesk/dicom/element_text.h"
 
 struct CTagRows::Row {
     Row(const CElement* n, const Row* p, int i, bool w, const vesk::CCharacterSet& s)

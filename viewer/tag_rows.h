@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dicom/character_set.h"
-#include "dicom/element.h"
+#include "vesk/dicom/character_set.h"
+#include "vesk/dicom/element.h"
 
 class CTagRows {
 public:

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "dicom/locale_text.h"
 #include "platform/resources.h"
+#include "vesk/dicom/locale_text.h"
 #include "viewer/about_dlg.h"
 #include "viewer/main_frame.h"
 #include "viewer/messages.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/display_window.h"
+#include "vesk/image/display_window.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "dicom/detail/charset_terms.h"
+#include "vesk/dicom/detail/charset_terms.h"
 
 #include <cstddef>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "dicom/detail/code_tables.h"
+#include "vesk/dicom/detail/code_tables.h"
 
 namespace vesk::detail {
 

@@ -1,4 +1,4 @@
-#include "dicom/detail/code_tables.h"
+#include "vesk/dicom/detail/code_tables.h"
 
 #include <iconv.h>
 

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dicom/byte_buffer.h"
-#include "dicom/value_file.h"
+#include "vesk/dicom/byte_buffer.h"
+#include "vesk/dicom/value_file.h"
 
 class CElement;
 

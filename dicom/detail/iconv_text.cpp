@@ -1,11 +1,11 @@
-#include "dicom/detail/iconv_text.h"
+#include "vesk/dicom/detail/iconv_text.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstddef>
 
-#include "dicom/detail/utf8.h"
+#include "vesk/dicom/detail/utf8.h"
 
 namespace vesk::detail {
 namespace {

@@ -1,6 +1,6 @@
-#include "dicom/detail/iso2022.h"
+#include "vesk/dicom/detail/iso2022.h"
 
-#include "dicom/detail/utf8.h"
+#include "vesk/dicom/detail/utf8.h"
 
 namespace vesk::detail {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "dicom/character_set.h"
-#include "dicom/detail/code_tables.h"
+#include "vesk/dicom/character_set.h"
+#include "vesk/dicom/detail/code_tables.h"
 
 namespace vesk::detail {
 

@@ -1,4 +1,4 @@
-#include "dicom/detail/utf8.h"
+#include "vesk/dicom/detail/utf8.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "dicom/zlib/inflate_data_set.h"
+#include "vesk/dicom/zlib/inflate_data_set.h"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dicom/messages.h"
+#include "vesk/dicom/messages.h"
 
 namespace vesk::detail {
 
@@ -21,8 +21,8 @@ CResult Failure(const std::string& why, const z_stream& stream)
 {
     CResult result = CResult::Failure(CResult::kFailure, vesk::text::kInflateFailed);
     const std::string detail = "Deflated Explicit VR Little Endian data set: " + why + " after " +
-                               std::to_string(stream.total_in) + " bytes read and " +
-                               std::to_string(stream.total_out) + " inflated";
+                               std::to_string(stream.total_in) + " bytes read and " + std::to_string(stream.total_out) +
+                               " inflated";
     result.AddMessage(detail.c_str());
     return result;
 }
@@ -64,8 +64,7 @@ CResult InflateDataSet(std::FILE* in, std::int64_t available, std::size_t limit,
         stream.avail_out = static_cast<uInt>(room);
         const int status = inflate(&stream, Z_NO_FLUSH);
         out.Commit(room - stream.avail_out);
-        if (out.size() > limit)
-            return Failure("it inflates to more than " + std::to_string(limit) + " bytes", stream);
+        if (out.size() > limit) return Failure("it inflates to more than " + std::to_string(limit) + " bytes", stream);
         if (status == Z_STREAM_END) return CResult();
         if (status == Z_BUF_ERROR && input_ended) return Failure("the stream ends before its last block", stream);
         if (status != Z_OK && status != Z_BUF_ERROR)

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "dicom/detail/mapped_bytes.h"
-#include "dicom/result.h"
+#include "vesk/dicom/detail/mapped_bytes.h"
+#include "vesk/dicom/result.h"
 
 namespace vesk::detail {
 

@@ -1,8 +1,8 @@
-#include "study/detail/partial_parse.h"
+#include "vesk/study/detail/partial_parse.h"
 
 #include <utility>
 
-#include "dicom/dicom_file.h"
+#include "vesk/dicom/dicom_file.h"
 
 namespace vesk::detail {
 

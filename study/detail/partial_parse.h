@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "dicom/file_tag_reader.h"
-#include "dicom/perser.h"
+#include "vesk/dicom/file_tag_reader.h"
+#include "vesk/dicom/perser.h"
 
 namespace vesk::detail {
 

@@ -1,9 +1,9 @@
 // Prints the layout of a DICOM file's first frame as display samples:
 // "COLUMNS x ROWS x SAMPLES, BYTES bytes".
+#include <vesk/dicom/dicom_file.h>
+#include <vesk/image/pixel_source.h>
 #include <cstdio>
 #include <vector>
-#include "dicom/dicom_file.h"
-#include "image/pixel_source.h"
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
 // Prints the image size of a DICOM file: "ROWS x COLUMNS, BITS bits".
+#include <vesk/dicom/dicom_file.h>
 #include <cstdio>
-#include "dicom/dicom_file.h"
 
 // A name the library also uses for a helper of its own, which lives in
 // namespace vesk and so leaves this one free.
