@@ -26,7 +26,7 @@ bool Bench(const char* path)
     long decoded = 0;
     while (Clock::now() - start < std::chrono::milliseconds(500)) {
         for (int i = 0; i < pixels.GetFrameCount(); ++i, ++decoded) {
-            if (pixels.ReadFrame(i, samples.data()).IsError()) return false;
+            if (pixels.ReadFrame(i, samples.data(), samples.size()).IsError()) return false;
         }
     }
     const std::chrono::duration<double, std::milli> took = Clock::now() - start;

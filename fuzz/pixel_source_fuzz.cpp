@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t bytes = pixels.GetDisplayLayout().frame.SampleBytes();
     if (bytes > (std::size_t{64} << 20)) return 0;
     std::vector<std::uint8_t> samples(bytes);
-    pixels.ReadFrame(data[size - 1] % pixels.GetFrameCount(), samples.data());
+    pixels.ReadFrame(data[size - 1] % pixels.GetFrameCount(), samples.data(), samples.size());
     return 0;
 }

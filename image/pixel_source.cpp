@@ -237,9 +237,11 @@ CResult CPixelSource::ReadStored(int index, std::uint8_t* out) const
     return result;
 }
 
-CResult CPixelSource::ReadFrame(int index, std::uint8_t* samples, std::vector<std::uint8_t>* stored) const
+CResult CPixelSource::ReadFrame(int index, std::uint8_t* samples, std::size_t size,
+                                std::vector<std::uint8_t>* stored) const
 {
     if (!pixel_data_ || index < 0 || index >= frame_count_) return Fail(text::kBadFrames);
+    if (size < display_.frame.SampleBytes()) return Fail(text::kFrameBufferTooSmall);
     const ImageDescription& d = description_;
     if (one_bit_) {
         // Frames of 1-bit samples follow each other bit after bit.

@@ -6,7 +6,7 @@
 //   vesk::CPixelSource pixels;
 //   if (pixels.Open(file.GetRoot()).IsSuccess()) {
 //       std::vector<std::uint8_t> samples(pixels.GetDisplayLayout().frame.SampleBytes());
-//       pixels.ReadFrame(0, samples.data());
+//       pixels.ReadFrame(0, samples.data(), samples.size());
 //   }
 #pragma once
 
@@ -82,12 +82,14 @@ public:
     bool IsPaletteColour() const { return palette_colour_; }
 
     // Writes frame `index` (from 0) as GetDisplayLayout().frame.SampleBytes()
-    // bytes to `samples`; fails for a frame that cannot be read or decoded.
+    // bytes to `samples`, which holds `size` bytes; fails, writing nothing,
+    // when they are fewer, and for a frame that cannot be read or decoded.
     // Where `stored` is given and the frame goes through the colour and layout
     // steps (a palette, colour by plane, YBR_FULL_422; not 1-bit samples), it
     // receives the frame as decoded before them: a palette image's indexes,
     // little endian.
-    CResult ReadFrame(int index, std::uint8_t* samples, std::vector<std::uint8_t>* stored = nullptr) const;
+    CResult ReadFrame(int index, std::uint8_t* samples, std::size_t size,
+                      std::vector<std::uint8_t>* stored = nullptr) const;
 
     // Whether frames can be read a band of rows at a time: plain pixel data
     // that the display takes as it is stored.

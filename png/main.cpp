@@ -86,9 +86,10 @@ int main(int argc, char** argv)
     }
 
     CDIBitsConverter image;
-    result = image.SetImage([&](std::uint8_t* frame, std::size_t) { return pixels.ReadFrame(args.frame, frame); },
-                            layout.frame.columns, layout.frame.rows, layout.frame.bits_allocated, layout.bits_stored,
-                            layout.frame.samples_per_pixel, layout.is_signed);
+    result =
+        image.SetImage([&](std::uint8_t* frame, std::size_t size) { return pixels.ReadFrame(args.frame, frame, size); },
+                       layout.frame.columns, layout.frame.rows, layout.frame.bits_allocated, layout.bits_stored,
+                       layout.frame.samples_per_pixel, layout.is_signed);
     if (result.IsError()) return fail(result);
     // A colour frame has no one range of samples: it keeps the file's window,
     // as in the viewer.

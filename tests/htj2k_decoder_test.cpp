@@ -435,7 +435,7 @@ TEST(Htj2kDecoder, PixelSourceReadsFilesOfHtj2kFrames)
         ASSERT_TRUE(file.Load(path.c_str()).IsSuccess());
         ASSERT_TRUE(pixels.Open(file.GetRoot()).IsSuccess());
         Bytes samples(pixels.GetDisplayLayout().frame.SampleBytes());
-        const CResult result = pixels.ReadFrame(0, samples.data());
+        const CResult result = pixels.ReadFrame(0, samples.data(), samples.size());
         if (c.decodes) {
             ASSERT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
             EXPECT_EQ(samples, image.samples);

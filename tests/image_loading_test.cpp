@@ -169,6 +169,22 @@ TEST_F(ImageLoadingTest, GreyImageWithDefaultWindow)
     }
 }
 
+// A buffer smaller than the frame is refused before a byte is written.
+TEST_F(ImageLoadingTest, FrameBufferOfTheFramesSize)
+{
+    Load(GreyImage(), true);
+    const vesk::CPixelSource* pixels = GetLoadedPixels();
+    ASSERT_NE(pixels, nullptr);
+    const std::size_t bytes = pixels->GetDisplayLayout().frame.SampleBytes();
+    Bytes samples(bytes + 1, kMarker);
+    const CResult small = pixels->ReadFrame(0, samples.data(), bytes - 1);
+    EXPECT_EQ(small.GetFirstMessage(), vesk::text::kFrameBufferTooSmall);
+    EXPECT_EQ(samples, Bytes(bytes + 1, kMarker));
+    EXPECT_TRUE(pixels->ReadFrame(0, samples.data(), bytes + 1).IsSuccess());
+    EXPECT_EQ(samples.back(), kMarker);
+    EXPECT_NE(samples.front(), kMarker);
+}
+
 // Only the first two bytes count, little endian, whatever the VR or length.
 TEST_F(ImageLoadingTest, NumbersAreTheFirstLittleEndianWord)
 {

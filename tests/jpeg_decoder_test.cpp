@@ -47,7 +47,7 @@ std::vector<Bytes> DisplayFrames(const std::string& path)
     std::vector<Bytes> frames;
     for (int i = 0; open.IsSuccess() && i < pixels.GetFrameCount(); ++i) {
         Bytes samples(pixels.GetDisplayLayout().frame.SampleBytes());
-        const CResult read = pixels.ReadFrame(i, samples.data());
+        const CResult read = pixels.ReadFrame(i, samples.data(), samples.size());
         EXPECT_TRUE(read.IsSuccess()) << path << ", frame " << i << ": " << read.GetFirstMessage();
         frames.push_back(std::move(samples));
     }

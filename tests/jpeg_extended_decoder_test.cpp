@@ -67,7 +67,7 @@ std::vector<Words> ReadFrames(const std::string& path)
     std::vector<Words> frames;
     Bytes bytes(pixels.GetDisplayLayout().frame.SampleBytes());
     for (int i = 0; i < pixels.GetFrameCount(); ++i) {
-        if (pixels.ReadFrame(i, bytes.data()).IsError()) return {};
+        if (pixels.ReadFrame(i, bytes.data(), bytes.size()).IsError()) return {};
         Words words(wide ? bytes.size() / 2 : bytes.size());
         for (std::size_t k = 0; k < words.size(); ++k)
             words[k] = wide ? bytes[2 * k] | bytes[2 * k + 1] << 8 : bytes[k];

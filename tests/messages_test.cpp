@@ -87,6 +87,7 @@ const TextRow kTexts[] = {
     ROW(kPixelsTooShort, "画素データが画像の大きさに足りません"),
     ROW(kImageTooLarge, "画像が大きすぎます"),
     ROW(kBadPalette, "カラーパレットを読めません"),
+    ROW(kFrameBufferTooSmall, "フレームを受け取るバッファが小さすぎます"),
     ROW(kSegmentedPalette, "区分されたカラーパレットは表示できません"),
     ROW(kFrameIndicator, "ﾌﾚｰﾑ"),
     ROW(kInfoBirthDate, "生年月日"),

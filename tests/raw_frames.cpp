@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     }
     std::vector<std::uint8_t> samples(pixels.GetDisplayLayout().frame.SampleBytes());
     for (int i = 0; i < pixels.GetFrameCount(); ++i) {
-        result = pixels.ReadFrame(i, samples.data());
+        result = pixels.ReadFrame(i, samples.data(), samples.size());
         if (result.IsError()) {
             std::fprintf(stderr, "frame %d: %s\n", i, result.GetFirstMessage().c_str());
             return 1;

@@ -54,7 +54,7 @@ struct Frames {
             }
         }
         // A palette image's indexes come with its colours, from one reading.
-        CResult result = source.ReadFrame(index, pixels, source.IsPaletteColour() ? &indexes : nullptr);
+        CResult result = source.ReadFrame(index, pixels, size, source.IsPaletteColour() ? &indexes : nullptr);
         if (result.IsError()) indexes.clear();
         if (result.IsError() || !source.IsCompressed()) return result;
         if (decoded.size() == kKeptFrames) decoded.pop_front();
@@ -71,7 +71,7 @@ struct Frames {
             indexes = entry->indexes;
             return CResult();
         }
-        CResult result = source.ReadFrame(index, pixels, source.IsPaletteColour() ? &indexes : nullptr);
+        CResult result = source.ReadFrame(index, pixels, size, source.IsPaletteColour() ? &indexes : nullptr);
         // Kept either way, so that the reading ahead does not read it again.
         auto entry = std::make_shared<vesk::CFrameCache::Entry>();
         if (result.IsError()) {

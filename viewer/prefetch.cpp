@@ -54,7 +54,7 @@ public:
         try {
             entry.samples.resize(entry.layout.frame.SampleBytes());
             // A palette image's indexes come with its colours, from one reading.
-            const CResult read = source_.ReadFrame(key.frame, entry.samples.data(),
+            const CResult read = source_.ReadFrame(key.frame, entry.samples.data(), entry.samples.size(),
                                                    source_.IsPaletteColour() ? &entry.indexes : nullptr);
             if (read.IsError()) return Failed(std::move(entry), read);
         } catch (const std::bad_alloc&) {

@@ -15,6 +15,6 @@ int main(int argc, char** argv)
     if (argc != 2 || file.Load(argv[1]).IsError() || pixels.Open(file.GetRoot()).IsError()) return 1;
     const vesk::CFrameLayout& layout = pixels.GetDisplayLayout().frame;
     std::vector<std::uint8_t> samples(layout.SampleBytes());
-    if (pixels.ReadFrame(0, samples.data()).IsError()) return 1;
+    if (pixels.ReadFrame(0, samples.data(), samples.size()).IsError()) return 1;
     std::printf("%d x %d x %d, %zu bytes\n", layout.columns, layout.rows, layout.samples_per_pixel, samples.size());
 }
