@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CineIntervalOf,
                                          RateCase{"NotANumber", "x ", "abc ", 100},
                                          RateCase{"FastestIsAMillisecond", "50000 ", std::nullopt, 1},
                                          RateCase{"SlowestIsAMinute", std::nullopt, "99999999", 60000}),
-                         [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<RateCase>& test_case) {
+                             return std::string(test_case.param.name);
+                         });
 
 TEST(CineIntervalTest, NoDataSetIsTenASecond)
 {

@@ -157,6 +157,8 @@ TEST_P(LongLength, SequencesAndItemsCutByTheEndAreBroken)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, LongLength, testing::ValuesIn(kForms),
-                         [](const testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Form>& test_case) {
+                             return std::string(test_case.param.name);
+                         });
 
 }  // namespace

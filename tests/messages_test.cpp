@@ -131,8 +131,8 @@ TEST_P(MessageTextTest, DecodesFromCodePage932)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTexts, MessageTextTest, ::testing::ValuesIn(kTexts),
-                         [](const ::testing::TestParamInfo<TextRow>& info) {
-                             return std::string(info.param.name + 1);  // without the leading k
+                         [](const ::testing::TestParamInfo<TextRow>& test_case) {
+                             return std::string(test_case.param.name + 1);  // without the leading k
                          });
 
 // The converter itself: a Shift-JIS text is not left as it is, and a damaged

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MoveCase{"Last", 5, 1, Page::Last, 4}, MoveCase{"NextAroundInside", 5, 1, Page::NextAround, 2},
                     MoveCase{"NextAroundFromTheEnd", 5, 4, Page::NextAround, 0},
                     MoveCase{"OneImageGoesNowhere", 1, 0, Page::NextAround, 0}),
-    [](const testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<MoveCase>& test_case) { return std::string(test_case.param.name); });
 
 // While a scan goes on, each new order keeps the image shown, at its new
 // place; nothing shown yet: the first image read.
@@ -190,7 +190,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeriesMenuTextOf,
                                          MenuCase{"NoDescription", 12, "US", "", 1, "12: US (1)"},
                                          MenuCase{"NothingButImages", std::nullopt, "", "", 7, "(7)"},
                                          MenuCase{"AmpersandShownAsItIs", 1, "CT", "A&B", 3, "1: CT A&&B (3)"}),
-                         [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<MenuCase>& test_case) {
+                             return std::string(test_case.param.name);
+                         });
 
 TEST(ScanTextTest, ProgressThenSummary)
 {

@@ -146,39 +146,39 @@ TEST_P(SeriesOrderOf, ImagesGoInSliceOrder)
     EXPECT_EQ(scan.skipped, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SeriesOrderOf,
-                         testing::Values(
-                             // Names and instance numbers say otherwise: the position decides.
-                             OrderCase{"ByPositionWhateverNamesAndNumbers",
-                                       {At("IM10", 1, 30.0), At("IM2", 5, -10.0), At("IM1", 3, 0.0), At("a", 2, 12.5)},
-                                       {"IM2", "IM1", "a", "IM10"}},
-                             OrderCase{"TiltedOrientationAlongItsNormal",
-                                       {Tilted("s1", 1, 2.0), Tilted("s2", 2, -4.0), Tilted("s3", 3, 0.5)},
-                                       {"s2", "s3", "s1"}},
-                             OrderCase{"APositionMissingFallsBackToInstanceNumber",
-                                       {At("x", 3, 0.0), At("y", 1, std::nullopt), At("z", 2, -5.0)},
-                                       {"y", "z", "x"}},
-                             OrderCase{"NoNumbersFallBackToSliceLocation",
-                                       {Located("p", 4.0), Located("q", -1.0), Located("r", 2.5)},
-                                       {"q", "r", "p"}},
-                             OrderCase{
-                                 "NothingButNamesInNaturalOrder",
-                                 {At("IM10", std::nullopt, std::nullopt), At("IM9", std::nullopt, std::nullopt),
-                                  At("IM010b", std::nullopt, std::nullopt), At("IM1", std::nullopt, std::nullopt)},
-                                 {"IM1", "IM9", "IM10", "IM010b"}},
-                             OrderCase{"EqualPositionsTieByInstanceThenName",
-                                       {At("b", 2, 0.0), At("c", 1, 0.0), At("a", 2, 0.0)},
-                                       {"c", "a", "b"}},
-                             OrderCase{"MultiFrameFileKeepsItsFramesInPlace",
-                                       {At("one", 1, std::nullopt),
-                                        [] {
-                                            Slice s = At("two", 2, std::nullopt);
-                                            s.frames = 3;
-                                            return s;
-                                        }(),
-                                        At("three", 3, std::nullopt)},
-                                       {"one", "two", "two:1", "two:2", "three"}}),
-                         [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeriesOrderOf,
+    testing::Values(
+        // Names and instance numbers say otherwise: the position decides.
+        OrderCase{"ByPositionWhateverNamesAndNumbers",
+                  {At("IM10", 1, 30.0), At("IM2", 5, -10.0), At("IM1", 3, 0.0), At("a", 2, 12.5)},
+                  {"IM2", "IM1", "a", "IM10"}},
+        OrderCase{"TiltedOrientationAlongItsNormal",
+                  {Tilted("s1", 1, 2.0), Tilted("s2", 2, -4.0), Tilted("s3", 3, 0.5)},
+                  {"s2", "s3", "s1"}},
+        OrderCase{"APositionMissingFallsBackToInstanceNumber",
+                  {At("x", 3, 0.0), At("y", 1, std::nullopt), At("z", 2, -5.0)},
+                  {"y", "z", "x"}},
+        OrderCase{"NoNumbersFallBackToSliceLocation",
+                  {Located("p", 4.0), Located("q", -1.0), Located("r", 2.5)},
+                  {"q", "r", "p"}},
+        OrderCase{"NothingButNamesInNaturalOrder",
+                  {At("IM10", std::nullopt, std::nullopt), At("IM9", std::nullopt, std::nullopt),
+                   At("IM010b", std::nullopt, std::nullopt), At("IM1", std::nullopt, std::nullopt)},
+                  {"IM1", "IM9", "IM10", "IM010b"}},
+        OrderCase{"EqualPositionsTieByInstanceThenName",
+                  {At("b", 2, 0.0), At("c", 1, 0.0), At("a", 2, 0.0)},
+                  {"c", "a", "b"}},
+        OrderCase{"MultiFrameFileKeepsItsFramesInPlace",
+                  {At("one", 1, std::nullopt),
+                   [] {
+                       Slice s = At("two", 2, std::nullopt);
+                       s.frames = 3;
+                       return s;
+                   }(),
+                   At("three", 3, std::nullopt)},
+                  {"one", "two", "two:1", "two:2", "three"}}),
+    [](const testing::TestParamInfo<OrderCase>& test_case) { return std::string(test_case.param.name); });
 
 TEST(StudyScanTest, InterleavedSeriesGoBySeriesNumber)
 {

@@ -166,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(AllCodes, VRTableTest,
                                            VRRow{VRCode::ST, 20, "ST", false}, VRRow{VRCode::TM, 21, "TM", false},
                                            VRRow{VRCode::UI, 22, "UI", false}, VRRow{VRCode::UL, 23, "UL", false},
                                            VRRow{VRCode::US, 24, "US", false}, VRRow{VRCode::UT, 25, "UT", true}),
-                         [](const ::testing::TestParamInfo<VRRow>& info) { return std::string(info.param.text); });
+                         [](const ::testing::TestParamInfo<VRRow>& test_case) {
+                             return std::string(test_case.param.text);
+                         });
 
 TEST(VRTest, UnrecognizedHasCode26AndShortLength)
 {
