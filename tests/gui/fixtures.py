@@ -9,7 +9,9 @@ decoding.
 """
 
 import os
+import shutil
 import struct
+import subprocess
 import zlib
 
 import numpy as np
@@ -127,9 +129,9 @@ def map_through_window(values, centre, width, nega):
 
 
 def _write(path, rows, columns, pixel_bytes, bits_allocated, bits_stored, samples_per_pixel, photometric,
-           pixel_representation=0, extra=(), drop=(), rle_frames=None):
-    """rle_frames: the frames of RLE Lossless pixel data, encapsulated
-    instead of pixel_bytes."""
+           pixel_representation=0, extra=(), drop=(), rle_frames=None, syntax=None):
+    """rle_frames: the frames of compressed pixel data, encapsulated instead
+    of pixel_bytes, of transfer syntax `syntax` (RLE Lossless by default)."""
     import pydicom
     from pydicom.dataset import Dataset, FileMetaDataset
     from pydicom.encaps import encapsulate
@@ -138,7 +140,10 @@ def _write(path, rows, columns, pixel_bytes, bits_allocated, bits_stored, sample
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
     meta.MediaStorageSOPInstanceUID = "1.2.826.0.1.3680043.2.1143.9." + str(zlib.crc32(os.path.basename(path).encode()))
-    meta.TransferSyntaxUID = RLELossless if rle_frames else ExplicitVRLittleEndian
+    if syntax and syntax not in pydicom.uid.UID_dictionary:
+        # Newer than Debian 12's pydicom: made known as a compressed syntax.
+        pydicom.uid.UID_dictionary[syntax] = (syntax, "Transfer Syntax", "", "", "")
+    meta.TransferSyntaxUID = (syntax or RLELossless) if rle_frames else ExplicitVRLittleEndian
     ds = Dataset()
     ds.file_meta = meta
     ds.preamble = b"\0" * 128
@@ -174,6 +179,33 @@ def _write(path, rows, columns, pixel_bytes, bits_allocated, bits_stored, sample
     except TypeError:  # pydicom before 3
         ds.save_as(path, write_like_original=False)
     del pydicom
+
+
+def _pgm(path, samples, bits, scale_to_16=False):
+    """A 16-bit PGM of maxval 2^bits - 1; with scale_to_16 its samples at
+    16-bit range, as cjxl 0.7 reads those of fewer than 16 bits."""
+    maxval = (1 << bits) - 1
+    values = (samples * 65535 + maxval // 2) // maxval if scale_to_16 else samples
+    with open(path, "wb") as f:
+        f.write(b"P5\n%d %d\n%d\n" % (samples.shape[1], samples.shape[0], maxval) + values.astype(">u2").tobytes())
+
+
+def _encoded(command, codestream):
+    """The codestream a command writes, None when its program is missing or fails."""
+    if not shutil.which(command[0]) or subprocess.run(command, capture_output=True).returncode != 0:
+        return None
+    with open(codestream, "rb") as f:
+        return f.read()
+
+
+def _ojph_frame(samples, bits, stem):
+    _pgm(stem + ".pgm", samples, bits)
+    return _encoded(["ojph_compress", "-i", stem + ".pgm", "-o", stem + ".j2c", "-reversible", "true"], stem + ".j2c")
+
+
+def _cjxl_frame(samples, bits, stem):
+    _pgm(stem + ".pgm", samples, bits, scale_to_16=True)
+    return _encoded(["cjxl", stem + ".pgm", stem + ".jxl", "-d", "0", "--quiet"], stem + ".jxl")
 
 
 def _referenced_images():
@@ -324,6 +356,15 @@ def write_images(folder):
     path = os.path.join(folder, "ct12_plain.dcm")
     _write(path, 40, 50, ct12.astype("<u2").tobytes(), 16, 12, 1, "MONOCHROME2")
     images["ct12_plain"] = Image(path, ct12, 128, 256, False, 12, False)
+    # The same samples as High-Throughput JPEG 2000 (OpenJPH's encoder) and
+    # as JPEG XL (libjxl's), lossless, where their encoders are installed.
+    for name, syntax, encode in (("htj2k", "1.2.840.10008.1.2.4.201", _ojph_frame),
+                                 ("jxl", "1.2.840.10008.1.2.4.110", _cjxl_frame)):
+        frame = encode(ct12, 12, os.path.join(folder, name))
+        if frame:
+            path = os.path.join(folder, "ct12_%s.dcm" % name)
+            _write(path, 40, 50, None, 16, 12, 1, "MONOCHROME2", rle_frames=[frame], syntax=syntax)
+            images["ct12_" + name] = Image(path, ct12, 128, 256, False, 12, False)
     path = os.path.join(folder, "ct12_scaled.dcm")
     _write(path, 40, 50, ct12.astype("<u2").tobytes(), 16, 12, 1, "MONOCHROME2",
            extra=(("RescaleIntercept", "-1024"), ("RescaleSlope", "2")))

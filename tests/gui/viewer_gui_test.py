@@ -314,6 +314,16 @@ class ViewerTests(unittest.TestCase):
             self.skipTest("python3-pydicom's test files are not installed")
         self.open_image("jpeg2000")
 
+    def test_open_htj2k_and_jpeg_xl(self):
+        """open High-Throughput JPEG 2000 and JPEG XL (12-bit CT-like)
+
+        Each lossless frame, encoded by OpenJPH's and libjxl's encoders,
+        shows exactly as its samples."""
+        for name in ("ct12_htj2k", "ct12_jxl"):
+            if name not in self.images:
+                self.skipTest("openjph-tools or libjxl-tools are not installed")
+            self.open_image(name)
+
     def title_is(self, text):
         v = self.viewer
         wait_for(lambda: v.frame().name == text, DEADLINE, 0.05)
