@@ -14,7 +14,7 @@ namespace {
 // The samples a thread must have to be worth starting, and the most threads
 // a picture is split among.
 constexpr std::int64_t kSamplesPerThread = std::int64_t{1} << 18;
-constexpr unsigned kMostThreads = 8;
+constexpr unsigned kMostThreads = 16;
 
 }  // namespace
 
