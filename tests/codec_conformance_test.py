@@ -131,31 +131,29 @@ def j2k_code_blocks(size):
     codestream put into a file of the lossless JPEG 2000 syntax: a layout
     that neither toolkit's encoder writes. 8-bit grey, one frame."""
 
-    def encode(path, out):
-        ds = pydicom.dcmread(path)
-        pgm, codestream = out + ".pgm", out + ".j2k"
-        with open(pgm, "wb") as f:
-            f.write(b"P5\n%d %d\n255\n" % (ds.Columns, ds.Rows) + ds.PixelData)
-        run(["opj_compress", "-i", pgm, "-o", codestream, "-b", "%d,%d" % (size, size)])
-        with open(codestream, "rb") as f:
-            ds.PixelData = encapsulate([f.read()])
-        ds["PixelData"].VR = "OB"
-        ds["PixelData"].is_undefined_length = True
-        ds.file_meta.TransferSyntaxUID = J2K_LOSSLESS
-        ds.save_as(out, write_like_original=False)
+    def encode_frame(ds, frame, stem):
+        write_pnm(stem + ".pgm", frame, ds.BitsStored)
+        return encoded_by(["opj_compress", "-i", stem + ".pgm", "-o", stem + ".j2k", "-b", "%d,%d" % (size, size)],
+                          stem + ".j2k")
 
-    return encode
+    return lambda path, out: encoded_frames(path, out, J2K_LOSSLESS, plain_frames, encode_frame)
 
 
-def write_pnm(path, frame, stored):
+def pnm_path(stem, samples):
+    """The PGM (grey) or PPM (colour) file of `stem`: the encoders tell them
+    by their extension."""
+    return stem + (".ppm" if samples == 3 else ".pgm")
+
+
+def write_pnm(path, frame, stored, full_range=False):
     """One frame (rows, columns, samples) as a PGM or PPM of maxval
-    2^stored - 1 for cjxl. cjxl 0.7 takes the samples of a PNM of more than 8
-    bits and fewer than 16 at 16-bit range, the maxval giving only their
-    depth: they are written so, each rounded back to its value."""
+    2^stored - 1. full_range: for cjxl 0.7, which takes the samples of a PNM
+    of more than 8 bits and fewer than 16 at 16-bit range, the maxval giving
+    only their depth: they are written so, each rounded back to its value."""
     rows, columns, samples = frame.shape
     maxval = (1 << stored) - 1
     header = b"P%d\n%d %d\n%d\n" % (5 if samples == 1 else 6, columns, rows, maxval)
-    if 8 < stored < 16:
+    if full_range and 8 < stored < 16:
         frame = (frame.astype(np.int64) * 65535 + maxval // 2) // maxval
     with open(path, "wb") as f:
         f.write(header + frame.astype(">u2" if stored > 8 else "u1").tobytes())
@@ -181,49 +179,74 @@ def read_pnm(path):
     return pixels[:rows * columns * samples].reshape(rows, columns, samples), maxval
 
 
-def encapsulated_as(path, out, codestreams, syntax):
-    """The plain file at `path` with `codestreams` as its frames, of `syntax`."""
+def frame_count(ds):
+    return int(getattr(ds, "NumberOfFrames", 1))
+
+
+def encoded_frames(path, out, syntax, frames, encode_frame):
+    """The file at `path` written to `out` with its frames(ds) encoded by
+    encode_frame(ds, frame, stem), which gives the codestream, as the frames
+    of `syntax`."""
     ds = pydicom.dcmread(path)
-    ds.PixelData = encapsulate(codestreams)
+    ds.PixelData = encapsulate([encode_frame(ds, frame, "%s-%d" % (out, i)) for i, frame in enumerate(frames(ds))])
     ds["PixelData"].VR = "OB"
     ds["PixelData"].is_undefined_length = True
     ds.file_meta.TransferSyntaxUID = syntax
     ds.save_as(out, write_like_original=False)
 
 
+def plain_frames(ds):
+    """The samples of a plain file, (frames, rows, columns, samples)."""
+    return ds.pixel_array.reshape(frame_count(ds), ds.Rows, ds.Columns, ds.SamplesPerPixel)
+
+
+def stored_frames(ds):
+    """The codestreams of an encapsulated file, frame by frame."""
+    return list(generate_pixel_data_frame(ds.PixelData, frame_count(ds)))
+
+
+def encoded_by(command, codestream):
+    """The codestream that `command` writes to the file `codestream`."""
+    run(command)
+    with open(codestream, "rb") as f:
+        return f.read()
+
+
 def jxl(syntax, *options):
     """libjxl's cjxl with `options` on each frame of the plain file (unsigned
     samples), a codestream a frame."""
 
-    def encode(path, out):
-        ds = pydicom.dcmread(path)
-        frames = ds.pixel_array.reshape(int(getattr(ds, "NumberOfFrames", 1)), ds.Rows, ds.Columns,
-                                        ds.SamplesPerPixel)
-        codestreams = []
-        for i, frame in enumerate(frames):
-            pnm, codestream = "%s-%d.pnm" % (out, i), "%s-%d.jxl" % (out, i)
-            write_pnm(pnm, frame, ds.BitsStored)
-            run(["cjxl", pnm, codestream, "--quiet"] + list(options))
-            with open(codestream, "rb") as f:
-                codestreams.append(f.read())
-        encapsulated_as(path, out, codestreams, syntax)
+    def encode_frame(ds, frame, stem):
+        pnm = pnm_path(stem, ds.SamplesPerPixel)
+        write_pnm(pnm, frame, ds.BitsStored, full_range=True)
+        return encoded_by(["cjxl", pnm, stem + ".jxl", "--quiet"] + list(options), stem + ".jxl")
 
-    return encode
+    return lambda path, out: encoded_frames(path, out, syntax, plain_frames, encode_frame)
 
 
 def jxl_from_jpeg(path, out):
     """A JPEG baseline file's frames recompressed by cjxl, which keeps the
     JPEG's own coefficients."""
-    ds = pydicom.dcmread(path)
-    codestreams = []
-    for i, jpeg_frame in enumerate(generate_pixel_data_frame(ds.PixelData, int(getattr(ds, "NumberOfFrames", 1)))):
-        jpg, codestream = "%s-%d.jpg" % (out, i), "%s-%d.jxl" % (out, i)
-        with open(jpg, "wb") as f:
+
+    def encode_frame(ds, jpeg_frame, stem):
+        with open(stem + ".jpg", "wb") as f:
             f.write(jpeg_frame)
-        run(["cjxl", jpg, codestream, "--quiet", "--lossless_jpeg=1"])
-        with open(codestream, "rb") as f:
-            codestreams.append(f.read())
-    encapsulated_as(path, out, codestreams, JXL_RECOMPRESSION)
+        return encoded_by(["cjxl", stem + ".jpg", stem + ".jxl", "--quiet", "--lossless_jpeg=1"], stem + ".jxl")
+
+    encoded_frames(path, out, JXL_RECOMPRESSION, stored_frames, encode_frame)
+
+
+def reference_frames(path, folder, decode_frame):
+    """Each frame's codestream written to a file of `folder` and decoded by
+    decode_frame(file, stem), which gives its samples (rows, columns,
+    samples), all of them stacked."""
+    frames = []
+    for i, codestream in enumerate(stored_frames(pydicom.dcmread(path))):
+        stem = os.path.join(folder, "ref-%d" % i)
+        with open(stem + ".codestream", "wb") as f:
+            f.write(codestream)
+        frames.append(decode_frame(stem + ".codestream", stem))
+    return np.stack(frames)
 
 
 def djxl_samples(path, src, folder):
@@ -232,20 +255,17 @@ def djxl_samples(path, src, folder):
     samples at 16-bit range under the maxval of the codestream's depth; those
     are brought back to that depth, rounded to nearest, as libjxl's own
     16-bit output is."""
-    ds = pydicom.dcmread(path)
-    frames = []
-    for i, codestream in enumerate(generate_pixel_data_frame(ds.PixelData, src.frames)):
-        jxl_file = os.path.join(folder, "ref-%d.jxl" % i)
-        pnm = os.path.join(folder, "ref-%d.%s" % (i, "ppm" if src.samples == 3 else "pgm"))
-        with open(jxl_file, "wb") as f:
-            f.write(codestream)
-        run(["djxl", jxl_file, pnm, "--quiet"])
+
+    def decode_frame(codestream, stem):
+        pnm = pnm_path(stem, src.samples)
+        run(["djxl", codestream, pnm, "--quiet"])
         pixels, maxval = read_pnm(pnm)
         pixels = pixels.astype(np.int64)
         if 255 < maxval < 65535 and pixels.max() > maxval:
             pixels = (pixels * maxval + 32767) // 65535
-        frames.append(pixels)
-    return np.stack(frames)
+        return pixels
+
+    return reference_frames(path, folder, decode_frame)
 
 
 def htj2k(syntax, *options):
@@ -256,27 +276,17 @@ def htj2k(syntax, *options):
     then marked signed (Ssiz), the shift, which the encoder takes off before
     coding, being all that tells the two apart."""
 
-    def encode(path, out):
-        ds = pydicom.dcmread(path)
-        count, signed = int(getattr(ds, "NumberOfFrames", 1)), ds.PixelRepresentation == 1
-        frames = ds.pixel_array.reshape(count, ds.Rows, ds.Columns, ds.SamplesPerPixel)
-        codestreams = []
-        for i, frame in enumerate(frames):
-            pnm, j2c = "%s-%d.%s" % (out, i, "ppm" if ds.SamplesPerPixel == 3 else "pgm"), "%s-%d.j2c" % (out, i)
-            shifted = frame.astype(np.int64) + (1 << ds.BitsStored - 1 if signed else 0)
-            with open(pnm, "wb") as f:
-                f.write(b"P%d\n%d %d\n%d\n" % (6 if ds.SamplesPerPixel == 3 else 5, ds.Columns, ds.Rows,
-                                                 (1 << ds.BitsStored) - 1))
-                f.write(shifted.astype(">u2" if ds.BitsStored > 8 else "u1").tobytes())
-            run(["ojph_compress", "-i", pnm, "-o", j2c] + list(options))
-            with open(j2c, "rb") as f:
-                codestream = bytearray(f.read())
-            for c in range(ds.SamplesPerPixel if signed else 0):
-                codestream[42 + 3 * c] |= 0x80  # after SOC and SIZ's 38 bytes up to the components
-            codestreams.append(bytes(codestream))
-        encapsulated_as(path, out, codestreams, syntax)
+    def encode_frame(ds, frame, stem):
+        signed = ds.PixelRepresentation == 1
+        pnm = pnm_path(stem, ds.SamplesPerPixel)
+        write_pnm(pnm, frame.astype(np.int64) + (1 << ds.BitsStored - 1 if signed else 0), ds.BitsStored)
+        codestream = bytearray(encoded_by(["ojph_compress", "-i", pnm, "-o", stem + ".j2c"] + list(options),
+                                          stem + ".j2c"))
+        for c in range(ds.SamplesPerPixel if signed else 0):
+            codestream[42 + 3 * c] |= 0x80  # after SOC and SIZ's 38 bytes up to the components
+        return bytes(codestream)
 
-    return encode
+    return lambda path, out: encoded_frames(path, out, syntax, plain_frames, encode_frame)
 
 
 def in_fragments(pieces):
@@ -285,8 +295,7 @@ def in_fragments(pieces):
 
     def split(path, out):
         ds = pydicom.dcmread(path)
-        frames = list(generate_pixel_data_frame(ds.PixelData, int(getattr(ds, "NumberOfFrames", 1))))
-        ds.PixelData = encapsulate(frames, fragments_per_frame=pieces, has_bot=False)
+        ds.PixelData = encapsulate(stored_frames(ds), fragments_per_frame=pieces, has_bot=False)
         ds.save_as(out, write_like_original=False)
 
     return split
@@ -296,16 +305,16 @@ def opj_samples(path, src, folder):
     """Each frame's codestream decoded by OpenJPEG's opj_decompress, whose
     raw output holds the components one after the other, 16 bits little
     endian above 8 bits, signed ones cut to their precision."""
-    ds = pydicom.dcmread(path)
-    frames = []
-    for i, codestream in enumerate(generate_pixel_data_frame(ds.PixelData, src.frames)):
-        j2c, raw = os.path.join(folder, "ref-%d.j2c" % i), os.path.join(folder, "ref-%d.raw" % i)
-        with open(j2c, "wb") as f:
-            f.write(codestream)
-        run(["opj_decompress", "-i", j2c, "-o", raw])
-        planes = np.fromfile(raw, dtype="<u2" if src.stored > 8 else "u1")
-        frames.append(planes.reshape(src.samples, src.rows, src.columns).transpose(1, 2, 0))
-    return np.stack(frames)
+
+    def decode_frame(codestream, stem):
+        # opj_decompress tells a codestream by its extension.
+        j2c = stem + ".j2c"
+        os.rename(codestream, j2c)
+        run(["opj_decompress", "-i", j2c, "-o", stem + ".raw"])
+        planes = np.fromfile(stem + ".raw", dtype="<u2" if src.stored > 8 else "u1")
+        return planes.reshape(src.samples, src.rows, src.columns).transpose(1, 2, 0)
+
+    return reference_frames(path, folder, decode_frame)
 
 
 def jxl_case(name, src, syntax, *options):

@@ -128,27 +128,50 @@ def map_through_window(values, centre, width, nega):
     return out.astype(np.uint8)
 
 
+def _data_set(sop_class, instance, syntax=None):
+    """An empty data set with its file meta information: the SOP class and
+    instance, and transfer syntax `syntax` (explicit VR little endian by
+    default); one newer than Debian 12's pydicom is made known to it as a
+    compressed syntax."""
+    import pydicom
+    from pydicom.dataset import Dataset, FileMetaDataset
+    from pydicom.uid import ExplicitVRLittleEndian
+
+    if syntax and syntax not in pydicom.uid.UID_dictionary:
+        pydicom.uid.UID_dictionary[syntax] = (syntax, "Transfer Syntax", "", "", "")
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = sop_class
+    meta.MediaStorageSOPInstanceUID = instance
+    meta.TransferSyntaxUID = syntax or ExplicitVRLittleEndian
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.preamble = b"\0" * 128
+    return ds
+
+
+def _save(ds, path):
+    """Writes `ds` as a file, with preamble and file meta information, its
+    data set in explicit VR little endian."""
+    ds.is_little_endian = True
+    ds.is_implicit_VR = False
+    try:
+        ds.save_as(path, enforce_file_format=True)
+    except TypeError:  # pydicom before 3
+        ds.save_as(path, write_like_original=False)
+
+
 def _write(path, rows, columns, pixel_bytes, bits_allocated, bits_stored, samples_per_pixel, photometric,
            pixel_representation=0, extra=(), drop=(), rle_frames=None, syntax=None):
     """rle_frames: the frames of compressed pixel data, encapsulated instead
     of pixel_bytes, of transfer syntax `syntax` (RLE Lossless by default)."""
-    import pydicom
-    from pydicom.dataset import Dataset, FileMetaDataset
     from pydicom.encaps import encapsulate
-    from pydicom.uid import ExplicitVRLittleEndian, RLELossless
+    from pydicom.uid import RLELossless
 
-    meta = FileMetaDataset()
-    meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
-    meta.MediaStorageSOPInstanceUID = "1.2.826.0.1.3680043.2.1143.9." + str(zlib.crc32(os.path.basename(path).encode()))
-    if syntax and syntax not in pydicom.uid.UID_dictionary:
-        # Newer than Debian 12's pydicom: made known as a compressed syntax.
-        pydicom.uid.UID_dictionary[syntax] = (syntax, "Transfer Syntax", "", "", "")
-    meta.TransferSyntaxUID = (syntax or RLELossless) if rle_frames else ExplicitVRLittleEndian
-    ds = Dataset()
-    ds.file_meta = meta
-    ds.preamble = b"\0" * 128
-    ds.SOPClassUID = meta.MediaStorageSOPClassUID
-    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    ds = _data_set("1.2.840.10008.5.1.4.1.1.7",
+                   "1.2.826.0.1.3680043.2.1143.9." + str(zlib.crc32(os.path.basename(path).encode())),
+                   (syntax or RLELossless) if rle_frames else None)
+    ds.SOPClassUID = ds.file_meta.MediaStorageSOPClassUID
+    ds.SOPInstanceUID = ds.file_meta.MediaStorageSOPInstanceUID
     ds.Modality = "OT"
     ds.SamplesPerPixel = samples_per_pixel
     ds.PhotometricInterpretation = photometric
@@ -172,13 +195,7 @@ def _write(path, rows, columns, pixel_bytes, bits_allocated, bits_stored, sample
     else:
         ds.PixelData = pixel_bytes + b"\0" * (len(pixel_bytes) % 2)
         ds["PixelData"].VR = "OB" if bits_allocated == 8 else "OW"
-    ds.is_little_endian = True
-    ds.is_implicit_VR = False
-    try:
-        ds.save_as(path, enforce_file_format=True)
-    except TypeError:  # pydicom before 3
-        ds.save_as(path, write_like_original=False)
-    del pydicom
+    _save(ds, path)
 
 
 def _pgm(path, samples, bits, scale_to_16=False):
@@ -577,43 +594,19 @@ REFUSED_MESSAGE = "表示に必要なタグが見つかりません"
 
 def _non_images(folder):
     """A text file and a DICOM file without pixel data (a report)."""
-    import pydicom
-    from pydicom.dataset import Dataset, FileMetaDataset
-    from pydicom.uid import ExplicitVRLittleEndian
-
     with open(os.path.join(folder, "notes.txt"), "w") as f:
         f.write("not a DICOM file\n")
-    meta = FileMetaDataset()
-    meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.88.11"
-    meta.MediaStorageSOPInstanceUID = "1.2.826.0.1.3680043.2.1143.9.77"
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
-    ds = Dataset()
-    ds.file_meta = meta
-    ds.preamble = b"\0" * 128
+    ds = _data_set("1.2.840.10008.5.1.4.1.1.88.11", "1.2.826.0.1.3680043.2.1143.9.77")
     ds.Modality = "SR"
-    ds.is_little_endian = True
-    ds.is_implicit_VR = False
-    try:
-        ds.save_as(os.path.join(folder, "report.dcm"), enforce_file_format=True)
-    except TypeError:  # pydicom before 3
-        ds.save_as(os.path.join(folder, "report.dcm"), write_like_original=False)
-    del pydicom
+    _save(ds, os.path.join(folder, "report.dcm"))
 
 
 def _write_dicomdir(path, files):
     """A DICOMDIR naming `files` (paths below its folder, in capitals) in
     one image record each."""
-    import pydicom
-    from pydicom.dataset import Dataset, FileMetaDataset
-    from pydicom.uid import ExplicitVRLittleEndian
+    from pydicom.dataset import Dataset
 
-    meta = FileMetaDataset()
-    meta.MediaStorageSOPClassUID = "1.2.840.10008.1.3.10"
-    meta.MediaStorageSOPInstanceUID = "1.2.826.0.1.3680043.2.1143.9.88"
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
-    ds = Dataset()
-    ds.file_meta = meta
-    ds.preamble = b"\0" * 128
+    ds = _data_set("1.2.840.10008.1.3.10", "1.2.826.0.1.3680043.2.1143.9.88")
     ds.FileSetID = "STUDY"
     records = []
     for name in files:
@@ -622,13 +615,7 @@ def _write_dicomdir(path, files):
         record.ReferencedFileID = name.split("/")
         records.append(record)
     ds.DirectoryRecordSequence = records
-    ds.is_little_endian = True
-    ds.is_implicit_VR = False
-    try:
-        ds.save_as(path, enforce_file_format=True)
-    except TypeError:  # pydicom before 3
-        ds.save_as(path, write_like_original=False)
-    del pydicom
+    _save(ds, path)
 
 
 def write_study(root):
