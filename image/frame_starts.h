@@ -14,4 +14,7 @@ bool OpensJpegFrame(const std::uint8_t* first, std::size_t size);
 // alike), or the signature box of a JP2 file.
 bool OpensJpeg2000Frame(const std::uint8_t* first, std::size_t size);
 
+// A bare JPEG XL codestream's FF 0A, or the container's signature box.
+bool OpensJpegXlFrame(const std::uint8_t* first, std::size_t size);
+
 }  // namespace vesk

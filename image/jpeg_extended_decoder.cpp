@@ -13,11 +13,10 @@ namespace {
 
 using vesk::jpeg::DctFrame;
 using vesk::jpeg::DctScan;
+using vesk::jpeg::kApp0;
+using vesk::jpeg::kApp14;
+using vesk::jpeg::kSof2;
 using vesk::jpeg::Segment;
-
-constexpr std::uint8_t kSof2 = 0xC2;   // progressive DCT, Huffman-coded
-constexpr std::uint8_t kApp0 = 0xE0;   // JFIF
-constexpr std::uint8_t kApp14 = 0xEE;  // Adobe
 
 // A frame whose scans go over its blocks more than this many times in all
 // is taken for hostile, as the 8-bit decoder takes it: encoders send each

@@ -8,6 +8,7 @@
 
 #include "vesk/image/child_decode.h"
 #include "vesk/image/cpu_count.h"
+#include "vesk/image/frame_starts.h"
 
 namespace {
 
@@ -17,15 +18,6 @@ struct DecoderDeleter {
 struct RunnerDeleter {
     void operator()(void* runner) const { JxlResizableParallelRunnerDestroy(runner); }
 };
-
-constexpr std::uint8_t kCodestreamStart[] = {0xFF, 0x0A};
-constexpr std::uint8_t kContainerSignature[] = {0x00, 0x00, 0x00, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
-
-template <std::size_t N>
-bool StartsWith(const std::uint8_t* first, std::size_t size, const std::uint8_t (&bytes)[N])
-{
-    return size >= N && std::equal(bytes, bytes + N, first);
-}
 
 // Whether the image header declares the layout and nothing that would change
 // what is decoded into it.
@@ -84,14 +76,15 @@ unsigned DecodeThreads(const vesk::CFrameLayout& layout)
 // 64 MB for the library itself. libjxl 0.7 allocates outside any memory
 // manager it is given, so a damaged frame that would have it claim more
 // fails in its child.
-std::uint64_t DecodeMemory(const vesk::CFrameLayout& layout)
+std::uint64_t DecodeMemory(const vesk::CFrameLayout& layout, unsigned threads)
 {
     const std::uint64_t samples = static_cast<std::uint64_t>(layout.columns) * static_cast<std::uint64_t>(layout.rows) *
                                   static_cast<std::uint64_t>(layout.samples_per_pixel);
-    return (std::uint64_t{64} << 20) + samples * 24 + std::uint64_t{DecodeThreads(layout)} * (9 << 20);
+    return (std::uint64_t{64} << 20) + samples * 24 + std::uint64_t{threads} * (9 << 20);
 }
 
-bool DecodeFrame(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout, std::uint8_t* samples)
+bool DecodeFrame(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout, unsigned threads,
+                 std::uint8_t* samples)
 {
     const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
     JxlDecoder* d = decoder.get();
@@ -104,7 +97,6 @@ bool DecodeFrame(const std::uint8_t* data, std::size_t size, const vesk::CFrameL
         JxlDecoderSetCoalescing(d, JXL_FALSE) != JXL_DEC_SUCCESS ||
         JxlDecoderSetKeepOrientation(d, JXL_TRUE) != JXL_DEC_SUCCESS)
         return false;
-    const unsigned threads = DecodeThreads(layout);
     std::unique_ptr<void, RunnerDeleter> runner;
     if (threads > 1) {
         runner.reset(JxlResizableParallelRunnerCreate(nullptr));
@@ -166,11 +158,6 @@ bool DecodeFrame(const std::uint8_t* data, std::size_t size, const vesk::CFrameL
 
 }  // namespace
 
-bool vesk::OpensJpegXlFrame(const std::uint8_t* first, std::size_t size)
-{
-    return StartsWith(first, size, kCodestreamStart) || StartsWith(first, size, kContainerSignature);
-}
-
 CResult vesk::CJpegXlDecoder::Decode(const std::uint8_t* data, std::size_t size, const vesk::CFrameLayout& layout,
                                      std::uint8_t* samples) const
 {
@@ -178,8 +165,9 @@ CResult vesk::CJpegXlDecoder::Decode(const std::uint8_t* data, std::size_t size,
         (layout.samples_per_pixel != 1 && layout.samples_per_pixel != 3) || layout.columns < 1 || layout.rows < 1 ||
         !OpensJpegXlFrame(data, size))
         return vesk::UndecodableFrame();
-    auto decode = [&](std::uint8_t* out) { return DecodeFrame(data, size, layout, out); };
-    if (DecodeInChild(layout.SampleBytes(), DecodeMemory(layout), decode, samples) != ChildEnd::kDone)
+    const unsigned threads = DecodeThreads(layout);
+    auto decode = [&](std::uint8_t* out) { return DecodeFrame(data, size, layout, threads, out); };
+    if (DecodeInChild(layout.SampleBytes(), DecodeMemory(layout, threads), decode, samples) != ChildEnd::kDone)
         return vesk::UndecodableFrame();
     return CResult();
 }

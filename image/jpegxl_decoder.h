@@ -38,7 +38,4 @@ public:
                    std::uint8_t* samples) const override;
 };
 
-// A bare codestream's FF 0A, or the container's signature box.
-bool OpensJpegXlFrame(const std::uint8_t* first, std::size_t size);
-
 }  // namespace vesk

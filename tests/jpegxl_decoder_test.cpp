@@ -19,6 +19,7 @@
 #include "tests/frame_files.h"
 #include "tests/named_case.h"
 #include "tests/temp_dir.h"
+#include "vesk/image/frame_starts.h"
 #include "vesk/image/jpegxl_decoder.h"
 #include "vesk/image/messages.h"
 
