@@ -19,13 +19,13 @@
 
 namespace vesk::test {
 
-struct DctComponentSpec {
+struct DctComponentPlan {
     int id;
     int horizontal;  // sampling factors
     int vertical;
 };
 
-struct DctScanSpec {
+struct DctScanPlan {
     std::vector<int> components;  // indices in the frame
     int start;                    // spectral selection
     int end;
@@ -33,14 +33,14 @@ struct DctScanSpec {
     int low;
 };
 
-struct DctFrameSpec {
+struct DctFramePlan {
     int columns = 0;
     int rows = 0;
     int precision = 12;
     bool progressive = false;
-    std::vector<DctComponentSpec> components{{1, 1, 1}};
+    std::vector<DctComponentPlan> components{{1, 1, 1}};
     // None: one sequential scan of every component.
-    std::vector<DctScanSpec> scans;
+    std::vector<DctScanPlan> scans;
     int restart_interval = 0;
     // Application segments before the frame header: marker, body.
     std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> applications;
@@ -52,19 +52,19 @@ struct DctGrid {
     std::size_t blocks_x, blocks_y, stride, padded_rows;
 };
 
-inline DctGrid GridOf(const DctFrameSpec& spec, std::size_t c)
+inline DctGrid GridOf(const DctFramePlan& plan, std::size_t c)
 {
     int h_max = 1, v_max = 1;
-    for (const DctComponentSpec& s : spec.components) {
+    for (const DctComponentPlan& s : plan.components) {
         h_max = std::max(h_max, s.horizontal);
         v_max = std::max(v_max, s.vertical);
     }
-    const DctComponentSpec& s = spec.components[c];
+    const DctComponentPlan& s = plan.components[c];
     auto up = [](std::size_t a, std::size_t b) { return (a + b - 1) / b; };
-    const std::size_t width = up(static_cast<std::size_t>(spec.columns * s.horizontal), std::size_t(h_max));
-    const std::size_t height = up(static_cast<std::size_t>(spec.rows * s.vertical), std::size_t(v_max));
-    const std::size_t mcus_x = up(static_cast<std::size_t>(spec.columns), std::size_t(8 * h_max));
-    const std::size_t mcus_y = up(static_cast<std::size_t>(spec.rows), std::size_t(8 * v_max));
+    const std::size_t width = up(static_cast<std::size_t>(plan.columns * s.horizontal), std::size_t(h_max));
+    const std::size_t height = up(static_cast<std::size_t>(plan.rows * s.vertical), std::size_t(v_max));
+    const std::size_t mcus_x = up(static_cast<std::size_t>(plan.columns), std::size_t(8 * h_max));
+    const std::size_t mcus_y = up(static_cast<std::size_t>(plan.rows), std::size_t(8 * v_max));
     return {up(width, 8), up(height, 8), mcus_x * static_cast<std::size_t>(s.horizontal),
             mcus_y * static_cast<std::size_t>(s.vertical)};
 }
@@ -84,11 +84,11 @@ public:
 
     // `quantisation`: each component's table (zigzag order), in the slot of
     // its index; 16-bit entries when any is past 255.
-    Bytes Write(const DctFrameSpec& spec, const std::vector<std::array<int, 64>>& quantisation,
+    Bytes Write(const DctFramePlan& plan, const std::vector<std::array<int, 64>>& quantisation,
                 const std::vector<Blocks>& blocks)
     {
         Start();
-        for (const auto& [marker, body] : spec.applications) Segment(marker, body);
+        for (const auto& [marker, body] : plan.applications) Segment(marker, body);
         for (std::size_t c = 0; c < quantisation.size(); ++c) {
             const bool wide = *std::max_element(quantisation[c].begin(), quantisation[c].end()) > 255;
             Bytes dqt{static_cast<std::uint8_t>((wide ? 0x10 : 0x00) | c)};
@@ -98,19 +98,19 @@ public:
             }
             Segment(0xDB, dqt);
         }
-        Bytes sof{static_cast<std::uint8_t>(spec.precision),
-                  High(spec.rows),
-                  Low(spec.rows),
-                  High(spec.columns),
-                  Low(spec.columns),
-                  static_cast<std::uint8_t>(spec.components.size())};
-        for (std::size_t c = 0; c < spec.components.size(); ++c) {
-            const DctComponentSpec& s = spec.components[c];
+        Bytes sof{static_cast<std::uint8_t>(plan.precision),
+                  High(plan.rows),
+                  Low(plan.rows),
+                  High(plan.columns),
+                  Low(plan.columns),
+                  static_cast<std::uint8_t>(plan.components.size())};
+        for (std::size_t c = 0; c < plan.components.size(); ++c) {
+            const DctComponentPlan& s = plan.components[c];
             sof.insert(sof.end(),
                        {static_cast<std::uint8_t>(s.id), static_cast<std::uint8_t>(s.horizontal << 4 | s.vertical),
                         static_cast<std::uint8_t>(std::min<std::size_t>(c, quantisation.size() - 1))});
         }
-        Segment(spec.progressive ? 0xC2 : 0xC1, sof);
+        Segment(plan.progressive ? 0xC2 : 0xC1, sof);
         Bytes dc{0x00, 0, 0, 0, 0, 16};
         dc.resize(17);
         for (std::uint8_t s = 0; s < 16; ++s) dc.push_back(s);
@@ -119,22 +119,22 @@ public:
         ac.resize(17);
         ac.insert(ac.end(), AcSymbols().begin(), AcSymbols().end());
         Segment(0xC4, ac);
-        if (spec.restart_interval > 0) Segment(0xDD, {High(spec.restart_interval), Low(spec.restart_interval)});
-        std::vector<DctScanSpec> scans = spec.scans;
+        if (plan.restart_interval > 0) Segment(0xDD, {High(plan.restart_interval), Low(plan.restart_interval)});
+        std::vector<DctScanPlan> scans = plan.scans;
         if (scans.empty()) {
-            DctScanSpec all{{}, 0, 63, 0, 0};
-            for (std::size_t c = 0; c < spec.components.size(); ++c) all.components.push_back(static_cast<int>(c));
+            DctScanPlan all{{}, 0, 63, 0, 0};
+            for (std::size_t c = 0; c < plan.components.size(); ++c) all.components.push_back(static_cast<int>(c));
             scans.push_back(all);
         }
-        for (std::size_t s = 0; s < scans.size(); ++s) WriteScan(spec, scans[s], blocks, s + 1 == scans.size());
+        for (std::size_t s = 0; s < scans.size(); ++s) WriteScan(plan, scans[s], blocks, s + 1 == scans.size());
         return End();
     }
 
 private:
-    void WriteScan(const DctFrameSpec& spec, const DctScanSpec& scan, const std::vector<Blocks>& blocks, bool last)
+    void WriteScan(const DctFramePlan& plan, const DctScanPlan& scan, const std::vector<Blocks>& blocks, bool last)
     {
         Bytes sos{static_cast<std::uint8_t>(scan.components.size())};
-        for (int c : scan.components) sos.insert(sos.end(), {static_cast<std::uint8_t>(spec.components[c].id), 0x00});
+        for (int c : scan.components) sos.insert(sos.end(), {static_cast<std::uint8_t>(plan.components[c].id), 0x00});
         sos.insert(sos.end(), {static_cast<std::uint8_t>(scan.start), static_cast<std::uint8_t>(scan.end),
                                static_cast<std::uint8_t>(scan.high << 4 | scan.low)});
         Segment(0xDA, sos);
@@ -142,16 +142,16 @@ private:
         run_ = 0;
         corrections_.clear();
         const bool interleaved = scan.components.size() > 1;
-        const DctGrid first = GridOf(spec, static_cast<std::size_t>(scan.components[0]));
+        const DctGrid first = GridOf(plan, static_cast<std::size_t>(scan.components[0]));
         std::size_t mcus_x = first.blocks_x, mcus_y = first.blocks_y;
         if (interleaved) {
-            const DctComponentSpec& s = spec.components[static_cast<std::size_t>(scan.components[0])];
+            const DctComponentPlan& s = plan.components[static_cast<std::size_t>(scan.components[0])];
             mcus_x = first.stride / static_cast<std::size_t>(s.horizontal);
             mcus_y = first.padded_rows / static_cast<std::size_t>(s.vertical);
         }
         int marker = 0;
         for (std::size_t m = 0; m < mcus_x * mcus_y; ++m) {
-            if (spec.restart_interval > 0 && m > 0 && m % static_cast<std::size_t>(spec.restart_interval) == 0) {
+            if (plan.restart_interval > 0 && m > 0 && m % static_cast<std::size_t>(plan.restart_interval) == 0) {
                 FlushRun();
                 Restart(marker++);
                 predictors_.fill(0);
@@ -160,12 +160,12 @@ private:
             const bool final_mcu = last && m + 1 == mcus_x * mcus_y;
             for (std::size_t i = 0; i < scan.components.size(); ++i) {
                 const auto c = static_cast<std::size_t>(scan.components[i]);
-                const DctGrid grid = GridOf(spec, c);
-                const auto h = static_cast<std::size_t>(interleaved ? spec.components[c].horizontal : 1);
-                const auto v = static_cast<std::size_t>(interleaved ? spec.components[c].vertical : 1);
+                const DctGrid grid = GridOf(plan, c);
+                const auto h = static_cast<std::size_t>(interleaved ? plan.components[c].horizontal : 1);
+                const auto v = static_cast<std::size_t>(interleaved ? plan.components[c].vertical : 1);
                 for (std::size_t by = 0; by < v; ++by)
                     for (std::size_t bx = 0; bx < h; ++bx)
-                        WriteBlock(spec, scan, i, blocks[c][(y * v + by) * grid.stride + x * h + bx],
+                        WriteBlock(plan, scan, i, blocks[c][(y * v + by) * grid.stride + x * h + bx],
                                    final_mcu && by + 1 == v && bx + 1 == h);
             }
         }
@@ -174,10 +174,10 @@ private:
         if (!last) Pad();
     }
 
-    void WriteBlock(const DctFrameSpec& spec, const DctScanSpec& scan, std::size_t i, const Block& block,
+    void WriteBlock(const DctFramePlan& plan, const DctScanPlan& scan, std::size_t i, const Block& block,
                     bool final_block)
     {
-        if (!spec.progressive) {
+        if (!plan.progressive) {
             Sequential(i, block, final_block && lengthen_last_run_);
         } else if (scan.start == 0) {
             const int value = block[0] >> scan.low;  // an arithmetic shift, as the library's
@@ -217,7 +217,7 @@ private:
     // A coefficient's magnitude at point transform `low`, its sign kept.
     static int Shifted(int value, int low) { return value < 0 ? -(-value >> low) : value >> low; }
 
-    void AcFirst(const DctScanSpec& scan, const Block& block)
+    void AcFirst(const DctScanPlan& scan, const Block& block)
     {
         int run = 0;
         for (int k = scan.start; k <= scan.end; ++k) {
@@ -235,7 +235,7 @@ private:
         if (run > 0 && ++run_ == 0x7FFF) FlushRun();
     }
 
-    void AcRefinement(const DctScanSpec& scan, const Block& block)
+    void AcRefinement(const DctScanPlan& scan, const Block& block)
     {
         // The last coefficient that becomes nonzero: zero runs before it are
         // coded, those after it go into the end of band.

@@ -36,10 +36,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Words = std::vector<int>;
 
-using vesk::test::DctComponentSpec;
-using vesk::test::DctFrameSpec;
+using vesk::test::DctComponentPlan;
+using vesk::test::DctFramePlan;
 using vesk::test::DctFrameWriter;
-using vesk::test::DctScanSpec;
+using vesk::test::DctScanPlan;
 using vesk::test::HaveTool;
 using vesk::test::kPydicomFiles;
 
@@ -285,40 +285,40 @@ std::array<int, 64> Quantisation(int base, int slope)
     return q;
 }
 
-vesk::CFrameLayout LayoutOf(const DctFrameSpec& spec)
+vesk::CFrameLayout LayoutOf(const DctFramePlan& plan)
 {
-    return vesk::CFrameLayout{spec.columns, spec.rows, static_cast<int>(spec.components.size()), 16};
+    return vesk::CFrameLayout{plan.columns, plan.rows, static_cast<int>(plan.components.size()), 16};
 }
 
 // Coefficients for every block of each component's grid, the components'
 // apart.
-std::vector<DctFrameWriter::Blocks> FrameCoefficients(const DctFrameSpec& spec, const Amplitudes& amplitudes,
+std::vector<DctFrameWriter::Blocks> FrameCoefficients(const DctFramePlan& plan, const Amplitudes& amplitudes,
                                                       bool dc_only)
 {
     std::vector<DctFrameWriter::Blocks> blocks;
-    for (std::size_t c = 0; c < spec.components.size(); ++c) {
-        const vesk::test::DctGrid grid = vesk::test::GridOf(spec, c);
+    for (std::size_t c = 0; c < plan.components.size(); ++c) {
+        const vesk::test::DctGrid grid = vesk::test::GridOf(plan, c);
         blocks.push_back(Coefficients(grid.stride * grid.padded_rows, amplitudes, dc_only,
                                       77 + 1000 * static_cast<std::uint32_t>(c)));
     }
     return blocks;
 }
 
-std::vector<std::array<int, 64>> FrameQuantisation(const DctFrameSpec& spec, int base, int slope)
+std::vector<std::array<int, 64>> FrameQuantisation(const DctFramePlan& plan, int base, int slope)
 {
     std::vector<std::array<int, 64>> tables;
-    for (std::size_t c = 0; c < spec.components.size(); ++c)
+    for (std::size_t c = 0; c < plan.components.size(); ++c)
         tables.push_back(Quantisation(base + static_cast<int>(c), slope));
     return tables;
 }
 
-DctFrameSpec GreySpec(int columns, int rows, int restart_interval)
+DctFramePlan GreyPlan(int columns, int rows, int restart_interval)
 {
-    DctFrameSpec spec;
-    spec.columns = columns;
-    spec.rows = rows;
-    spec.restart_interval = restart_interval;
-    return spec;
+    DctFramePlan plan;
+    plan.columns = columns;
+    plan.rows = rows;
+    plan.restart_interval = restart_interval;
+    return plan;
 }
 
 Words Decode(const Bytes& frame, const vesk::CFrameLayout& layout, CResult* result, bool stored_rgb = false)
@@ -361,18 +361,18 @@ TEST_P(JpegExtendedWritten, DecodesAsTheTransformAndAsDcmtk)
 {
     const WrittenCase& c = GetParam();
     const std::array<int, 64> q = Quantisation(c.base, c.slope);
-    const DctFrameSpec spec = GreySpec(c.columns, c.rows, c.restart_interval);
-    const auto blocks = FrameCoefficients(spec, c.amplitudes, c.dc_only);
-    const Bytes frame = DctFrameWriter().Write(spec, {q}, blocks);
+    const DctFramePlan plan = GreyPlan(c.columns, c.rows, c.restart_interval);
+    const auto blocks = FrameCoefficients(plan, c.amplitudes, c.dc_only);
+    const Bytes frame = DctFrameWriter().Write(plan, {q}, blocks);
     const Words exact = ExactFrame(c.columns, c.rows, q, blocks[0]);
     CResult result;
-    const Words ours = Decode(frame, LayoutOf(spec), &result);
+    const Words ours = Decode(frame, LayoutOf(plan), &result);
     EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
     EXPECT_GE(Compare(ours, exact).within_one, 0.999);
     EXPECT_LE(Compare(ours, exact).max_difference, 2);
 
     if (!HaveTool("dcmdjpeg")) GTEST_SKIP() << "dcmdjpeg (dcmtk) is not installed";
-    const Words reference = DcmtkFrame(frame, LayoutOf(spec), "");
+    const Words reference = DcmtkFrame(frame, LayoutOf(plan), "");
     EXPECT_EQ(ours, reference) << FirstDifference(ours, reference);
 }
 
@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(JpegExtended, JpegExtendedWritten,
 
 // The IJG library's own progression, which dcmcjpeg +ep writes: the DC with
 // one bit held back, AC bands with two, then their refinements.
-std::vector<DctScanSpec> LibraryProgression(bool colour)
+std::vector<DctScanPlan> LibraryProgression(bool colour)
 {
     if (!colour)
         return {{{0}, 0, 0, 0, 1},  {{0}, 1, 5, 0, 2}, {{0}, 6, 63, 0, 2},
@@ -400,9 +400,9 @@ std::vector<DctScanSpec> LibraryProgression(bool colour)
 
 // Spectral selection alone: each component's DC in a scan of its own, then
 // two bands.
-std::vector<DctScanSpec> Bands(int components)
+std::vector<DctScanPlan> Bands(int components)
 {
-    std::vector<DctScanSpec> scans;
+    std::vector<DctScanPlan> scans;
     for (int c = 0; c < components; ++c) scans.push_back({{c}, 0, 0, 0, 0});
     for (int c = components - 1; c >= 0; --c) {
         scans.push_back({{c}, 1, 9, 0, 0});
@@ -412,25 +412,25 @@ std::vector<DctScanSpec> Bands(int components)
 }
 
 // A sequential scan of each component apart.
-std::vector<DctScanSpec> SeparateScans(int components)
+std::vector<DctScanPlan> SeparateScans(int components)
 {
-    std::vector<DctScanSpec> scans;
+    std::vector<DctScanPlan> scans;
     for (int c = 0; c < components; ++c) scans.push_back({{c}, 0, 63, 0, 0});
     return scans;
 }
 
 // A progression cut short, its first AC coefficients two bits short: the
 // library smooths those of each block from the DC of its neighbours.
-std::vector<DctScanSpec> ShortProgression(bool colour)
+std::vector<DctScanPlan> ShortProgression(bool colour)
 {
-    std::vector<DctScanSpec> scans = LibraryProgression(colour);
+    std::vector<DctScanPlan> scans = LibraryProgression(colour);
     scans.resize(colour ? 5 : 3);
     return scans;
 }
 
-const std::vector<DctComponentSpec> kGrey{{1, 1, 1}};
+const std::vector<DctComponentPlan> kGrey{{1, 1, 1}};
 
-std::vector<DctComponentSpec> Ycbcr(int h, int v)
+std::vector<DctComponentPlan> Ycbcr(int h, int v)
 {
     return {{1, h, v}, {2, 1, 1}, {3, 1, 1}};
 }
@@ -443,35 +443,35 @@ std::pair<std::uint8_t, std::vector<std::uint8_t>> Adobe(int transform)
 }
 
 struct DctCase : vesk::test::NamedCase {
-    DctFrameSpec spec;
+    DctFramePlan plan;
     bool dc_only = false;
     bool stored_rgb = false;  // the file says RGB
 };
 
-DctCase Case(const char* name, int columns, int rows, std::vector<DctComponentSpec> components,
-             std::vector<DctScanSpec> scans = {}, bool progressive = false, int restart_interval = 0)
+DctCase Case(const char* name, int columns, int rows, std::vector<DctComponentPlan> components,
+             std::vector<DctScanPlan> scans = {}, bool progressive = false, int restart_interval = 0)
 {
     DctCase c{{name}, {}};
-    c.spec.columns = columns;
-    c.spec.rows = rows;
-    c.spec.components = std::move(components);
-    c.spec.scans = std::move(scans);
-    c.spec.progressive = progressive;
-    c.spec.restart_interval = restart_interval;
+    c.plan.columns = columns;
+    c.plan.rows = rows;
+    c.plan.components = std::move(components);
+    c.plan.scans = std::move(scans);
+    c.plan.progressive = progressive;
+    c.plan.restart_interval = restart_interval;
     return c;
 }
 
 DctCase With(DctCase c, std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> applications,
              bool stored_rgb = false)
 {
-    c.spec.applications = std::move(applications);
+    c.plan.applications = std::move(applications);
     c.stored_rgb = stored_rgb;
     return c;
 }
 
 DctCase EightBits(DctCase c)
 {
-    c.spec.precision = 8;
+    c.plan.precision = 8;
     return c;
 }
 
@@ -490,13 +490,13 @@ TEST_P(JpegExtendedFrames, DecodeAsDcmtk)
 {
     const DctCase& c = GetParam();
     const Bytes frame =
-        DctFrameWriter().Write(c.spec, FrameQuantisation(c.spec, 2, 1), FrameCoefficients(c.spec, kCommon, c.dc_only));
+        DctFrameWriter().Write(c.plan, FrameQuantisation(c.plan, 2, 1), FrameCoefficients(c.plan, kCommon, c.dc_only));
     CResult result;
-    const Words ours = Decode(frame, LayoutOf(c.spec), &result, c.stored_rgb);
+    const Words ours = Decode(frame, LayoutOf(c.plan), &result, c.stored_rgb);
     ASSERT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
     ExpectNotBlank(ours);
     if (!HaveTool("dcmdjpeg")) GTEST_SKIP() << "dcmdjpeg (dcmtk) is not installed";
-    const Words reference = DcmtkFrame(frame, LayoutOf(c.spec), c.stored_rgb ? "" : "+cg");
+    const Words reference = DcmtkFrame(frame, LayoutOf(c.plan), c.stored_rgb ? "" : "+cg");
     EXPECT_EQ(ours, reference) << FirstDifference(ours, reference);
 }
 
@@ -570,9 +570,9 @@ Bytes Cut(const Bytes& frame, std::size_t size)
     return Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
-Bytes WriteFrame(const DctFrameSpec& spec, DctFrameWriter writer = DctFrameWriter())
+Bytes WriteFrame(const DctFramePlan& plan, DctFrameWriter writer = DctFrameWriter())
 {
-    return writer.Write(spec, FrameQuantisation(spec, 2, 1), FrameCoefficients(spec, kCommon, false));
+    return writer.Write(plan, FrameQuantisation(plan, 2, 1), FrameCoefficients(plan, kCommon, false));
 }
 
 void ExpectRefused(const std::vector<std::pair<std::string, Bytes>>& frames, const vesk::CFrameLayout& layout)
@@ -592,9 +592,9 @@ TEST(JpegExtendedDecoder, DamagedFramesAreRefused)
     const int columns = 40, rows = 24;
     const vesk::CFrameLayout layout{columns, rows, 1, 16};
     const std::array<int, 64> q = Quantisation(2, 1);
-    const DctFrameSpec spec = GreySpec(columns, rows, 4);
-    const auto blocks = FrameCoefficients(spec, kCommon, false);
-    const Bytes good = DctFrameWriter().Write(spec, {q}, blocks);
+    const DctFramePlan plan = GreyPlan(columns, rows, 4);
+    const auto blocks = FrameCoefficients(plan, kCommon, false);
+    const Bytes good = DctFrameWriter().Write(plan, {q}, blocks);
     const std::size_t dqt = Find(good, 0xDB), sof = Find(good, 0xC1), dht = Find(good, 0xC4), sos = Find(good, 0xDA),
                       rst = Find(good, 0xD0);
     ASSERT_LT(rst, good.size());
@@ -627,7 +627,7 @@ TEST(JpegExtendedDecoder, DamagedFramesAreRefused)
     to_the_end[0].back()[63] = 1;
     DctFrameWriter past_end;
     past_end.LengthenLastRun();
-    bad.emplace_back("a coefficient past the block", past_end.Write(spec, {q}, to_the_end));
+    bad.emplace_back("a coefficient past the block", past_end.Write(plan, {q}, to_the_end));
     Bytes no_restart = good;
     no_restart.erase(no_restart.begin() + static_cast<std::ptrdiff_t>(rst),
                      no_restart.begin() + static_cast<std::ptrdiff_t>(rst + 2));
@@ -646,10 +646,10 @@ TEST(JpegExtendedDecoder, DamagedFramesAreRefused)
 // bounds are refused; each is a good frame (which decodes) but for that.
 TEST(JpegExtendedDecoder, HostileProgressionsAreRefused)
 {
-    DctFrameSpec grey = GreySpec(67, 45, 0);
+    DctFramePlan grey = GreyPlan(67, 45, 0);
     grey.progressive = true;
     grey.scans = LibraryProgression(false);
-    DctFrameSpec colour = grey;
+    DctFramePlan colour = grey;
     colour.components = Ycbcr(2, 2);
     colour.scans = LibraryProgression(true);
     colour.restart_interval = 3;
@@ -660,11 +660,11 @@ TEST(JpegExtendedDecoder, HostileProgressionsAreRefused)
     Decode(good_colour, LayoutOf(colour), &result);
     ASSERT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
 
-    auto script = [](DctFrameSpec spec, std::vector<DctScanSpec> scans) {
-        spec.scans = std::move(scans);
-        return WriteFrame(spec);
+    auto script = [](DctFramePlan plan, std::vector<DctScanPlan> scans) {
+        plan.scans = std::move(scans);
+        return WriteFrame(plan);
     };
-    const DctScanSpec dc{{0}, 0, 0, 0, 0}, ac{{0}, 1, 63, 0, 0};
+    const DctScanPlan dc{{0}, 0, 0, 0, 0}, ac{{0}, 1, 63, 0, 0};
     std::vector<std::pair<std::string, Bytes>> bad;
     bad.emplace_back("a band past the block", WithScan(good, 1, 1, 64, 0x02));
     bad.emplace_back("a band that ends before it starts", WithScan(good, 1, 6, 5, 0x02));
@@ -678,7 +678,7 @@ TEST(JpegExtendedDecoder, HostileProgressionsAreRefused)
     bad.emplace_back("a first scan again after its bits", script(grey, {{{0}, 0, 0, 0, 1}, {{0}, 0, 0, 0, 1}}));
     bad.emplace_back("an AC scan of two components", script(colour, {{{0, 1, 2}, 0, 0, 0, 0}, {{0, 1}, 1, 63, 0, 0}}));
     // Each scan costs a pass over its blocks, however short.
-    std::vector<DctScanSpec> many{dc};
+    std::vector<DctScanPlan> many{dc};
     many.resize(40, ac);
     bad.emplace_back("40 passes over the blocks", script(grey, many));
     const std::size_t sos = Find(good, 0xDA);
@@ -697,14 +697,14 @@ TEST(JpegExtendedDecoder, HostileProgressionsAreRefused)
                      no_restart.begin() + static_cast<std::ptrdiff_t>(rst + 2));
     bad_colour.emplace_back("a restart marker left out", no_restart);
     bad_colour.emplace_back("a cut scan", Cut(good_colour, good_colour.size() * 2 / 3));
-    DctFrameSpec sixteen_blocks = colour;
+    DctFramePlan sixteen_blocks = colour;
     sixteen_blocks.components = Ycbcr(4, 4);
     bad_colour.emplace_back("an MCU of 18 blocks", WriteFrame(sixteen_blocks));
-    DctFrameSpec third = colour;
+    DctFramePlan third = colour;
     third.components = {{1, 3, 1}, {2, 2, 1}, {3, 1, 1}};
     third.scans = Bands(3);
     bad_colour.emplace_back("chroma at two thirds of the width", WriteFrame(third));
-    DctFrameSpec adobe = colour;
+    DctFramePlan adobe = colour;
     adobe.applications = {Adobe(2)};
     bad_colour.emplace_back("an Adobe transform of 2", WriteFrame(adobe));
     ExpectRefused(bad_colour, LayoutOf(colour));
@@ -722,17 +722,17 @@ TEST(JpegExtendedDecoder, HostileProgressionsAreRefused)
 // again (within the bound of passes), which gives the same coefficients.
 TEST(JpegExtendedDecoder, ToleratedProgressionsDecode)
 {
-    DctFrameSpec spec = GreySpec(67, 45, 0);
-    spec.progressive = true;
-    spec.scans = LibraryProgression(false);
-    const Bytes good = WriteFrame(spec);
+    DctFramePlan plan = GreyPlan(67, 45, 0);
+    plan.progressive = true;
+    plan.scans = LibraryProgression(false);
+    const Bytes good = WriteFrame(plan);
     CResult result;
-    const Words expected = Decode(good, LayoutOf(spec), &result);
+    const Words expected = Decode(good, LayoutOf(plan), &result);
     ASSERT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
 
     DctFrameWriter long_runs;
     long_runs.LengthenEndRun(1000);
-    const Bytes runs_past_the_end = WriteFrame(spec, long_runs);
+    const Bytes runs_past_the_end = WriteFrame(plan, long_runs);
     ASSERT_NE(runs_past_the_end, good);
     Bytes stray_restart = good;
     const std::size_t second_scan = Find(good, 0xDA, Find(good, 0xDA) + 2);
@@ -741,18 +741,18 @@ TEST(JpegExtendedDecoder, ToleratedProgressionsDecode)
          {std::pair<std::string, Bytes>{"end-of-band runs past the scan", runs_past_the_end},
           {"a restart marker between scans", stray_restart}}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Decode(frame, LayoutOf(spec), &result), expected);
+        EXPECT_EQ(Decode(frame, LayoutOf(plan), &result), expected);
         EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
     }
 
-    DctFrameSpec repeated = spec;
+    DctFramePlan repeated = plan;
     repeated.scans = {{{0}, 0, 0, 0, 0}};
     repeated.scans.resize(21, {{0}, 1, 63, 0, 0});
-    DctFrameSpec once = repeated;
+    DctFramePlan once = repeated;
     once.scans.resize(2);
-    const Words twenty_times = Decode(WriteFrame(repeated), LayoutOf(spec), &result);
+    const Words twenty_times = Decode(WriteFrame(repeated), LayoutOf(plan), &result);
     EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
-    EXPECT_EQ(twenty_times, Decode(WriteFrame(once), LayoutOf(spec), &result));
+    EXPECT_EQ(twenty_times, Decode(WriteFrame(once), LayoutOf(plan), &result));
     EXPECT_TRUE(result.IsSuccess()) << result.GetFirstMessage();
 }
 
