@@ -101,13 +101,12 @@ def source(rows, columns, samples=1, bits=8, stored=None, signed=False, frames=1
 # function of IN and OUT;
 # gdcm_reference: GDCM's decoder in place of dcmtk's; reference: a function
 # of the encoded file, its source and a scratch folder that gives the
-# reference's samples, for a syntax no DICOM toolkit decodes; within: the
-# levels by which any sample may differ from the reference.
-Case = collections.namedtuple("Case", "name source steps syntax gdcm_reference reference within")
+# reference's samples, for a syntax no DICOM toolkit decodes.
+Case = collections.namedtuple("Case", "name source steps syntax gdcm_reference reference")
 
 
-def case(name, src, syntax, *steps, gdcm_reference=False, reference=None, within=0):
-    return Case(name, src, steps, syntax, gdcm_reference, reference, within)
+def case(name, src, syntax, *steps, gdcm_reference=False, reference=None):
+    return Case(name, src, steps, syntax, gdcm_reference, reference)
 
 
 def jpeg(*options):
@@ -542,13 +541,12 @@ def within_stored(samples, src):
     return v
 
 
-def difference(actual, expected, within=0):
-    """None when equal (or, with `within`, when no sample differs by more),
-    else where and by how much they differ."""
+def difference(actual, expected):
+    """None when equal, else where and by how much they differ."""
     if actual.shape != expected.shape:
         return "%d samples where %d are expected" % (actual.size, expected.size)
     wrong = np.argwhere(actual != expected)
-    if not len(wrong) or np.abs(actual - expected).max() <= within:
+    if not len(wrong):
         return None
     at = tuple(wrong[0])
     return "%d of %d samples differ, by up to %d; first at (frame, row, column, sample) %s: %d, not %d" % (
@@ -616,7 +614,7 @@ def check(c, folder):
     actual = np.frombuffer(raw, dtype=kind)
     if actual.size == expected.size:
         actual = actual.reshape(expected.shape)
-    return None, difference(within_stored(actual, c.source), expected, c.within)
+    return None, difference(within_stored(actual, c.source), expected)
 
 
 class CodecConformance(unittest.TestCase):
