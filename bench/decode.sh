@@ -8,10 +8,7 @@
 # three runs, the whole program's time over the frames):
 #   bash bench/decode.sh
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$root/build-release
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target decode_bench make_files >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh" decode_bench make_files
 inputs=$(mktemp -d)
 trap 'rm -rf "$inputs"' EXIT
 "$build/bench/make_files" "$inputs" cine16.dcm cine8.dcm cine16rgb.dcm

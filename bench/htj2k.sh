@@ -6,7 +6,11 @@
 # PGM file (the whole program's, the best of three runs):
 #   bash bench/htj2k.sh [taskset's CPU list, e.g. 0 for one CPU]
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh" htj2k_bench -- "$@"
+source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh" htj2k_bench
+pin=()
+[ $# -gt 0 ] && pin=(taskset -c "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 - "$work" <<'PY'
 import sys
 import numpy as np

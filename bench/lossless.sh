@@ -9,10 +9,7 @@
 #   bash bench/lossless.sh
 # VESK_BENCH_BUILD names another build folder than build-release.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${VESK_BENCH_BUILD:-$root/build-release}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target decode_bench >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh" decode_bench
 inputs=$(mktemp -d)
 trap 'rm -rf "$inputs"' EXIT
 cd "$inputs"

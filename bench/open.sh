@@ -8,11 +8,8 @@
 # median of 95 steps:
 #   bash bench/open.sh [RUNS]
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-5}
-build=$root/build-release
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target open_bench make_files >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh" open_bench make_files
 inputs=$(mktemp -d)
 display=:$((100 + RANDOM % 400))
 Xvfb "$display" -screen 0 1600x1200x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &

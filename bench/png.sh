@@ -6,11 +6,8 @@
 # start of vesk_png alone (needs dcmtk and GNU time):
 #   bash bench/png.sh [RUNS]
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-11}
-build=$root/build-release
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vesk_png make_files >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh" vesk_png make_files
 inputs=$(mktemp -d)
 trap 'rm -rf "$inputs"' EXIT
 "$build/bench/make_files" "$inputs" ct_explicit.dcm multiframe.dcm multiframe_2g.dcm

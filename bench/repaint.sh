@@ -1,10 +1,7 @@
 #!/bin/bash
 # Builds the repaint benchmark in Release and runs it on a private X server.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$root/build-release
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target repaint_bench
+source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh" repaint_bench
 display=:$((100 + RANDOM % 400))
 Xvfb "$display" -screen 0 1600x1200x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!

@@ -6,11 +6,8 @@
 # file (DCMTK), each the median of RUNS runs (5 by default):
 #   bash bench/scan.sh [RUNS]
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-5}
-build=$root/build-release
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target scan_bench make_files >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh" scan_bench make_files
 inputs=$(mktemp -d)
 trap 'rm -rf "$inputs"' EXIT
 "$build/bench/make_files" "$inputs" ct_series

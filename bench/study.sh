@@ -9,12 +9,9 @@
 # and the peak resident size:
 #   bash bench/study.sh [RUNS] [PAGES]
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-5}
 pages=${2:-400}
-build=$root/build-release
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target study_bench make_files >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh" study_bench make_files
 inputs=$(mktemp -d)
 display=:$((100 + RANDOM % 400))
 Xvfb "$display" -screen 0 1600x1200x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &

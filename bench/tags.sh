@@ -3,10 +3,7 @@
 # server, on the structured report of about 205,000 elements that make_files
 # writes.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$root/build-release
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tags_bench make_files >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh" tags_bench make_files
 inputs=$(mktemp -d)
 display=:$((100 + RANDOM % 400))
 Xvfb "$display" -screen 0 1600x1200x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
